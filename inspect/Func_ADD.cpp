@@ -1,0 +1,337 @@
+#include "inspect/Func_ADD.h"
+
+#include <tlhelp32.h>
+
+#include "util/Handle.h"
+#include "vcl/Forms.h"
+
+namespace inspect {
+namespace {
+
+static_assert(sizeof(PROCESSENTRY32::szExeFile[0]) == 1, "the ANSI process entry is meant");
+static_assert(sizeof(MODULEENTRY32::szExePath[0]) == 1, "the ANSI module entry is meant");
+
+// A module path holds at most this many characters plus its NUL.
+constexpr DWORD kModuleNameChars = 1025;
+// The control text buffer: 2048 characters plus the NUL.
+constexpr WPARAM kControlTextChars = 2049;
+constexpr int kTitleChars = 255;
+// Stops a walk that a Z order changing under it could keep going.
+constexpr int kMaxTopLevelWindows = 65536;
+
+template <class Fn>
+Fn Bind(HMODULE module, const char* name) noexcept
+{
+    if (!module)
+        return nullptr;
+    // Through void(*)() so that no compiler flags the cast between function types.
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
+}
+
+// The snapshot functions are looked up rather than imported, so a system without them still
+// starts and merely finds nothing.
+struct Kernel32 {
+    using CreateSnapshotFn = HANDLE(WINAPI*)(DWORD, DWORD);
+    using ProcessWalkFn = BOOL(WINAPI*)(HANDLE, PROCESSENTRY32*);
+    using ModuleWalkFn = BOOL(WINAPI*)(HANDLE, MODULEENTRY32*);
+    using QueryImageNameFn = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
+
+    CreateSnapshotFn createSnapshot = nullptr;
+    ProcessWalkFn process32First = nullptr;
+    ProcessWalkFn process32Next = nullptr;
+    ModuleWalkFn module32First = nullptr;
+    ModuleWalkFn module32Next = nullptr;
+    QueryImageNameFn queryFullProcessImageName = nullptr;
+
+    Kernel32() noexcept
+    {
+        const HMODULE k = ::GetModuleHandleA("kernel32.dll");
+        createSnapshot = Bind<CreateSnapshotFn>(k, "CreateToolhelp32Snapshot");
+        process32First = Bind<ProcessWalkFn>(k, "Process32First");
+        process32Next = Bind<ProcessWalkFn>(k, "Process32Next");
+        module32First = Bind<ModuleWalkFn>(k, "Module32First");
+        module32Next = Bind<ModuleWalkFn>(k, "Module32Next");
+        queryFullProcessImageName = Bind<QueryImageNameFn>(k, "QueryFullProcessImageNameA");
+    }
+};
+
+const Kernel32& Kernel() noexcept
+{
+    static const Kernel32 kernel;
+    return kernel;
+}
+
+struct Psapi {
+    using EnumModulesFn = BOOL(WINAPI*)(HANDLE, HMODULE*, DWORD, LPDWORD);
+    using ModuleFileNameFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPSTR, DWORD);
+
+    util::LibraryHandle library;
+    EnumModulesFn enumProcessModules = nullptr;
+    ModuleFileNameFn getModuleFileNameEx = nullptr;
+};
+
+// Loaded on first use; a load that failed is tried again next time. Only the system folder is
+// searched: our own folder is writable and could hold a planted copy.
+const Psapi& PsapiLibrary() noexcept
+{
+    static Psapi psapi;
+    if (!psapi.library) {
+        psapi.library.reset(::LoadLibraryExA("psapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+        psapi.enumProcessModules = Bind<Psapi::EnumModulesFn>(psapi.library.get(), "EnumProcessModules");
+        psapi.getModuleFileNameEx = Bind<Psapi::ModuleFileNameFn>(psapi.library.get(), "GetModuleFileNameExA");
+    }
+    return psapi;
+}
+
+std::optional<PlatformFamily>& ForcedFamily() noexcept
+{
+    static std::optional<PlatformFamily> forced;
+    return forced;
+}
+
+PlatformFamily ReportedFamily() noexcept
+{
+    OSVERSIONINFOA info{};
+    info.dwOSVersionInfoSize = sizeof info;
+#if defined(_MSC_VER)
+#pragma warning(suppress : 4996)  // only the platform id is read, which no shim changes
+#endif
+    const BOOL ok = ::GetVersionExA(&info);
+    return ok && info.dwPlatformId == VER_PLATFORM_WIN32_NT ? PlatformFamily::NT : PlatformFamily::Win9x;
+}
+
+// A snapshot function missing gives no snapshot, like one that could not be taken.
+util::SnapshotHandle TakeSnapshot(DWORD flags, DWORD processId) noexcept
+{
+    const auto create = Kernel().createSnapshot;
+    if (!create)
+        return {};
+    HANDLE h = create(flags, processId);
+    return util::SnapshotHandle(h ? h : INVALID_HANDLE_VALUE);
+}
+
+// Calls visit(entry) for each process of a fresh snapshot, until visit returns false.
+template <class Visit>
+void ForEachProcess(Visit visit)
+{
+    const Kernel32& k = Kernel();
+    if (!k.process32First || !k.process32Next)
+        return;
+    const util::SnapshotHandle snapshot = TakeSnapshot(TH32CS_SNAPPROCESS, 0);
+    if (!snapshot)
+        return;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = k.process32First(snapshot.get(), &entry); more; more = k.process32Next(snapshot.get(), &entry)) {
+        if (!visit(entry))
+            return;
+    }
+}
+
+// The text before the first NUL, reading no further than the array.
+template <std::size_t N>
+std::string FixedText(const char (&chars)[N])
+{
+    std::size_t n = 0;
+    while (n < N && chars[n] != '\0')
+        ++n;
+    return std::string(chars, n);
+}
+
+bool IsUnknownOrEmpty(std::string_view path) noexcept
+{
+    return path.empty() || path == kUnknownPath;
+}
+
+bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
+{
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_NORMAL,
+                                 kMessageTimeoutMs, &result) != 0;
+}
+
+}  // namespace
+
+PlatformFamily CurrentPlatformFamily() noexcept
+{
+    static const PlatformFamily reported = ReportedFamily();
+    return ForcedFamily().value_or(reported);
+}
+
+void ForcePlatformFamily(std::optional<PlatformFamily> family) noexcept
+{
+    ForcedFamily() = family;
+}
+
+bool SamePath(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool EndsWithExe(std::string_view path, UINT codePage) noexcept
+{
+    constexpr std::string_view ending = ".exe";
+    if (path.size() < ending.size())
+        return false;
+    const std::size_t start = path.size() - ending.size();
+    // Walk the characters from the front: a byte that follows a lead byte is its second half.
+    for (std::size_t i = 0; i < start; ++i) {
+        if (::IsDBCSLeadByteEx(codePage, static_cast<BYTE>(path[i]))) {
+            if (++i == start)
+                return false;
+        }
+    }
+    return ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, path.data() + start, static_cast<int>(ending.size()),
+                            ending.data(), static_cast<int>(ending.size())) == CSTR_EQUAL;
+}
+
+std::string GetProcessPath(DWORD processId)
+{
+    return CurrentPlatformFamily() == PlatformFamily::NT ? GetProcessPathNT(processId) : GetProcessPath9x(processId);
+}
+
+std::string GetProcessPathNT(DWORD processId)
+{
+    const Psapi& psapi = PsapiLibrary();
+    if (psapi.enumProcessModules && psapi.getModuleFileNameEx) {
+        const util::KernelHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+        if (process) {
+            // Room for one handle only: the first module is the executable.
+            HMODULE first = nullptr;
+            DWORD needed = 0;
+            if (psapi.enumProcessModules(process.get(), &first, sizeof first, &needed)) {
+                char name[kModuleNameChars] = {};
+                if (psapi.getModuleFileNameEx(process.get(), first, name, kModuleNameChars) != 0)
+                    return FixedText(name);
+            }
+        }
+    }
+    // An x86 build cannot list the modules of a 64-bit process, nor may we open some processes
+    // this widely; the image name still names the program.
+    return GetProcessImagePath(processId);
+}
+
+std::string GetProcessPath9x(DWORD processId)
+{
+    std::string path(kUnknownPath);
+    ForEachProcess([&](const PROCESSENTRY32& entry) {
+        if (entry.th32ProcessID != processId)
+            return true;
+        path = FixedText(entry.szExeFile);
+        return false;
+    });
+    return path;
+}
+
+std::string GetProcessImagePath(DWORD processId)
+{
+    const auto query = Kernel().queryFullProcessImageName;
+    if (!query)
+        return std::string(kUnknownPath);
+    const util::KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process)
+        return std::string(kUnknownPath);
+    char name[kModuleNameChars] = {};
+    DWORD size = kModuleNameChars;
+    if (!query(process.get(), 0, name, &size) || size == 0)
+        return std::string(kUnknownPath);
+    return FixedText(name);
+}
+
+bool FindOrKillProcess(std::string_view path, ProcessMode mode)
+{
+    // "unknown" would otherwise match, and in kill mode end, every process we cannot read.
+    if (path == kUnknownPath)
+        return false;
+    bool found = false;
+    ForEachProcess([&](const PROCESSENTRY32& entry) {
+        if (!SamePath(GetProcessPath(entry.th32ProcessID), path))
+            return true;
+        if (mode == ProcessMode::Check) {
+            found = true;
+        } else {
+            const util::KernelHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
+            if (process)
+                ::TerminateProcess(process.get(), 0);
+        }
+        return true;  // every instance of the program, not only the first
+    });
+    return found;
+}
+
+std::string GetWindowExePath(HWND window)
+{
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(window, &processId);
+
+    const Kernel32& k = Kernel();
+    if (k.module32First && k.module32Next) {
+        const util::SnapshotHandle snapshot = TakeSnapshot(TH32CS_SNAPMODULE, processId);
+        if (snapshot) {
+            MODULEENTRY32 entry{};
+            entry.dwSize = sizeof entry;
+            for (BOOL more = k.module32First(snapshot.get(), &entry); more;
+                 more = k.module32Next(snapshot.get(), &entry)) {
+                std::string path = FixedText(entry.szExePath);
+                if (EndsWithExe(path))
+                    return path;
+            }
+        }
+    }
+    // No module list (an x86 build looking at a 64-bit process): the image name, by the same rule.
+    if (processId != 0) {
+        std::string image = GetProcessImagePath(processId);
+        if (EndsWithExe(image))
+            return image;
+    }
+    return std::string(kUnknownPath);
+}
+
+HWND FindProgramWindow(std::string_view path)
+{
+    if (IsUnknownOrEmpty(path))
+        return nullptr;
+    // The application window is itself top level, so its first sibling is the top of the Z order.
+    HWND window = ::GetWindow(vcl::Application->Handle(), GW_HWNDFIRST);
+    for (int visited = 0; window && visited < kMaxTopLevelWindows; ++visited) {
+        if (SamePath(GetWindowExePath(window), path)) {
+            char title[kTitleChars + 1] = {};
+            if (::GetWindowTextA(window, title, kTitleChars) > 0 && ::FindWindowExA(window, nullptr, nullptr, nullptr))
+                return window;
+        }
+        window = ::GetWindow(window, GW_HWNDNEXT);
+    }
+    return nullptr;
+}
+
+std::string ReadControlText(std::string_view path, std::string_view className)
+{
+    if (IsUnknownOrEmpty(path) || className.empty())
+        return {};
+    const HWND window = FindProgramWindow(path);
+    if (!window)
+        return {};
+    const std::string cls(className);
+    const HWND control = ::FindWindowExA(window, nullptr, cls.c_str(), nullptr);
+    if (!control)
+        return {};
+    char text[kControlTextChars] = {};
+    if (!SendBounded(control, WM_GETTEXT, kControlTextChars, reinterpret_cast<LPARAM>(text)))
+        return {};
+    return FixedText(text);
+}
+
+void SendProgramCommand(std::string_view path, UINT command)
+{
+    if (const HWND window = FindProgramWindow(path))
+        SendBounded(window, WM_SYSCOMMAND, command, 0);
+}
+
+}  // namespace inspect

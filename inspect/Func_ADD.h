@@ -1,0 +1,70 @@
+// Process and window inspection: which program owns a process or a window, whether a program
+// runs, stopping it, and reading or commanding its top-level window. A program is known only by
+// the full path of its executable. Nothing here raises or reports: failure shows in the results
+// ("unknown", false, an empty text, the window 0, or nothing done).
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace inspect {
+
+// Stands for a path that cannot be found. It matches no process and no window.
+inline constexpr std::string_view kUnknownPath = "unknown";
+
+// Longest wait for a watched window to answer WM_GETTEXT or WM_SYSCOMMAND; a hung program must
+// not hold the scan. Windows the system already takes for hung are given up on at once.
+inline constexpr UINT kMessageTimeoutMs = 3000;
+
+enum class ProcessMode : std::uint8_t {
+    Kill = 0,   // terminate every process of the program
+    Check = 1,  // only tell whether one runs
+};
+
+enum class PlatformFamily { NT, Win9x };
+
+// The family as the system reported it at the first call, unless a test forced one.
+PlatformFamily CurrentPlatformFamily() noexcept;
+// Lets a test run the method of the other family; std::nullopt goes back to the real one.
+void ForcePlatformFamily(std::optional<PlatformFamily> family) noexcept;
+
+// Path equality: same length, bytes equal once "A".."Z" are folded to "a".."z". Nothing else is
+// folded, so non-ASCII letters must match exactly.
+bool SamePath(std::string_view a, std::string_view b) noexcept;
+
+// True when path ends with ".exe" without regard to case in the user's locale, and that ending
+// does not start on the second byte of a double-byte character of codePage.
+bool EndsWithExe(std::string_view path, UINT codePage = CP_ACP) noexcept;
+
+// Full path of the executable of a process, or "unknown". Uses the method of the current family.
+std::string GetProcessPath(DWORD processId);
+// NT method: the file name of the process's first module, else its image name.
+std::string GetProcessPathNT(DWORD processId);
+// 9x method: the file name in the process snapshot entry (the bare name on the NT family).
+std::string GetProcessPath9x(DWORD processId);
+// The process image name from the least access that gives it, or "unknown".
+std::string GetProcessImagePath(DWORD processId);
+
+// Check: whether any process runs from path. Kill: terminates every such process (result of no
+// use then).
+bool FindOrKillProcess(std::string_view path, ProcessMode mode);
+
+// Path of the executable of the process that owns window: its first module ending with ".exe",
+// else its image name when that ends with ".exe", else "unknown".
+std::string GetWindowExePath(HWND window);
+
+// The highest top-level window in Z order of the program that has a title and a child, or null.
+HWND FindProgramWindow(std::string_view path);
+
+// Text (at most 2048 bytes) of the first direct child of className in the program's window;
+// empty when there is none or the window does not answer in time.
+std::string ReadControlText(std::string_view path, std::string_view className);
+
+// Sends WM_SYSCOMMAND (SC_CLOSE, SC_MINIMIZE) to the program's window, if it has one. A window
+// that does not answer in time is passed over as if it had handled the command.
+void SendProgramCommand(std::string_view path, UINT command);
+
+}  // namespace inspect

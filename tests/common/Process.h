@@ -1,0 +1,99 @@
+// Starting, watching and ending fixture programs, and waiting for conditions with a deadline.
+#pragma once
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "util/Handle.h"
+
+namespace vktest {
+
+using namespace std::chrono_literals;
+
+// Polls cond until it holds or the deadline passes; the last answer of cond is returned.
+bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds deadline = 10s,
+               std::chrono::milliseconds step = 20ms);
+
+// Folder of the running test program, with a trailing backslash; fixtures are built beside it.
+std::string TestBinDir();
+// Full path of a fixture program built beside the suite, e.g. FixturePath("vkfixture").
+std::string FixturePath(const std::string& name = "vkfixture");
+
+// A fresh empty folder under the temp folder, with a trailing backslash; removed (files first)
+// when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const noexcept { return path_; }
+    std::string File(const std::string& name) const { return path_ + name; }
+
+private:
+    std::string path_;
+};
+
+std::string ReadTextFile(const std::string& path);
+void WriteTextFile(const std::string& path, const std::string& text);
+
+// Quotes one argument so that the C runtime splits it back into the same text.
+std::string QuoteArg(const std::string& arg);
+
+// A started program; whatever still runs is terminated when the object goes, so nothing lingers.
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ChildProcess(ChildProcess&&) noexcept = default;
+    ChildProcess& operator=(ChildProcess&&) noexcept = default;
+    ~ChildProcess();
+
+    // Starts exe with args (each quoted); false when CreateProcess fails.
+    bool Start(const std::string& exe, const std::vector<std::string>& args);
+
+    DWORD Id() const noexcept { return id_; }
+    HANDLE Handle() const noexcept { return process_.get(); }
+    bool Running() const noexcept;
+    // Waits for the end with a deadline; true when the process has ended.
+    bool WaitExit(std::chrono::milliseconds deadline = 10s) const noexcept;
+    DWORD ExitCode() const noexcept;
+    void Terminate() noexcept;
+
+private:
+    util::KernelHandle process_;
+    DWORD id_ = 0;
+};
+
+// A vkfixture run: starts it with --info in a folder of its own and waits for "ready".
+class Fixture {
+public:
+    // exe defaults to the built vkfixture; args are the fixture's options (see fixture.cpp).
+    explicit Fixture(std::vector<std::string> args, std::string exe = FixturePath());
+
+    bool Ready() const noexcept { return ready_; }
+    const ChildProcess& Process() const noexcept { return process_; }
+    ChildProcess& Process() noexcept { return process_; }
+    DWORD Id() const noexcept { return process_.Id(); }
+    const std::string& Exe() const noexcept { return exe_; }
+    const std::string& InfoFile() const noexcept { return info_; }
+
+    // Its top-level windows with the given title, top of the Z order first.
+    std::vector<HWND> Windows(const std::string& title) const;
+    HWND Window(const std::string& title) const;
+
+private:
+    TempDir dir_;
+    std::string exe_;
+    std::string info_;
+    ChildProcess process_;
+    bool ready_ = false;
+};
+
+// Top-level windows of a process, top of the Z order first.
+std::vector<HWND> TopLevelWindowsOf(DWORD processId);
+std::string WindowTitle(HWND window);
+
+}  // namespace vktest

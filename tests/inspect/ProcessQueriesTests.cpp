@@ -1,0 +1,169 @@
+// Process queries on real processes: paths, check and kill mode, the 9x method, "unknown".
+#include <gtest/gtest.h>
+
+#include "tests/inspect/InspectSupport.h"
+
+namespace {
+
+using namespace vktest;
+using inspect::ProcessMode;
+
+std::string OwnExePath()
+{
+    char path[MAX_PATH] = {};
+    const DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::string(path, n);
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    return path.substr(path.find_last_of('\\') + 1);
+}
+
+TEST(GetProcessPath, GivesTheExecutableOfARunningProcess)
+{
+    EXPECT_EQ(inspect::GetProcessPath(::GetCurrentProcessId()), OwnExePath());
+    EXPECT_EQ(inspect::GetProcessPathNT(::GetCurrentProcessId()), OwnExePath());
+
+    Fixture fixture({"--window", "Path"});
+    ASSERT_TRUE(fixture.Ready());
+    EXPECT_TRUE(inspect::SamePath(inspect::GetProcessPath(fixture.Id()), fixture.Exe()))
+        << inspect::GetProcessPath(fixture.Id());
+    EXPECT_TRUE(inspect::SamePath(inspect::GetProcessImagePath(fixture.Id()), fixture.Exe()))
+        << inspect::GetProcessImagePath(fixture.Id());
+}
+
+TEST(GetProcessPath, GivesUnknownForAProcessThatHasEnded)
+{
+    Fixture fixture({"--window", "Gone"});
+    ASSERT_TRUE(fixture.Ready());
+    const DWORD id = fixture.Id();
+    fixture.Process().Terminate();
+    ASSERT_TRUE(fixture.Process().WaitExit());
+
+    EXPECT_EQ(inspect::GetProcessPathNT(id), "unknown");
+    EXPECT_EQ(inspect::GetProcessPath9x(id), "unknown");
+    EXPECT_EQ(inspect::GetProcessImagePath(id), "unknown");
+}
+
+// A program in a folder whose name holds a non-ASCII letter, so that both foldings can be seen.
+class PathCase : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = dir_.File("Watch\xC4");  // "WatchÄ" in code page 1252
+        ASSERT_TRUE(::CreateDirectoryA(folder_.c_str(), nullptr));
+        exe_ = folder_ + "\\Server.exe";
+        ASSERT_TRUE(::CopyFileA(FixturePath().c_str(), exe_.c_str(), FALSE));
+        fixture_.emplace(std::vector<std::string>{"--window", "Case", "--child", "Static", "case"}, exe_);
+        ASSERT_TRUE(fixture_->Ready());
+    }
+    void TearDown() override
+    {
+        fixture_.reset();  // ends the process before its file goes
+        ::DeleteFileA(exe_.c_str());
+        ::RemoveDirectoryA(folder_.c_str());
+    }
+
+    TempDir dir_;
+    std::string folder_;
+    std::string exe_;
+    std::optional<Fixture> fixture_;
+};
+
+TEST_F(PathCase, AsciiLettersFoldAndOthersMustMatchExactly)
+{
+    std::string otherNonAscii = exe_;
+    otherNonAscii[otherNonAscii.find('\xC4')] = '\xE4';  // "ä"
+
+    const struct {
+        std::string path;
+        bool found;
+    } cases[] = {
+        {exe_, true},
+        {AsciiUpper(exe_), true},
+        {otherNonAscii, false},
+        {AsciiUpper(otherNonAscii), false},
+        {exe_ + " ", false},
+        {FileNameOf(exe_), false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(inspect::FindOrKillProcess(c.path, ProcessMode::Check), c.found) << c.path;
+        EXPECT_EQ(inspect::FindProgramWindow(c.path) == fixture_->Window("Case"), c.found) << c.path;
+    }
+    EXPECT_NE(fixture_->Window("Case"), nullptr);
+}
+
+TEST(FindOrKillProcess, ChecksAndKillsEveryInstance)
+{
+    TempDir dir;
+    const std::string exe = CopyFixture(dir, "Twin.exe");
+    ASSERT_FALSE(exe.empty());
+    Fixture first({"--window", "Twin"}, exe);
+    Fixture second({"--window", "Twin"}, exe);
+    ASSERT_TRUE(first.Ready());
+    ASSERT_TRUE(second.Ready());
+
+    EXPECT_TRUE(inspect::FindOrKillProcess(exe, ProcessMode::Check));
+    EXPECT_TRUE(inspect::FindOrKillProcess(AsciiUpper(exe), ProcessMode::Check));
+
+    inspect::FindOrKillProcess(AsciiUpper(exe), ProcessMode::Kill);
+    EXPECT_TRUE(first.Process().WaitExit());
+    EXPECT_TRUE(second.Process().WaitExit());
+    EXPECT_EQ(first.Process().ExitCode(), 0u);
+    EXPECT_EQ(second.Process().ExitCode(), 0u);
+    EXPECT_FALSE(inspect::FindOrKillProcess(exe, ProcessMode::Check));
+}
+
+TEST(FindOrKillProcess, KillModeLeavesOtherProgramsRunning)
+{
+    TempDir dir;
+    const std::string target = CopyFixture(dir, "Target.exe");
+    const std::string bystander = CopyFixture(dir, "Bystander.exe");
+    Fixture victim({"--window", "Target"}, target);
+    Fixture other({"--window", "Bystander"}, bystander);
+    ASSERT_TRUE(victim.Ready());
+    ASSERT_TRUE(other.Ready());
+
+    inspect::FindOrKillProcess(target, ProcessMode::Kill);
+    EXPECT_TRUE(victim.Process().WaitExit());
+    EXPECT_TRUE(other.Process().Running());
+    EXPECT_TRUE(::IsWindow(other.Window("Bystander")));
+}
+
+TEST(GetProcessPath, The9xMethodIsUsedWhenThatFamilyIsForced)
+{
+    TempDir dir;
+    const std::string exe = CopyFixture(dir, "Nine.exe");
+    Fixture fixture({"--window", "Nine"}, exe);
+    ASSERT_TRUE(fixture.Ready());
+    ASSERT_EQ(inspect::CurrentPlatformFamily(), inspect::PlatformFamily::NT);
+
+    // On this NT-family host the process entry holds the bare file name, which tells the two
+    // methods apart.
+    {
+        ForcedFamily nine(inspect::PlatformFamily::Win9x);
+        EXPECT_EQ(inspect::CurrentPlatformFamily(), inspect::PlatformFamily::Win9x);
+        EXPECT_EQ(inspect::GetProcessPath(fixture.Id()), "Nine.exe");
+        EXPECT_TRUE(inspect::FindOrKillProcess("nine.EXE", ProcessMode::Check));
+        EXPECT_FALSE(inspect::FindOrKillProcess(exe, ProcessMode::Check));
+    }
+    EXPECT_EQ(inspect::CurrentPlatformFamily(), inspect::PlatformFamily::NT);
+    EXPECT_TRUE(inspect::SamePath(inspect::GetProcessPath(fixture.Id()), exe));
+    EXPECT_FALSE(inspect::FindOrKillProcess("Nine.exe", ProcessMode::Check));
+    EXPECT_TRUE(inspect::FindOrKillProcess(exe, ProcessMode::Check));
+
+    EXPECT_EQ(inspect::GetProcessPath9x(fixture.Id()), "Nine.exe");
+}
+
+TEST(FindOrKillProcess, EmptyPathMatchesNothing)
+{
+    Fixture fixture({"--window", "Empty"});
+    ASSERT_TRUE(fixture.Ready());
+    EXPECT_FALSE(inspect::FindOrKillProcess("", ProcessMode::Check));
+    inspect::FindOrKillProcess("", ProcessMode::Kill);
+    EXPECT_TRUE(fixture.Process().Running());
+}
+
+}  // namespace
