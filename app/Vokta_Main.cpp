@@ -1,0 +1,169 @@
+#include "app/Vokta_Main.h"
+
+#include <cwchar>
+
+namespace app {
+
+TForm_Main* Form_Main = nullptr;
+
+namespace {
+
+constexpr int kPanelHeight = 72;
+constexpr UINT kLabelBevel = BDR_RAISEDINNER | BDR_SUNKENOUTER;
+
+SYSTEMTIME LocalNow()
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return t;
+}
+
+}  // namespace
+
+TForm_Main::TForm_Main() : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
+{
+    Form_Main = this;
+    SetMaxSize(400, 300);
+    SetFont(vcl::TFont{});
+
+    const COLORREF red = RGB(255, 0, 0);
+    Time_Main = std::make_unique<vcl::TTimer>();
+    Memo1 = std::make_unique<vcl::TMemo>(this, 0, 0, 392, 198);
+    Panel1 = std::make_unique<vcl::TPanel>(this, 0, 198, 392, kPanelHeight);
+    Pane_TTYPath = std::make_unique<vcl::TPanel>(Panel1.get(), 0, 0, 64, 23, L"被监控程序");
+    Edit_File = std::make_unique<vcl::TComboBox>(Panel1.get(), 64, 0, 128, 22, vcl::TComboStyle::csDropDownList);
+    List_InfoUsed = std::make_unique<vcl::TListView>(this, 0, 0, 392, 198,
+                                                     std::vector<vcl::TListColumn>{{L"重启次数", 40},
+                                                                                   {L"控件名称", 100},
+                                                                                   {L"特征码", 100},
+                                                                                   {L"被监控程序", 500},
+                                                                                   {L"运行参数", 100}});
+    Panel2 = std::make_unique<vcl::TPanel>(Panel1.get(), 0, 24, 64, 23, L"控件名称");
+    Panel3 = std::make_unique<vcl::TPanel>(Panel1.get(), 200, 24, 64, 23, L"特征码");
+    Edit_Comp = std::make_unique<vcl::TComboBox>(Panel1.get(), 64, 24, 128, 22, vcl::TComboStyle::csDropDown);
+    Edit_Code = std::make_unique<vcl::TComboBox>(Panel1.get(), 264, 24, 128, 22, vcl::TComboStyle::csDropDown);
+    Butt_add = std::make_unique<vcl::TButton>(Panel1.get(), 200, 48, 64, 22, L"增加[&A]");
+    Butt_mod = std::make_unique<vcl::TButton>(Panel1.get(), 264, 48, 64, 22, L"修改[&M]");
+    Check_AutoTest = std::make_unique<vcl::TCheckBox>(Panel1.get(), 1, 50, 97, 17, L"自动侦测");
+    Check_showMin = std::make_unique<vcl::TCheckBox>(Panel1.get(), 176, 50, 15, 15);
+    Check_OnTop = std::make_unique<vcl::TCheckBox>(Panel1.get(), 161, 50, 15, 15);
+    Butt_del = std::make_unique<vcl::TButton>(Panel1.get(), 328, 48, 64, 22, L"删除[&D]");
+    Panel4 = std::make_unique<vcl::TPanel>(Panel1.get(), 200, 0, 64, 23, L"运行参数");
+    Edit_Para = std::make_unique<vcl::TEdit>(Panel1.get(), 264, 0, 128, 22);
+
+    // The scratch buffer lies under the list and is never seen.
+    SetWindowPos(Memo1->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowLongW(Memo1->Handle(), GWL_STYLE, GetWindowLongW(Memo1->Handle(), GWL_STYLE) & ~WS_TABSTOP);
+
+    for (vcl::TPanel* label : {Pane_TTYPath.get(), Panel2.get(), Panel3.get(), Panel4.get()}) {
+        label->SetBevel(kLabelBevel);
+        label->SetFont(vcl::SongTi(12, red));
+    }
+    for (vcl::TComboBox* box : {Edit_File.get(), Edit_Comp.get(), Edit_Code.get()}) {
+        box->SetFont(vcl::SongTi(14));
+        box->SetDropDownCount(20);
+    }
+    List_InfoUsed->SetFont(vcl::SongTi(14));
+    Edit_Para->SetFont(vcl::SongTi(12));
+    Check_AutoTest->SetFont(vcl::SongTi(12));
+    Check_showMin->SetFont(vcl::SongTi(12));
+    for (vcl::TButton* b : {Butt_add.get(), Butt_mod.get(), Butt_del.get()}) {
+        b->SetFont(vcl::SongTi(14));
+        AddMnemonic(b);
+    }
+    Check_OnTop->SetHint(L"置顶显示");
+    Check_showMin->SetHint(L"最小化运行");
+    SendMessageW(Check_OnTop->Handle(), BM_SETCHECK, BST_CHECKED, 0);
+
+    SetTabOrder({Edit_File.get(), Edit_Comp.get(), Edit_Code.get(), Butt_add.get(), Butt_mod.get(),
+                 Check_AutoTest.get(), Check_showMin.get(), Check_OnTop.get(), Butt_del.get(), Edit_Para.get(),
+                 List_InfoUsed.get()});
+
+    Check_OnTop->OnClick = [this] { OnClick_Check(Check_OnTop.get()); };
+    OnClose = [this](vcl::TCloseAction& action) { FormClose(action); };
+    SetFormStyle(vcl::TFormStyle::fsStayOnTop);
+
+    RECT client;
+    GetClientRect(Handle(), &client);
+    LayoutClient(client.right, client.bottom);
+
+    // The timer counts from its creation; its first tick comes about a second later.
+    Time_Main->SetOnTimer([this] { Time_MainTimer(); });
+
+    FormCreate();
+}
+
+TForm_Main::~TForm_Main()
+{
+    if (Form_Main == this)
+        Form_Main = nullptr;
+}
+
+void TForm_Main::LayoutClient(int width, int height)
+{
+    int listHeight = height > kPanelHeight ? height - kPanelHeight : 0;
+    Memo1->SetBounds(0, 0, width, listHeight);
+    List_InfoUsed->SetBounds(0, 0, width, listHeight);
+    Panel1->SetBounds(0, listHeight, width, kPanelHeight);
+}
+
+void TForm_Main::FormCreate()
+{
+    vcl::Application->HintColor = RGB(255, 255, 0);
+    vcl::Application->HintPause = 0;
+    vcl::Application->HintShortPause = 100;
+    vcl::Application->HintHidePause = 100000;
+    vcl::Application->ApplyHintSettings();
+    LoadSaveList(false);
+}
+
+void TForm_Main::FormClose(vcl::TCloseAction& action)
+{
+    // A close that comes again while the first one is still unwinding has nothing left to do.
+    if (!closed_) {
+        LoadSaveList(true);
+        closed_ = true;
+    }
+    action = vcl::TCloseAction::caFree;
+}
+
+void TForm_Main::WMActivateApp(WPARAM active)
+{
+    if (active == 0)
+        Check_AutoTest->SetChecked(false);
+}
+
+void TForm_Main::OnClick_Check(vcl::TWinControl* sender)
+{
+    if (sender != Check_OnTop.get())
+        return;
+    SetFormStyle(Check_OnTop->Checked() ? vcl::TFormStyle::fsStayOnTop : vcl::TFormStyle::fsNormal);
+}
+
+void TForm_Main::Time_MainTimer()
+{
+    SYSTEMTIME now = Clock();
+    Time_Main->SetInterval(1000u - now.wMilliseconds);
+
+    static const wchar_t* const kModeWords[2] = {L"监控", L"侦测"};
+    wchar_t title[64];
+    std::swprintf(title, std::size(title), L"%02d:%02d:%02d %ls状态", now.wHour, now.wMinute, now.wSecond,
+                  kModeWords[Check_AutoTest->Checked() ? 1 : 0]);
+    SetCaption(title);
+}
+
+LRESULT TForm_Main::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_ACTIVATEAPP:
+        WMActivateApp(wp);
+        break;
+    case WM_SIZE:
+        if (wp != SIZE_MINIMIZED && Panel1)
+            LayoutClient(LOWORD(lp), HIWORD(lp));
+        break;
+    }
+    return vcl::TForm::WndProc(msg, wp, lp);
+}
+
+}  // namespace app

@@ -1,0 +1,69 @@
+// The main window: the watch list, the entry fields, the options and the clock in the title.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/WatchList.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+
+namespace app {
+
+class TForm_Main : public vcl::TForm {
+public:
+    TForm_Main();
+    ~TForm_Main() override;
+
+    // Controls, in the window's design order.
+    std::unique_ptr<vcl::TTimer> Time_Main;
+    std::unique_ptr<vcl::TMemo> Memo1;
+    std::unique_ptr<vcl::TPanel> Panel1;
+    std::unique_ptr<vcl::TPanel> Pane_TTYPath;
+    std::unique_ptr<vcl::TComboBox> Edit_File;
+    std::unique_ptr<vcl::TListView> List_InfoUsed;
+    std::unique_ptr<vcl::TPanel> Panel2;
+    std::unique_ptr<vcl::TPanel> Panel3;
+    std::unique_ptr<vcl::TComboBox> Edit_Comp;
+    std::unique_ptr<vcl::TComboBox> Edit_Code;
+    std::unique_ptr<vcl::TButton> Butt_add;
+    std::unique_ptr<vcl::TButton> Butt_mod;
+    std::unique_ptr<vcl::TCheckBox> Check_AutoTest;
+    std::unique_ptr<vcl::TCheckBox> Check_showMin;
+    std::unique_ptr<vcl::TCheckBox> Check_OnTop;
+    std::unique_ptr<vcl::TButton> Butt_del;
+    std::unique_ptr<vcl::TPanel> Panel4;
+    std::unique_ptr<vcl::TEdit> Edit_Para;
+
+    // The local time the tick reads; tests set it to say what time it is.
+    std::function<SYSTEMTIME()> Clock;
+
+    // Window events.
+    void FormCreate();
+    void FormClose(vcl::TCloseAction& action);
+    void WMActivateApp(WPARAM active);
+    void OnClick_Check(vcl::TWinControl* sender);
+    void Time_MainTimer();
+
+    // The list file beside the exe, and the one way a row enters the list.
+    std::string ListFileName() const;
+    void LoadSaveList(bool save);
+    void AddEntry(vcl::TListView* list, const std::string& controlClass, const std::string& signature,
+                  const std::string& programPath, const std::string& runParams, bool enabled);
+    WatchEntry Row(int row) const;
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    void LayoutClient(int width, int height);
+    void OfferItem(vcl::TComboBox& box, const std::string& text);
+
+    bool closed_ = false;
+};
+
+extern TForm_Main* Form_Main;
+
+}  // namespace app

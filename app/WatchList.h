@@ -1,0 +1,30 @@
+// The watch list file's value layout and the row rules that need no window.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace app {
+
+struct WatchEntry {
+    bool Enabled = false;
+    std::string ControlClass;
+    std::string Signature;
+    std::string ProgramPath;
+    std::string RunParams;
+};
+
+inline constexpr char kListSection[] = "Item";
+// The profile functions return at most this many bytes of a value.
+inline constexpr size_t kMaxListValue = 2047;
+
+// "Item001" ... "Item999", "Item1000".
+std::string ListKey(int number);
+// "flag<TAB>class<TAB>signature<TAB>path<TAB>params".
+std::string FormatListValue(const WatchEntry& entry);
+WatchEntry ParseListValue(std::string_view value);
+// A tab or line break cannot be stored in a field: each becomes a space.
+std::string CleanField(std::string_view text);
+// Whether the row's stored value fits what the profile functions read back whole.
+bool FitsListValue(const WatchEntry& entry);
+
+}  // namespace app

@@ -1,0 +1,592 @@
+#include "vcl/Controls.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "util/Text.h"
+#include "vcl/Forms.h"
+#include "vcl/Strings.h"
+
+namespace vcl {
+
+namespace {
+
+// The object behind a window is kept in a window property rather than GWLP_USERDATA:
+// system controls may use that slot, and a property cannot be mistaken for ours.
+const wchar_t kObjectProp[] = L"VoktaCheck.Object";
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+}  // namespace
+
+TFont SongTi(int height, COLORREF color)
+{
+    TFont font;
+    font.Name = L"宋体";
+    font.Height = height;
+    font.Charset = GB2312_CHARSET;
+    font.Color = color;
+    return font;
+}
+
+TWinControl::~TWinControl()
+{
+    if (hwnd_)
+        DestroyWindow(hwnd_);
+}
+
+TWinControl* TWinControl::FromHandle(HWND hwnd) noexcept
+{
+    return hwnd ? static_cast<TWinControl*>(GetPropW(hwnd, kObjectProp)) : nullptr;
+}
+
+void TWinControl::RegisterOwnClass(LPCWSTR name, UINT style, HBRUSH background, HICON icon)
+{
+    WNDCLASSEXW wc{};
+    if (GetClassInfoExW(Instance(), name, &wc))
+        return;
+    wc.cbSize = sizeof wc;
+    wc.style = style;
+    wc.lpfnWndProc = StaticWndProc;
+    wc.hInstance = Instance();
+    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));
+    wc.hbrBackground = background;
+    wc.hIcon = icon;
+    wc.lpszClassName = name;
+    if (!RegisterClassExW(&wc))
+        throw std::runtime_error("Cannot register a window class");
+}
+
+void TWinControl::CreateOwn(const CreateParams& p)
+{
+    parent_ = p.Parent;
+    HWND parent = p.Parent ? p.Parent->Handle() : p.ParentHandle;
+    std::wstring caption(p.Caption);
+    CreateWindowExW(p.ExStyle, p.ClassName, caption.c_str(), p.Style, p.Left, p.Top, p.Width, p.Height, parent,
+                    nullptr, Instance(), this);
+    if (!hwnd_)
+        throw std::runtime_error("Cannot create a window");
+    SetFont(font_);
+}
+
+void TWinControl::CreateSystem(const CreateParams& p)
+{
+    parent_ = p.Parent;
+    HWND parent = p.Parent ? p.Parent->Handle() : p.ParentHandle;
+    std::wstring caption(p.Caption);
+    HWND hwnd = CreateWindowExW(p.ExStyle, p.ClassName, caption.c_str(), p.Style, p.Left, p.Top, p.Width, p.Height,
+                                parent, nullptr, Instance(), nullptr);
+    if (!hwnd)
+        throw std::runtime_error("Cannot create a control");
+    Attach(hwnd);
+    SetFont(font_);
+}
+
+void TWinControl::Attach(HWND hwnd)
+{
+    hwnd_ = hwnd;
+    SetPropW(hwnd, kObjectProp, this);
+    superProc_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TWinControl::StaticWndProc)));
+}
+
+LRESULT CALLBACK TWinControl::StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    TWinControl* self = FromHandle(hwnd);
+    if (!self && msg == WM_NCCREATE) {
+        self = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+        if (self) {
+            self->hwnd_ = hwnd;
+            SetPropW(hwnd, kObjectProp, self);
+        }
+    }
+    if (!self)
+        return DefWindowProcW(hwnd, msg, wp, lp);
+
+    LRESULT result = 0;
+    // No exception may cross the window procedure: an error that escapes a handler is
+    // reported and the program goes on with its next message.
+    try {
+        result = self->Dispatch(msg, wp, lp);
+    } catch (const std::exception& e) {
+        HandleException(e);
+    } catch (...) {
+        HandleException(std::runtime_error("Unknown error"));
+    }
+    if (msg == WM_NCDESTROY) {
+        RemovePropW(hwnd, kObjectProp);
+        if (self->superProc_)
+            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(self->superProc_));
+        self->hwnd_ = nullptr;
+    }
+    return result;
+}
+
+LRESULT TWinControl::Dispatch(UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (!hooks_.empty()) {
+        TMessage m{msg, wp, lp, 0};
+        // Index loop: a hook may remove itself or others while it runs.
+        for (size_t i = 0; i < hooks_.size(); ++i) {
+            TMessageHook fn = hooks_[i].fn;
+            if (fn(m))
+                return m.Result;
+        }
+    }
+    return WndProc(msg, wp, lp);
+}
+
+LRESULT TWinControl::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_COMMAND:
+        if (TWinControl* child = FromHandle(reinterpret_cast<HWND>(lp)); child && child != this) {
+            child->CommandNotify(HIWORD(wp));
+            return 0;
+        }
+        break;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lp);
+        if (TWinControl* child = FromHandle(header->hwndFrom); child && child != this) {
+            LRESULT result = 0;
+            if (child->Notify(header, result))
+                return result;
+        }
+        break;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX:
+        if (TWinControl* child = FromHandle(reinterpret_cast<HWND>(lp)); child && child != this) {
+            if (HBRUSH brush = child->CtlColor(reinterpret_cast<HDC>(wp)))
+                return reinterpret_cast<LRESULT>(brush);
+        }
+        break;
+    }
+    return DefaultHandler(msg, wp, lp);
+}
+
+LRESULT TWinControl::DefaultHandler(UINT msg, WPARAM wp, LPARAM lp)
+{
+    return superProc_ ? CallWindowProcW(superProc_, hwnd_, msg, wp, lp) : DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+void TWinControl::SetBounds(int left, int top, int width, int height)
+{
+    SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+RECT TWinControl::BoundsRect() const
+{
+    RECT r{};
+    GetWindowRect(hwnd_, &r);
+    if (HWND parent = GetAncestor(hwnd_, GA_PARENT); parent && (GetWindowLongW(hwnd_, GWL_STYLE) & WS_CHILD))
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+bool TWinControl::Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
+void TWinControl::SetEnabled(bool value) { EnableWindow(hwnd_, value); }
+bool TWinControl::Visible() const { return (GetWindowLongW(hwnd_, GWL_STYLE) & WS_VISIBLE) != 0; }
+void TWinControl::SetVisible(bool value) { ShowWindow(hwnd_, value ? SW_SHOW : SW_HIDE); }
+void TWinControl::SetFocus() { ::SetFocus(hwnd_); }
+
+bool TWinControl::Focused() const
+{
+    HWND focus = GetFocus();
+    return focus && (focus == hwnd_ || IsChild(hwnd_, focus));
+}
+
+bool TWinControl::TabStop() const { return (GetWindowLongW(hwnd_, GWL_STYLE) & WS_TABSTOP) != 0; }
+
+void TWinControl::SetTabStop(bool value)
+{
+    LONG style = GetWindowLongW(hwnd_, GWL_STYLE);
+    SetWindowLongW(hwnd_, GWL_STYLE, value ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP));
+}
+
+void TWinControl::SetFont(const TFont& font)
+{
+    font_ = font;
+    util::GdiObject created(CreateFontW(-font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, font.Charset,
+                                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                        DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str()));
+    if (hwnd_)
+        SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(created.get()), TRUE);
+    hfont_ = std::move(created);
+}
+
+void TWinControl::SetHint(std::wstring hint)
+{
+    hint_ = std::move(hint);
+    if (Application)
+        Application->UpdateHint(hwnd_, hint_);
+}
+
+std::wstring TWinControl::Caption() const
+{
+    std::wstring text(static_cast<size_t>(GetWindowTextLengthW(hwnd_)) + 1, L'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(hwnd_, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+void TWinControl::SetCaption(std::wstring_view caption)
+{
+    SetWindowTextW(hwnd_, std::wstring(caption).c_str());
+}
+
+std::string TWinControl::Text() const { return Narrow(Caption()); }
+void TWinControl::SetText(std::string_view text) { SetCaption(Widen(text)); }
+
+int TWinControl::AddHook(TMessageHook hook)
+{
+    hooks_.push_back({nextHookId_, std::move(hook)});
+    return nextHookId_++;
+}
+
+void TWinControl::RemoveHook(int id)
+{
+    for (auto it = hooks_.begin(); it != hooks_.end(); ++it) {
+        if (it->id == id) {
+            hooks_.erase(it);
+            return;
+        }
+    }
+}
+
+LRESULT TWinControl::Perform(UINT msg, WPARAM wp, LPARAM lp) { return SendMessageW(hwnd_, msg, wp, lp); }
+
+// ---------------------------------------------------------------- TPanel
+
+TPanel::TPanel(TWinControl* parent, int left, int top, int width, int height, std::wstring_view caption)
+{
+    RegisterOwnClass(L"VoktaPanel", CS_HREDRAW | CS_VREDRAW, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    CreateOwn({L"VoktaPanel", caption, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+               WS_EX_CONTROLPARENT, left, top, width, height, parent});
+}
+
+void TPanel::SetBevel(UINT edge)
+{
+    edge_ = edge;
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+LRESULT TPanel::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(Handle(), &ps);
+        RECT r;
+        GetClientRect(Handle(), &r);
+        FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+        DrawEdge(dc, &r, edge_, BF_RECT);
+        std::wstring caption = Caption();
+        if (!caption.empty()) {
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, Font().Color);
+            DrawTextW(dc, caption.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            SelectObject(dc, old);
+        }
+        EndPaint(Handle(), &ps);
+        return 0;
+    }
+    case WM_SETFONT:
+        hfont_ = reinterpret_cast<HFONT>(wp);
+        if (lp)
+            InvalidateRect(Handle(), nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(hfont_);
+    case WM_SETTEXT: {
+        LRESULT r = TWinControl::WndProc(msg, wp, lp);
+        InvalidateRect(Handle(), nullptr, TRUE);
+        return r;
+    }
+    }
+    return TWinControl::WndProc(msg, wp, lp);
+}
+
+// ---------------------------------------------------------------- TButton
+
+TButton::TButton(TWinControl* parent, int left, int top, int width, int height, std::wstring_view caption)
+{
+    CreateSystem({L"BUTTON", caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, left, top, width,
+                  height, parent});
+}
+
+void TButton::Click()
+{
+    if (OnClick)
+        OnClick();
+}
+
+void TButton::CommandNotify(WORD code)
+{
+    if (code == BN_CLICKED)
+        Click();
+}
+
+LRESULT TButton::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_SETCURSOR && LOWORD(lp) == HTCLIENT) {
+        ::SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));
+        return TRUE;
+    }
+    return TWinControl::WndProc(msg, wp, lp);
+}
+
+// ---------------------------------------------------------------- TCheckBox
+
+TCheckBox::TCheckBox(TWinControl* parent, int left, int top, int width, int height, std::wstring_view caption)
+{
+    CreateSystem({L"BUTTON", caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, left, top, width,
+                  height, parent});
+}
+
+bool TCheckBox::Checked() const { return SendMessageW(Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+void TCheckBox::SetChecked(bool value)
+{
+    if (value == Checked())
+        return;
+    SendMessageW(Handle(), BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (OnClick)
+        OnClick();
+}
+
+void TCheckBox::CommandNotify(WORD code)
+{
+    if (code == BN_CLICKED && OnClick)
+        OnClick();
+}
+
+// ---------------------------------------------------------------- TEdit, TMemo
+
+TEdit::TEdit(TWinControl* parent, int left, int top, int width, int height)
+{
+    CreateSystem({L"EDIT", {}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 0, left, top, width, height,
+                  parent});
+}
+
+TMemo::TMemo(TWinControl* parent, int left, int top, int width, int height)
+{
+    CreateSystem({L"EDIT", {},
+                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
+                      ES_AUTOHSCROLL | ES_AUTOVSCROLL,
+                  0, left, top, width, height, parent});
+    SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
+}
+
+void TMemo::Clear() { SetCaption({}); }
+
+void TMemo::Add(std::string_view line)
+{
+    std::string text = Text();
+    if (!text.empty() && !text.ends_with("\r\n"))
+        text += "\r\n";
+    text += line;
+    text += "\r\n";
+    SetText(text);
+}
+
+std::string TMemo::Line0() const { return util::FirstLine(Text()); }
+
+// ---------------------------------------------------------------- TComboBox
+
+TComboEdit::TComboEdit(TComboBox* combo, HWND edit) : combo_(combo) { Attach(edit); }
+
+LRESULT TComboEdit::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_CHAR) {
+        auto key = static_cast<wchar_t>(wp);
+        combo_->KeyPress(key);
+        if (!key)
+            return 0;
+        wp = key;
+    }
+    return TWinControl::WndProc(msg, wp, lp);
+}
+
+TComboBox::TComboBox(TWinControl* parent, int left, int top, int width, int height, TComboStyle style)
+{
+    DWORD kind = style == TComboStyle::csDropDownList ? CBS_DROPDOWNLIST : CBS_DROPDOWN;
+    // The height given to a combo box includes its drop-down list.
+    CreateSystem({L"COMBOBOX", {}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_AUTOHSCROLL | kind, 0, left,
+                  top, width, height * 10, parent});
+    if (style == TComboStyle::csDropDown) {
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        if (GetComboBoxInfo(Handle(), &info) && info.hwndItem)
+            edit_ = new TComboEdit(this, info.hwndItem);
+    }
+}
+
+TComboBox::~TComboBox()
+{
+    // The edit goes with the combo's window; its object goes after.
+    if (Handle())
+        DestroyWindow(Handle());
+    delete edit_;
+}
+
+int TComboBox::Count() const { return static_cast<int>(SendMessageW(Handle(), CB_GETCOUNT, 0, 0)); }
+
+std::string TComboBox::Item(int index) const
+{
+    LRESULT len = SendMessageW(Handle(), CB_GETLBTEXTLEN, index, 0);
+    if (len == CB_ERR)
+        return {};
+    std::wstring text(static_cast<size_t>(len) + 1, L'\0');
+    len = SendMessageW(Handle(), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(len == CB_ERR ? 0 : static_cast<size_t>(len));
+    return Narrow(text);
+}
+
+int TComboBox::Add(std::string_view text)
+{
+    std::wstring wide = Widen(text);
+    return static_cast<int>(SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str())));
+}
+
+void TComboBox::ClearItems()
+{
+    SendMessageW(Handle(), CB_RESETCONTENT, 0, 0);
+    SetCaption({});
+}
+
+int TComboBox::FindExact(std::string_view text) const
+{
+    std::wstring wide = Widen(text);
+    return static_cast<int>(
+        SendMessageW(Handle(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str())));
+}
+
+int TComboBox::ItemIndex() const { return static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0)); }
+void TComboBox::SetItemIndex(int index) { SendMessageW(Handle(), CB_SETCURSEL, index, 0); }
+void TComboBox::SetDropDownCount(int count) { SendMessageW(Handle(), CB_SETMINVISIBLE, count, 0); }
+HWND TComboBox::EditHandle() const { return edit_ ? edit_->Handle() : nullptr; }
+
+void TComboBox::KeyPress(wchar_t& key)
+{
+    if (OnKeyPress)
+        OnKeyPress(key);
+}
+
+void TComboBox::CommandNotify(WORD code)
+{
+    if (code == CBN_DROPDOWN && OnDropDown)
+        OnDropDown();
+}
+
+LRESULT TComboBox::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_CHAR && !edit_) {
+        auto key = static_cast<wchar_t>(wp);
+        KeyPress(key);
+        if (!key)
+            return 0;
+        wp = key;
+    }
+    return TWinControl::WndProc(msg, wp, lp);
+}
+
+// ---------------------------------------------------------------- TListView
+
+TListView::TListView(TWinControl* parent, int left, int top, int width, int height,
+                     const std::vector<TListColumn>& columns)
+{
+    CreateSystem({WC_LISTVIEWW, {}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL,
+                  WS_EX_CLIENTEDGE, left, top, width, height, parent});
+    ListView_SetExtendedListViewStyle(Handle(), LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT |
+                                                    LVS_EX_TRACKSELECT);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        LVCOLUMNW col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH;
+        col.pszText = const_cast<LPWSTR>(columns[i].Caption.c_str());
+        col.cx = columns[i].Width;
+        SendMessageW(Handle(), LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
+    }
+}
+
+int TListView::Count() const { return static_cast<int>(SendMessageW(Handle(), LVM_GETITEMCOUNT, 0, 0)); }
+
+int TListView::Add(std::string_view caption)
+{
+    std::wstring wide = Widen(caption);
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = Count();
+    item.pszText = wide.data();
+    return static_cast<int>(SendMessageW(Handle(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+void TListView::Delete(int row) { SendMessageW(Handle(), LVM_DELETEITEM, row, 0); }
+
+std::string TListView::ItemText(int row, int column) const
+{
+    std::wstring buffer(256, L'\0');
+    for (;;) {
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = buffer.data();
+        item.cchTextMax = static_cast<int>(buffer.size());
+        auto len = static_cast<size_t>(
+            SendMessageW(Handle(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item)));
+        if (len + 1 < buffer.size()) {
+            buffer.resize(len);
+            return Narrow(buffer);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void TListView::SetItemText(int row, int column, std::string_view text)
+{
+    std::wstring wide = Widen(text);
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = wide.data();
+    SendMessageW(Handle(), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+}
+
+std::string TListView::Caption(int row) const { return ItemText(row, 0); }
+void TListView::SetCaption(int row, std::string_view text) { SetItemText(row, 0, text); }
+std::string TListView::SubItem(int row, int index) const { return ItemText(row, index + 1); }
+void TListView::SetSubItem(int row, int index, std::string_view text) { SetItemText(row, index + 1, text); }
+bool TListView::Checked(int row) const { return ListView_GetCheckState(Handle(), row) != FALSE; }
+void TListView::SetChecked(int row, bool value) { ListView_SetCheckState(Handle(), row, value); }
+
+int TListView::Selected() const
+{
+    return static_cast<int>(SendMessageW(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void TListView::SetSelected(int row)
+{
+    if (row < 0) {
+        ListView_SetItemState(Handle(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+        return;
+    }
+    ListView_SetItemState(Handle(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+LRESULT TListView::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_SETCURSOR && LOWORD(lp) == HTCLIENT && reinterpret_cast<HWND>(wp) == Handle()) {
+        ::SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));
+        return TRUE;
+    }
+    return TWinControl::WndProc(msg, wp, lp);
+}
+
+bool TListView::Notify(NMHDR* header, LRESULT& /*result*/)
+{
+    if (header->code == static_cast<UINT>(NM_CLICK) && OnClick)
+        OnClick();
+    return false;
+}
+
+}  // namespace vcl

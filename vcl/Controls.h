@@ -1,0 +1,247 @@
+// The window base of our small stand-in for the VCL, and the standard controls the main
+// window needs. Every window we own, whether of our own class or a subclassed system
+// control, reaches its object through one window procedure (StaticWndProc).
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/Handle.h"
+
+namespace vcl {
+
+struct TMessage {
+    UINT Msg;
+    WPARAM WParam;
+    LPARAM LParam;
+    LRESULT Result;
+};
+
+// Sees a message before the window handles it; true ends the handling with Result.
+using TMessageHook = std::function<bool(TMessage&)>;
+
+struct TFont {
+    std::wstring Name = L"MS Sans Serif";
+    int Height = 11;  // character height in pixels
+    BYTE Charset = DEFAULT_CHARSET;
+    COLORREF Color = GetSysColor(COLOR_WINDOWTEXT);
+};
+
+// The controls' own font: 宋体 at the given height, GB2312, so Chinese shows in any locale.
+TFont SongTi(int height, COLORREF color = GetSysColor(COLOR_WINDOWTEXT));
+
+class TWinControl {
+public:
+    TWinControl(const TWinControl&) = delete;
+    TWinControl& operator=(const TWinControl&) = delete;
+    virtual ~TWinControl();
+
+    HWND Handle() const noexcept { return hwnd_; }
+    static TWinControl* FromHandle(HWND hwnd) noexcept;
+    TWinControl* Parent() const noexcept { return parent_; }
+
+    void SetBounds(int left, int top, int width, int height);
+    RECT BoundsRect() const;  // relative to the parent's client area
+    bool Enabled() const;
+    void SetEnabled(bool value);
+    bool Visible() const;
+    virtual void SetVisible(bool value);
+    void SetFocus();
+    bool Focused() const;
+    bool TabStop() const;
+    void SetTabStop(bool value);
+    const TFont& Font() const noexcept { return font_; }
+    void SetFont(const TFont& font);
+    const std::wstring& Hint() const noexcept { return hint_; }
+    void SetHint(std::wstring hint);
+
+    // Our own captions, in UTF-16.
+    std::wstring Caption() const;
+    void SetCaption(std::wstring_view caption);
+    // Data texts, as bytes in the ANSI code page.
+    std::string Text() const;
+    void SetText(std::string_view text);
+
+    int AddHook(TMessageHook hook);
+    void RemoveHook(int id);
+    LRESULT Perform(UINT msg, WPARAM wp = 0, LPARAM lp = 0);
+
+protected:
+    TWinControl() = default;
+
+    struct CreateParams {
+        LPCWSTR ClassName;
+        std::wstring_view Caption;
+        DWORD Style = WS_CHILD | WS_VISIBLE;
+        DWORD ExStyle = 0;
+        int Left = CW_USEDEFAULT, Top = CW_USEDEFAULT, Width = CW_USEDEFAULT, Height = CW_USEDEFAULT;
+        TWinControl* Parent = nullptr;
+        HWND ParentHandle = nullptr;  // an owner that is not one of ours
+    };
+    // A window of a class registered with StaticWndProc (see RegisterOwnClass).
+    void CreateOwn(const CreateParams& params);
+    // A system control (button, edit, list view...), subclassed into StaticWndProc.
+    void CreateSystem(const CreateParams& params);
+    // Takes over a window that another control created, such as a combo box's edit.
+    void Attach(HWND hwnd);
+    static void RegisterOwnClass(LPCWSTR name, UINT style, HBRUSH background, HICON icon = nullptr);
+
+    virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT DefaultHandler(UINT msg, WPARAM wp, LPARAM lp);
+
+    // Notifications a parent reflects back to the child that sent them.
+    virtual void CommandNotify(WORD /*code*/) {}
+    virtual bool Notify(NMHDR* /*header*/, LRESULT& /*result*/) { return false; }
+    virtual HBRUSH CtlColor(HDC /*dc*/) { return nullptr; }
+
+private:
+    static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    LRESULT Dispatch(UINT msg, WPARAM wp, LPARAM lp);
+
+    HWND hwnd_ = nullptr;
+    WNDPROC superProc_ = nullptr;
+    TWinControl* parent_ = nullptr;
+    TFont font_;
+    util::GdiObject hfont_;
+    std::wstring hint_;
+    struct Hook {
+        int id;
+        TMessageHook fn;
+    };
+    std::vector<Hook> hooks_;
+    int nextHookId_ = 1;
+};
+
+// A panel: a raised bevel with a centred caption, and a parent for other controls.
+class TPanel : public TWinControl {
+public:
+    TPanel(TWinControl* parent, int left, int top, int width, int height, std::wstring_view caption = {});
+    void SetBevel(UINT edge);  // a DrawEdge edge: BDR_RAISEDOUTER by default
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    UINT edge_ = BDR_RAISEDOUTER;
+    HFONT hfont_ = nullptr;
+};
+
+class TButton : public TWinControl {
+public:
+    TButton(TWinControl* parent, int left, int top, int width, int height, std::wstring_view caption);
+    std::function<void()> OnClick;
+    void Click();
+
+protected:
+    void CommandNotify(WORD code) override;
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+};
+
+class TCheckBox : public TWinControl {
+public:
+    TCheckBox(TWinControl* parent, int left, int top, int width, int height, std::wstring_view caption = {});
+    bool Checked() const;
+    // As in the VCL, changing the state from code runs OnClick too.
+    void SetChecked(bool value);
+    std::function<void()> OnClick;
+
+protected:
+    void CommandNotify(WORD code) override;
+};
+
+class TEdit : public TWinControl {
+public:
+    TEdit(TWinControl* parent, int left, int top, int width, int height);
+};
+
+// A multi-line text box; the first line is the text before the first CR LF pair.
+class TMemo : public TWinControl {
+public:
+    TMemo(TWinControl* parent, int left, int top, int width, int height);
+    void Clear();
+    void Add(std::string_view line);  // appends the text and a CR LF
+    std::string Line0() const;
+};
+
+class TComboBox;
+
+// The edit box inside an editable combo box, so its keys reach the combo's OnKeyPress.
+class TComboEdit : public TWinControl {
+public:
+    TComboEdit(TComboBox* combo, HWND edit);
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    TComboBox* combo_;
+};
+
+enum class TComboStyle { csDropDown, csDropDownList };
+
+class TComboBox : public TWinControl {
+public:
+    TComboBox(TWinControl* parent, int left, int top, int width, int height, TComboStyle style);
+    ~TComboBox() override;
+
+    int Count() const;
+    std::string Item(int index) const;
+    int Add(std::string_view text);
+    void ClearItems();                             // items and text
+    int FindExact(std::string_view text) const;    // CB_FINDSTRINGEXACT: case is ignored
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+    void SetDropDownCount(int count);
+    HWND EditHandle() const;
+
+    std::function<void()> OnDropDown;
+    // Key is the character typed; set it to 0 to swallow it.
+    std::function<void(wchar_t& key)> OnKeyPress;
+    void KeyPress(wchar_t& key);
+
+protected:
+    void CommandNotify(WORD code) override;
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    TComboEdit* edit_ = nullptr;
+};
+
+struct TListColumn {
+    std::wstring Caption;
+    int Width;
+};
+
+// A report-view list with a check box on every row. Row texts are data: ANSI bytes.
+class TListView : public TWinControl {
+public:
+    TListView(TWinControl* parent, int left, int top, int width, int height, const std::vector<TListColumn>& columns);
+
+    int Count() const;
+    int Add(std::string_view caption);  // a new last row
+    void Delete(int row);
+    std::string Caption(int row) const;
+    void SetCaption(int row, std::string_view text);
+    std::string SubItem(int row, int index) const;  // index 0 is the first column after the caption
+    void SetSubItem(int row, int index, std::string_view text);
+    bool Checked(int row) const;
+    void SetChecked(int row, bool value);
+    int Selected() const;  // -1 without a selection
+    void SetSelected(int row);
+
+    std::function<void()> OnClick;
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    bool Notify(NMHDR* header, LRESULT& result) override;
+
+private:
+    std::string ItemText(int row, int column) const;
+    void SetItemText(int row, int column, std::string_view text);
+};
+
+}  // namespace vcl

@@ -1,0 +1,40 @@
+#include "vcl/Dialogs.h"
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include "vcl/Forms.h"
+#include "vcl/Strings.h"
+
+namespace vcl {
+
+bool TOpenDialog::Execute()
+{
+    // The dialog wants the filter's parts separated by NULs and ended by two.
+    std::wstring filter = Filter;
+    for (wchar_t& c : filter) {
+        if (c == L'|')
+            c = L'\0';
+    }
+    filter.append(2, L'\0');
+    std::wstring dir = Widen(InitialDir);
+    wchar_t file[MAX_PATH * 2]{};
+
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    HWND owner = GetActiveWindow();
+    if (!owner && Application)
+        owner = Application->MainForm() ? Application->MainForm()->Handle() : Application->Handle();
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = static_cast<DWORD>(std::size(file));
+    ofn.lpstrInitialDir = dir.empty() ? nullptr : dir.c_str();
+    ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
+    if (!GetOpenFileNameW(&ofn))
+        return false;
+    FileName = Narrow(file);
+    return true;
+}
+
+}  // namespace vcl

@@ -1,0 +1,398 @@
+#include "vcl/Forms.h"
+
+#include <uxtheme.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "vcl/Strings.h"
+
+namespace vcl {
+
+TApplication* Application = nullptr;
+
+void HandleException(const std::exception& e)
+{
+    if (Application)
+        Application->ShowException(e);
+    else
+        MessageBoxW(nullptr, Widen(e.what()).c_str(), nullptr, MB_OK | MB_ICONERROR);
+}
+
+// ---------------------------------------------------------------- TForm
+
+TForm::TForm(std::wstring_view caption, int left, int top, int width, int height)
+{
+    RegisterOwnClass(L"VoktaForm", CS_DBLCLKS, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
+                     Application ? Application->Icon() : nullptr);
+    // Owned by the application window, which carries the taskbar button.
+    CreateOwn({L"VoktaForm", caption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, left, top, width, height, nullptr,
+               Application ? Application->Handle() : nullptr});
+}
+
+TForm::~TForm() = default;
+
+void TForm::SetFormStyle(TFormStyle style)
+{
+    formStyle_ = style;
+    SetWindowPos(Handle(), style == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TForm::SetMaxSize(int width, int height)
+{
+    maxWidth_ = width;
+    maxHeight_ = height;
+}
+
+TWindowState TForm::WindowState() const
+{
+    if (IsIconic(Handle()))
+        return TWindowState::wsMinimized;
+    if (IsZoomed(Handle()))
+        return TWindowState::wsMaximized;
+    return TWindowState::wsNormal;
+}
+
+void TForm::SetWindowState(TWindowState state)
+{
+    if (state == WindowState())
+        return;
+    int cmd = state == TWindowState::wsMinimized ? SW_MINIMIZE
+              : state == TWindowState::wsMaximized ? SW_MAXIMIZE
+                                                    : SW_RESTORE;
+    ShowWindow(Handle(), cmd);
+}
+
+void TForm::SetVisible(bool value)
+{
+    if (value) {
+        if (Application && Application->MainForm() == this && !IsWindowVisible(Application->Handle()))
+            ShowWindow(Application->Handle(), SW_SHOWNA);
+        ShowWindow(Handle(), SW_SHOW);
+    } else {
+        ShowWindow(Handle(), SW_HIDE);
+    }
+}
+
+void TForm::Show()
+{
+    SetVisible(true);
+    SetForegroundWindow(Handle());
+}
+
+void TForm::Hide() { SetVisible(false); }
+
+void TForm::Close()
+{
+    TCloseAction action = TCloseAction::caHide;
+    if (OnClose)
+        OnClose(action);
+    if (action == TCloseAction::caNone)
+        return;
+    if (Application && Application->MainForm() == this)
+        Application->Terminate();
+    else if (action == TCloseAction::caMinimize)
+        SetWindowState(TWindowState::wsMinimized);
+    else
+        Hide();
+}
+
+void TForm::SetTabOrder(std::vector<TWinControl*> order) { tabOrder_ = std::move(order); }
+
+void TForm::AddMnemonic(TButton* button) { mnemonics_.push_back(button); }
+
+bool TForm::SelectNext(bool forward)
+{
+    if (tabOrder_.empty())
+        return false;
+    const int n = static_cast<int>(tabOrder_.size());
+    int current = -1;
+    for (int i = 0; i < n; ++i) {
+        if (tabOrder_[i]->Focused()) {
+            current = i;
+            break;
+        }
+    }
+    for (int step = 1; step <= n; ++step) {
+        int i = current < 0 ? (forward ? step - 1 : n - step) : ((current + (forward ? step : -step)) % n + n) % n;
+        TWinControl* c = tabOrder_[i];
+        if (c->TabStop() && c->Enabled() && IsWindowVisible(c->Handle())) {
+            c->SetFocus();
+            return true;
+        }
+    }
+    return true;
+}
+
+bool TForm::DialogChar(wchar_t ch)
+{
+    wchar_t key[2] = {ch, 0};
+    CharUpperW(key);
+    for (TButton* b : mnemonics_) {
+        std::wstring caption = b->Caption();
+        size_t amp = caption.find(L'&');
+        if (amp == std::wstring::npos || amp + 1 >= caption.size())
+            continue;
+        wchar_t mark[2] = {caption[amp + 1], 0};
+        CharUpperW(mark);
+        if (mark[0] == key[0] && b->Enabled() && IsWindowVisible(b->Handle())) {
+            b->SetFocus();
+            b->Click();
+            return true;
+        }
+    }
+    return false;
+}
+
+LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_CLOSE:
+        Close();
+        return 0;
+    case WM_SYSCOMMAND:
+        // As in the VCL, minimising the main form minimises the application window.
+        if ((wp & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == this) {
+            Application->Minimize();
+            return 0;
+        }
+        break;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        if (maxWidth_ > 0) {
+            info->ptMaxTrackSize.x = maxWidth_;
+            info->ptMaxSize.x = std::min<LONG>(info->ptMaxSize.x, maxWidth_);
+        }
+        if (maxHeight_ > 0) {
+            info->ptMaxTrackSize.y = maxHeight_;
+            info->ptMaxSize.y = std::min<LONG>(info->ptMaxSize.y, maxHeight_);
+        }
+        return 0;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wp) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(Handle(), focus))
+                lastFocus_ = focus;
+        } else if (!HIWORD(wp)) {
+            if (lastFocus_ && IsWindow(lastFocus_) && IsChild(Handle(), lastFocus_))
+                ::SetFocus(lastFocus_);
+            else if (!SelectNext(true))
+                break;
+            return 0;
+        }
+        break;
+    }
+    return TWinControl::WndProc(msg, wp, lp);
+}
+
+// ---------------------------------------------------------------- TApplication
+
+namespace {
+
+std::wstring TitleFromExe()
+{
+    wchar_t path[MAX_PATH]{};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring name(path);
+    name = name.substr(name.find_last_of(L"\\/") + 1);
+    name = name.substr(0, name.find(L'.'));
+    if (name.size() > 1)
+        CharLowerBuffW(name.data() + 1, static_cast<DWORD>(name.size() - 1));
+    return name;
+}
+
+}  // namespace
+
+TApplication::TApplication()
+{
+    if (Application)
+        throw std::logic_error("one application object only");
+    Application = this;
+    title_ = TitleFromExe();
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    icon_ = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    if (!icon_)
+        icon_ = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
+    RegisterOwnClass(L"VoktaApplication", 0, nullptr, icon_);
+    // A window of no size that carries the taskbar button; the forms are owned by it.
+    CreateOwn({L"VoktaApplication", title_, WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, 0,
+               GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0});
+}
+
+TApplication::~TApplication()
+{
+    forms_.clear();
+    if (hintWindow_)
+        DestroyWindow(hintWindow_);
+    Application = nullptr;
+}
+
+void TApplication::Initialize()
+{
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_LISTVIEW_CLASSES};
+    InitCommonControlsEx(&icc);
+    hintWindow_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    // The themed tip ignores its colour; the classic one honours HintColor.
+    SetWindowTheme(hintWindow_, L"", L"");
+    ApplyHintSettings();
+}
+
+void TApplication::ApplyHintSettings()
+{
+    if (!hintWindow_)
+        return;
+    SendMessageW(hintWindow_, TTM_SETTIPBKCOLOR, HintColor, 0);
+    SendMessageW(hintWindow_, TTM_SETTIPTEXTCOLOR, RGB(0, 0, 0), 0);
+    // The tool-tip control keeps its delays in 16 bits.
+    auto clamp = [](int ms) { return static_cast<LPARAM>(std::clamp(ms, 0, 32767)); };
+    SendMessageW(hintWindow_, TTM_SETDELAYTIME, TTDT_INITIAL, clamp(HintPause));
+    SendMessageW(hintWindow_, TTM_SETDELAYTIME, TTDT_RESHOW, clamp(HintShortPause));
+    SendMessageW(hintWindow_, TTM_SETDELAYTIME, TTDT_AUTOPOP, clamp(HintHidePause));
+}
+
+void TApplication::UpdateHint(HWND control, const std::wstring& hint)
+{
+    if (!hintWindow_ || !control)
+        return;
+    TTTOOLINFOW info{};
+    info.cbSize = sizeof info;
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = GetParent(control);
+    info.uId = reinterpret_cast<UINT_PTR>(control);
+    SendMessageW(hintWindow_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    if (hint.empty())
+        return;
+    info.lpszText = const_cast<LPWSTR>(hint.c_str());
+    SendMessageW(hintWindow_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+}
+
+void TApplication::SetTitle(std::wstring title)
+{
+    title_ = std::move(title);
+    SetCaption(title_);
+}
+
+std::string TApplication::ExeName() const
+{
+    char path[MAX_PATH]{};
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::string(path, n);
+}
+
+void TApplication::Run()
+{
+    if (mainForm_ && ShowMainForm)
+        mainForm_->Show();
+    while (!terminated_)
+        HandleMessage();
+}
+
+void TApplication::HandleMessage()
+{
+    MSG msg;
+    if (!ProcessMessage(msg))
+        WaitMessage();
+}
+
+void TApplication::ProcessMessages()
+{
+    MSG msg;
+    while (ProcessMessage(msg)) {
+    }
+}
+
+bool TApplication::ProcessMessage(MSG& msg)
+{
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        return false;
+    if (msg.message == WM_QUIT) {
+        terminated_ = true;
+        return true;
+    }
+    if (!IsFormKey(msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    return true;
+}
+
+bool TApplication::IsFormKey(MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSCHAR)
+        return false;
+    auto* form = dynamic_cast<TForm*>(FromHandle(GetAncestor(msg.hwnd, GA_ROOT)));
+    if (!form)
+        return false;
+    if (msg.message == WM_KEYDOWN) {
+        if (msg.wParam != VK_TAB || (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_MENU) & 0x8000))
+            return false;
+        return form->SelectNext(!(GetKeyState(VK_SHIFT) & 0x8000));
+    }
+    return form->DialogChar(static_cast<wchar_t>(msg.wParam));
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    PostQuitMessage(0);
+}
+
+void TApplication::Minimize()
+{
+    if (IsIconic(Handle()))
+        return;
+    ShowWindow(Handle(), SW_MINIMIZE);
+    // Owned windows hide with their minimised owner (SW_PARENTCLOSING); say so even where the system does not.
+    ShowOwnedPopups(Handle(), FALSE);
+}
+
+void TApplication::Restore()
+{
+    if (!IsIconic(Handle()))
+        return;
+    ShowWindow(Handle(), SW_RESTORE);
+    ShowOwnedPopups(Handle(), TRUE);
+}
+
+void TApplication::ShowException(const std::exception& e)
+{
+    if (OnException) {
+        OnException(e);
+        return;
+    }
+    HWND owner = mainForm_ && IsWindowVisible(mainForm_->Handle()) ? mainForm_->Handle() : Handle();
+    MessageBoxW(owner, Widen(e.what()).c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+}
+
+LRESULT TApplication::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_SYSCOMMAND:
+        switch (wp & 0xFFF0) {
+        case SC_MINIMIZE:
+            Minimize();
+            return 0;
+        case SC_RESTORE:
+            Restore();
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        if (mainForm_)
+            mainForm_->Close();
+        return 0;
+    case WM_SETFOCUS:
+        if (mainForm_ && IsWindowVisible(mainForm_->Handle()) && IsWindowEnabled(mainForm_->Handle())) {
+            ::SetFocus(mainForm_->Handle());
+            return 0;
+        }
+        break;
+    }
+    return TWinControl::WndProc(msg, wp, lp);
+}
+
+}  // namespace vcl

@@ -1,0 +1,123 @@
+// The application object and forms of our VCL stand-in.
+#pragma once
+#include <windows.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vcl/Controls.h"
+
+namespace vcl {
+
+enum class TFormStyle { fsNormal, fsStayOnTop, fsMDIForm };
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+
+class TForm : public TWinControl {
+public:
+    TForm(std::wstring_view caption, int left, int top, int width, int height);
+    ~TForm() override;
+
+    TFormStyle FormStyle() const noexcept { return formStyle_; }
+    void SetFormStyle(TFormStyle style);
+    void SetMaxSize(int width, int height);  // 0: no limit
+    TWindowState WindowState() const;
+    void SetWindowState(TWindowState state);
+    void Show();
+    void Hide();
+    void SetVisible(bool value) override;
+    // Asks OnClose; the main form's close ends the application.
+    void Close();
+
+    // Keyboard focus order for the Tab key; the first control gets the focus at activation.
+    void SetTabOrder(std::vector<TWinControl*> order);
+    // Moves the focus as Tab (forward) or Shift+Tab would; true when the form took the key.
+    bool SelectNext(bool forward);
+    // Alt+letter: clicks the button whose caption marks that letter with an ampersand.
+    bool DialogChar(wchar_t ch);
+    void AddMnemonic(TButton* button);
+
+    std::function<void(TCloseAction& action)> OnClose;
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    TFormStyle formStyle_ = TFormStyle::fsNormal;
+    int maxWidth_ = 0, maxHeight_ = 0;
+    std::vector<TWinControl*> tabOrder_;
+    std::vector<TButton*> mnemonics_;
+    HWND lastFocus_ = nullptr;
+};
+
+class TApplication : public TWinControl {
+public:
+    TApplication();
+    ~TApplication() override;
+
+    void Initialize();
+    template <class T, class... Args>
+    T* CreateForm(Args&&... args)
+    {
+        auto form = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = form.get();
+        forms_.push_back(std::move(form));
+        // As in the VCL, the main form is known only once its construction has finished.
+        if (!mainForm_)
+            mainForm_ = raw;
+        return raw;
+    }
+    void Run();
+    void ProcessMessages();
+    void HandleMessage();
+    void Terminate();
+    bool Terminated() const noexcept { return terminated_; }
+    void Minimize();
+    void Restore();
+
+    TForm* MainForm() const noexcept { return mainForm_; }
+    bool ShowMainForm = true;
+    const std::wstring& Title() const noexcept { return title_; }
+    void SetTitle(std::wstring title);
+    std::string ExeName() const;  // full path, ANSI
+    HICON Icon() const noexcept { return icon_; }
+
+    int HookMainWindow(TMessageHook hook) { return AddHook(std::move(hook)); }
+    void UnhookMainWindow(int id) { RemoveHook(id); }
+
+    COLORREF HintColor = RGB(255, 255, 225);
+    int HintPause = 500, HintShortPause = 50, HintHidePause = 2500;
+    void ApplyHintSettings();
+    void UpdateHint(HWND control, const std::wstring& hint);
+    HWND HintWindow() const noexcept { return hintWindow_; }
+
+    // The standard error report; tests can take it over through OnException.
+    void ShowException(const std::exception& e);
+    std::function<void(const std::exception&)> OnException;
+
+    // The focus and key handling forms get before a message is dispatched.
+    bool IsFormKey(MSG& msg);
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
+private:
+    bool ProcessMessage(MSG& msg);
+
+    std::vector<std::unique_ptr<TForm>> forms_;
+    TForm* mainForm_ = nullptr;
+    bool terminated_ = false;
+    std::wstring title_;
+    HICON icon_ = nullptr;
+    HWND hintWindow_ = nullptr;
+};
+
+extern TApplication* Application;
+
+// Routes an exception that escaped a handler to the application's error report.
+void HandleException(const std::exception& e);
+
+}  // namespace vcl

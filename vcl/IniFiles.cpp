@@ -1,0 +1,37 @@
+#include "vcl/IniFiles.h"
+
+#include <windows.h>
+
+namespace vcl {
+
+TIniFile::~TIniFile() { WritePrivateProfileStringA(nullptr, nullptr, nullptr, fileName_.c_str()); }
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const
+{
+    char buffer[2048];
+    DWORD n = GetPrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
+                                       std::string(def).c_str(), buffer, sizeof buffer, fileName_.c_str());
+    return std::string(buffer, n);
+}
+
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
+{
+    if (!WritePrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
+                                    std::string(value).c_str(), fileName_.c_str()))
+        WriteError();
+}
+
+void TIniFile::EraseSection(std::string_view section)
+{
+    if (!WritePrivateProfileStringA(std::string(section).c_str(), nullptr, nullptr, fileName_.c_str()))
+        WriteError();
+}
+
+void TIniFile::UpdateFile()
+{
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, fileName_.c_str());
+}
+
+void TIniFile::WriteError() const { throw EIniFileException("Unable to write to " + fileName_); }
+
+}  // namespace vcl

@@ -1,0 +1,33 @@
+// An INI file over the Windows profile functions, as the list file needs it.
+#pragma once
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vcl {
+
+class EIniFileException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TIniFile {
+public:
+    explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+    ~TIniFile();  // flushes the profile cache once more
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
+
+    const std::string& FileName() const noexcept { return fileName_; }
+    // The profile functions give at most 2047 bytes of a value.
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void EraseSection(std::string_view section);
+    void UpdateFile();
+
+private:
+    [[noreturn]] void WriteError() const;
+    std::string fileName_;
+};
+
+}  // namespace vcl
