@@ -51,9 +51,9 @@ TForm_Main::TForm_Main() : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
     Panel4 = std::make_unique<vcl::TPanel>(Panel1.get(), 200, 0, 64, 23, L"运行参数");
     Edit_Para = std::make_unique<vcl::TEdit>(Panel1.get(), 264, 0, 128, 22);
 
-    // The scratch buffer lies under the list and is never seen.
-    SetWindowPos(Memo1->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SetWindowLongW(Memo1->Handle(), GWL_STYLE, GetWindowLongW(Memo1->Handle(), GWL_STYLE) & ~WS_TABSTOP);
+    // The scratch buffer shares the list's place but is never seen.
+    Memo1->SetVisible(false);
+    Memo1->SetTabStop(false);
 
     for (vcl::TPanel* label : {Pane_TTYPath.get(), Panel2.get(), Panel3.get(), Panel4.get()}) {
         label->SetBevel(kLabelBevel);

@@ -210,7 +210,7 @@ void TWinControl::SetFont(const TFont& font)
 {
     font_ = font;
     util::GdiObject created(CreateFontW(-font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, font.Charset,
-                                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
                                         DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str()));
     if (hwnd_)
         SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(created.get()), TRUE);
