@@ -138,9 +138,10 @@ std::string FixedText(const char (&chars)[N])
     return std::string(chars, n);
 }
 
-bool IsUnknownOrEmpty(std::string_view path) noexcept
+// Compared as paths are, so that no spelling of the placeholder slips through.
+bool IsUnknown(std::string_view path) noexcept
 {
-    return path.empty() || path == kUnknownPath;
+    return SamePath(path, kUnknownPath);
 }
 
 bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
@@ -248,7 +249,7 @@ std::string GetProcessImagePath(DWORD processId)
 bool FindOrKillProcess(std::string_view path, ProcessMode mode)
 {
     // "unknown" would otherwise match, and in kill mode end, every process we cannot read.
-    if (path == kUnknownPath)
+    if (IsUnknown(path))
         return false;
     bool found = false;
     ForEachProcess([&](const PROCESSENTRY32& entry) {
@@ -270,6 +271,9 @@ std::string GetWindowExePath(HWND window)
 {
     DWORD processId = 0;
     ::GetWindowThreadProcessId(window, &processId);
+    // A module snapshot of process 0 would describe the watchdog itself.
+    if (processId == 0)
+        return std::string(kUnknownPath);
 
     const Kernel32& k = Kernel();
     if (k.module32First && k.module32Next) {
@@ -286,17 +290,13 @@ std::string GetWindowExePath(HWND window)
         }
     }
     // No module list (an x86 build looking at a 64-bit process): the image name, by the same rule.
-    if (processId != 0) {
-        std::string image = GetProcessImagePath(processId);
-        if (EndsWithExe(image))
-            return image;
-    }
-    return std::string(kUnknownPath);
+    std::string image = GetProcessImagePath(processId);
+    return EndsWithExe(image) ? image : std::string(kUnknownPath);
 }
 
 HWND FindProgramWindow(std::string_view path)
 {
-    if (IsUnknownOrEmpty(path))
+    if (path.empty() || IsUnknown(path))
         return nullptr;
     // The application window is itself top level, so its first sibling is the top of the Z order.
     HWND window = ::GetWindow(vcl::Application->Handle(), GW_HWNDFIRST);
@@ -313,7 +313,7 @@ HWND FindProgramWindow(std::string_view path)
 
 std::string ReadControlText(std::string_view path, std::string_view className)
 {
-    if (IsUnknownOrEmpty(path) || className.empty())
+    if (path.empty() || IsUnknown(path) || className.empty())
         return {};
     const HWND window = FindProgramWindow(path);
     if (!window)

@@ -12,7 +12,8 @@
 
 namespace inspect {
 
-// Stands for a path that cannot be found. It matches no process and no window.
+// Stands for a path that cannot be found. It matches no process and no window, in any case of
+// its letters.
 inline constexpr std::string_view kUnknownPath = "unknown";
 
 // Longest wait for a watched window to answer WM_GETTEXT or WM_SYSCOMMAND; a hung program must

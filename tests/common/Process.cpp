@@ -103,8 +103,10 @@ ChildProcess::~ChildProcess()
 bool ChildProcess::Start(const std::string& exe, const std::vector<std::string>& args)
 {
     std::string line = QuoteArg(exe);
-    for (const std::string& a : args)
-        line += " " + QuoteArg(a);
+    for (const std::string& a : args) {
+        line += ' ';
+        line += QuoteArg(a);
+    }
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
@@ -155,10 +157,15 @@ Fixture::Fixture(std::vector<std::string> args, std::string exe) : exe_(std::mov
              process_.Running();
 }
 
+std::vector<HWND> Fixture::TopWindows() const
+{
+    return TopLevelWindowsOf(Id(), "VkFixtureWindow");
+}
+
 std::vector<HWND> Fixture::Windows(const std::string& title) const
 {
     std::vector<HWND> found;
-    for (HWND w : TopLevelWindowsOf(Id())) {
+    for (HWND w : TopWindows()) {
         if (WindowTitle(w) == title)
             found.push_back(w);
     }
@@ -171,13 +178,14 @@ HWND Fixture::Window(const std::string& title) const
     return all.empty() ? nullptr : all.front();
 }
 
-std::vector<HWND> TopLevelWindowsOf(DWORD processId)
+std::vector<HWND> TopLevelWindowsOf(DWORD processId, const char* className)
 {
     std::vector<HWND> found;
     for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
         DWORD owner = 0;
         ::GetWindowThreadProcessId(w, &owner);
-        if (owner == processId)
+        char cls[256] = {};
+        if (owner == processId && (!className || (::GetClassNameA(w, cls, sizeof cls) && ::lstrcmpiA(cls, className) == 0)))
             found.push_back(w);
     }
     return found;

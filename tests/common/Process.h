@@ -61,6 +61,8 @@ public:
     bool WaitExit(std::chrono::milliseconds deadline = 10s) const noexcept;
     DWORD ExitCode() const noexcept;
     void Terminate() noexcept;
+    // Lets go of the process handle, so that an ended process can leave the system.
+    void Close() noexcept { process_.reset(); }
 
 private:
     util::KernelHandle process_;
@@ -80,6 +82,9 @@ public:
     const std::string& Exe() const noexcept { return exe_; }
     const std::string& InfoFile() const noexcept { return info_; }
 
+    // Its own top-level windows (not those the system adds, such as IME windows), top of the
+    // Z order first.
+    std::vector<HWND> TopWindows() const;
     // Its top-level windows with the given title, top of the Z order first.
     std::vector<HWND> Windows(const std::string& title) const;
     HWND Window(const std::string& title) const;
@@ -92,8 +97,9 @@ private:
     bool ready_ = false;
 };
 
-// Top-level windows of a process, top of the Z order first.
-std::vector<HWND> TopLevelWindowsOf(DWORD processId);
+// Top-level windows of a process, of one window class when className is given, top of the Z
+// order first.
+std::vector<HWND> TopLevelWindowsOf(DWORD processId, const char* className = nullptr);
 std::string WindowTitle(HWND window);
 
 }  // namespace vktest

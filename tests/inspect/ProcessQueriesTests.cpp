@@ -40,7 +40,10 @@ TEST(GetProcessPath, GivesUnknownForAProcessThatHasEnded)
     const DWORD id = fixture.Id();
     fixture.Process().Terminate();
     ASSERT_TRUE(fixture.Process().WaitExit());
+    fixture.Process().Close();
 
+    // The system may let go of an ended process a moment after its last handle.
+    EXPECT_TRUE(WaitUntil([&] { return inspect::GetProcessPathNT(id) == "unknown"; }));
     EXPECT_EQ(inspect::GetProcessPathNT(id), "unknown");
     EXPECT_EQ(inspect::GetProcessPath9x(id), "unknown");
     EXPECT_EQ(inspect::GetProcessImagePath(id), "unknown");
@@ -155,6 +158,23 @@ TEST(GetProcessPath, The9xMethodIsUsedWhenThatFamilyIsForced)
     EXPECT_TRUE(inspect::FindOrKillProcess(exe, ProcessMode::Check));
 
     EXPECT_EQ(inspect::GetProcessPath9x(fixture.Id()), "Nine.exe");
+}
+
+TEST(FindOrKillProcess, UnknownMatchesNoProcessEvenOneWhosePathReadsSo)
+{
+    // Every process path can be read on this host; with the 9x method a program started from a
+    // file named "unknown" reads exactly so.
+    TempDir dir;
+    const std::string exe = CopyFixture(dir, "unknown");
+    Fixture fixture({"--window", "Unknown"}, exe);
+    ASSERT_TRUE(fixture.Ready());
+    ForcedFamily nine(inspect::PlatformFamily::Win9x);
+    ASSERT_EQ(inspect::GetProcessPath(fixture.Id()), "unknown");
+
+    EXPECT_FALSE(inspect::FindOrKillProcess("unknown", ProcessMode::Check));
+    inspect::FindOrKillProcess("unknown", ProcessMode::Kill);
+    EXPECT_TRUE(fixture.Process().Running());
+    EXPECT_FALSE(inspect::FindOrKillProcess("UNKNOWN", ProcessMode::Check)) << "equal as paths, so the placeholder too";
 }
 
 TEST(FindOrKillProcess, EmptyPathMatchesNothing)

@@ -52,7 +52,7 @@ TEST(FindProgramWindow, NeedsATitleAndAChildAndTakesTheHighestInZOrder)
                      "--window", "Middle",
                      "--window", "", "--child", "Static", "untitled"});
     ASSERT_TRUE(fixture.Ready());
-    const std::vector<HWND> order = TopLevelWindowsOf(fixture.Id());
+    const std::vector<HWND> order = fixture.TopWindows();
     ASSERT_EQ(order.size(), 3u);
     ASSERT_EQ(WindowTitle(order[0]), "");
     ASSERT_EQ(WindowTitle(order[1]), "Middle");
@@ -66,7 +66,7 @@ TEST(FindProgramWindow, FindsNoneWhenNoWindowQualifies)
 {
     Fixture fixture({"--window", "", "--child", "Static", "untitled", "--window", "NoChild"});
     ASSERT_TRUE(fixture.Ready());
-    ASSERT_EQ(TopLevelWindowsOf(fixture.Id()).size(), 2u);
+    ASSERT_EQ(fixture.TopWindows().size(), 2u);
     EXPECT_EQ(inspect::FindProgramWindow(fixture.Exe()), nullptr);
     EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "");
 }
@@ -82,7 +82,7 @@ TEST(FindProgramWindow, FollowsTheZOrderAsItChanges)
 
     for (const HWND raise : {first, second, first}) {
         ::SetWindowPos(raise, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        ASSERT_TRUE(WaitUntil([&] { return TopLevelWindowsOf(fixture.Id()).front() == raise; }));
+        ASSERT_TRUE(WaitUntil([&] { return fixture.TopWindows().front() == raise; }));
         EXPECT_EQ(inspect::FindProgramWindow(fixture.Exe()), raise);
         EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), raise == first ? "first" : "second");
     }
@@ -209,10 +209,12 @@ TEST(HungProgram, MessagesGiveUpWithinTheBound)
     EXPECT_LT(commandMs, bound + slack);
     EXPECT_TRUE(fixture.Process().Running());
 
+    // Once the system takes the window for hung, the calls give up without waiting out the bound.
+    ASSERT_TRUE(WaitUntil([&] { return ::IsHungAppWindow(fixture.Window("Hung")) != FALSE; }, 15s, 100ms));
     start = Clock::now();
     EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "");
     const long long laterReadMs = MsSince(start);
-    EXPECT_LT(laterReadMs, bound + slack);
+    EXPECT_LT(laterReadMs, bound / 2);
 
     std::printf("hung program: find %lld ms, first read %lld ms, close command %lld ms, later read %lld ms "
                 "(bound %lld ms)\n",
@@ -272,17 +274,15 @@ TEST_F(ScrProgram, IsNeverFoundByItsWindows)
     EXPECT_TRUE(inspect::FindOrKillProcess(scr_, ProcessMode::Check));
 }
 
-TEST_F(ScrProgram, UnknownMatchesNoWindowAndNoProcess)
+TEST_F(ScrProgram, UnknownMatchesNoWindow)
 {
     // The window's path reads "unknown"; as a watched path that must still find nothing.
     ASSERT_EQ(inspect::GetWindowExePath(window_), "unknown");
     EXPECT_EQ(inspect::FindProgramWindow("unknown"), nullptr);
+    EXPECT_EQ(inspect::FindProgramWindow("Unknown"), nullptr);
     EXPECT_EQ(inspect::ReadControlText("unknown", "Static"), "");
     inspect::SendProgramCommand("unknown", SC_CLOSE);
     EXPECT_EQ(ReadTextFile(log_), "");
-    EXPECT_FALSE(inspect::FindOrKillProcess("unknown", ProcessMode::Check));
-    inspect::FindOrKillProcess("unknown", ProcessMode::Kill);
-    EXPECT_TRUE(fixture_->Process().Running());
     EXPECT_TRUE(::IsWindow(window_));
 }
 
