@@ -80,6 +80,15 @@ TForm_Main::TForm_Main() : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
                  List_InfoUsed.get()});
 
     Check_OnTop->OnClick = [this] { OnClick_Check(Check_OnTop.get()); };
+    Check_AutoTest->OnClick = [this] { Check_AutoTestClick(); };
+    Edit_Comp->OnKeyPress = [this](wchar_t& key) { Edit_CodeKeyPress(key); };
+    Edit_Code->OnKeyPress = [this](wchar_t& key) { Edit_CodeKeyPress(key); };
+    Butt_add->OnClick = [this] { Butt_addClick(); };
+    Butt_mod->OnClick = [this] { Butt_modClick(); };
+    Butt_del->OnClick = [this] { Butt_delClick(); };
+    List_InfoUsed->OnClick = [this] { List_InfoUsedClick(); };
+    Edit_File->OnDropDown = [this] { Edit_FileDropDown(); };
+    Check_showMin->OnClick = [this] { OnClick_ShowMin(Check_showMin.get()); };
     OnClose = [this](vcl::TCloseAction& action) { FormClose(action); };
     SetFormStyle(vcl::TFormStyle::fsStayOnTop);
 
@@ -115,6 +124,7 @@ void TForm_Main::FormCreate()
     vcl::Application->HintHidePause = 100000;
     vcl::Application->ApplyHintSettings();
     LoadSaveList(false);
+    OnClick_ShowMin(nullptr);
 }
 
 void TForm_Main::FormClose(vcl::TCloseAction& action)
@@ -150,6 +160,14 @@ void TForm_Main::Time_MainTimer()
     std::swprintf(title, std::size(title), L"%02d:%02d:%02d %ls状态", now.wHour, now.wMinute, now.wSecond,
                   kModeWords[Check_AutoTest->Checked() ? 1 : 0]);
     SetCaption(title);
+
+    // Detect mode rests the scan, at second 0 too; that minute is not made up later.
+    if (Check_AutoTest->Checked()) {
+        POINT pointer;
+        if (GetCursorPos(&pointer))
+            DetectAtPoint(pointer);
+        return;
+    }
 }
 
 LRESULT TForm_Main::WndProc(UINT msg, WPARAM wp, LPARAM lp)

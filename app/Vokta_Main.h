@@ -47,6 +47,18 @@ public:
     void OnClick_Check(vcl::TWinControl* sender);
     void Time_MainTimer();
 
+    // Detect mode and watch list editing.
+    void DetectAtPoint(POINT point);
+    void Check_AutoTestClick();
+    void Edit_CodeKeyPress(wchar_t& key);
+    void Butt_addClick();
+    void Butt_modClick();
+    void Butt_delClick();
+    void List_InfoUsedClick();
+    void Edit_FileDropDown();
+    // Without a sender (the start-up call) the minimize pass runs only if none has run yet.
+    void OnClick_ShowMin(vcl::TWinControl* sender);
+
     // The list file beside the exe, and the one way a row enters the list.
     std::string ListFileName() const;
     void LoadSaveList(bool save);

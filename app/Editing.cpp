@@ -1,0 +1,85 @@
+// Editing the watch list from the bottom panel, and the run-minimized box.
+#include "app/Vokta_Main.h"
+#include "inspect/Func_ADD.h"
+#include "util/Func_SYS.h"
+#include "vcl/Strings.h"
+
+namespace app {
+
+void TForm_Main::Butt_addClick()
+{
+    const std::string file = Edit_File->Text();
+    const std::string controlClass = Edit_Comp->Text();
+    const std::string signature = Edit_Code->Text();
+    if (file.empty() || controlClass.empty() || signature.empty())
+        return;
+    // The lists of earlier values grow even when the row turns out to be a duplicate.
+    OfferItem(*Edit_Comp, controlClass);
+    OfferItem(*Edit_Code, signature);
+    AddEntry(List_InfoUsed.get(), controlClass, signature, file, Edit_Para->Text(), true);
+}
+
+void TForm_Main::Butt_modClick()
+{
+    const int row = List_InfoUsed->Selected();
+    if (row < 0)
+        return;
+    WatchEntry changed = Row(row);
+    // A tab or line break would split the row's value in the file, as in AddEntry.
+    changed.ControlClass = CleanField(Edit_Comp->Text());
+    changed.Signature = CleanField(Edit_Code->Text());
+    changed.ProgramPath = CleanField(Edit_File->Text());
+    // A value the file would give back cut is refused, as AddEntry refuses it.
+    if (!FitsListValue(changed))
+        return;
+    List_InfoUsed->SetCaption(row, "0");
+    List_InfoUsed->SetSubItem(row, 0, changed.ControlClass);
+    List_InfoUsed->SetSubItem(row, 1, changed.Signature);
+    List_InfoUsed->SetSubItem(row, 2, changed.ProgramPath);
+}
+
+void TForm_Main::Butt_delClick()
+{
+    const int row = List_InfoUsed->Selected();
+    if (row >= 0)
+        List_InfoUsed->Delete(row);
+}
+
+void TForm_Main::List_InfoUsedClick()
+{
+    const int row = List_InfoUsed->Selected();
+    if (row < 0)
+        return;
+    const WatchEntry entry = Row(row);
+    Edit_Comp->SetText(entry.ControlClass);
+    Edit_Code->SetText(entry.Signature);
+    Edit_Para->SetText(entry.RunParams);
+    Edit_File->ClearItems();
+    Edit_File->SetItemIndex(Edit_File->Add(entry.ProgramPath));
+}
+
+void TForm_Main::Edit_FileDropDown()
+{
+    std::string path;
+    if (!util::SelectFile(path, util::ExeFileFilter))
+        return;
+    int target = Edit_File->FindExact(path);
+    if (target == CB_ERR)
+        target = Edit_File->Add(path);
+    Edit_File->SetItemIndex(target);
+    Edit_File->SetHint(vcl::Widen(path));
+}
+
+void TForm_Main::OnClick_ShowMin(vcl::TWinControl* sender)
+{
+    if (!Check_showMin->Checked())
+        return;
+    // The tab stop doubles as the flag that a pass has run; the start-up call runs none after it.
+    if (!sender && !Check_showMin->TabStop())
+        return;
+    Check_showMin->SetTabStop(false);
+    for (int row = 0; row < List_InfoUsed->Count(); ++row)
+        inspect::SendProgramCommand(List_InfoUsed->SubItem(row, 2), SC_MINIMIZE);
+}
+
+}  // namespace app
