@@ -1,40 +1,12 @@
 #include "common/Process.h"
 
-#include <fstream>
-#include <sstream>
-#include <thread>
+#include "common/TestSupport.h"
 
 namespace vktest {
 
-bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds deadline, std::chrono::milliseconds step)
-{
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    for (;;) {
-        if (cond())
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return cond();
-        // Our own windows (the application window among them) must keep answering meanwhile.
-        MSG msg;
-        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageA(&msg);
-        }
-        std::this_thread::sleep_for(step);
-    }
-}
-
-std::string TestBinDir()
-{
-    char path[MAX_PATH] = {};
-    const DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string dir(path, n);
-    return dir.substr(0, dir.find_last_of('\\') + 1);
-}
-
 std::string FixturePath(const std::string& name)
 {
-    return TestBinDir() + name + ".exe";
+    return testsupport::ExeFolder() + name + ".exe";
 }
 
 TempDir::TempDir()
@@ -61,20 +33,6 @@ TempDir::~TempDir()
         ::FindClose(search);
     }
     ::RemoveDirectoryA(path_.c_str());
-}
-
-std::string ReadTextFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-void WriteTextFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
 }
 
 std::string QuoteArg(const std::string& arg)
@@ -152,8 +110,12 @@ Fixture::Fixture(std::vector<std::string> args, std::string exe) : exe_(std::mov
     if (!process_.Start(exe_, args))
         return;
     const std::string readyLine = "ready " + std::to_string(process_.Id());
-    ready_ = WaitUntil([&] { return ReadTextFile(info_).find(readyLine) != std::string::npos || !process_.Running(); },
-                       20s) &&
+    ready_ = testsupport::WaitFor(
+                 [&] {
+                     return testsupport::ReadFileBytes(info_).find(readyLine) != std::string::npos ||
+                            !process_.Running();
+                 },
+                 20s) &&
              process_.Running();
 }
 

@@ -1,9 +1,8 @@
-// Starting, watching and ending fixture programs, and waiting for conditions with a deadline.
+// Starting, watching and ending fixture programs. Waiting and file helpers: common/TestSupport.h.
 #pragma once
 #include <windows.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,12 +12,6 @@ namespace vktest {
 
 using namespace std::chrono_literals;
 
-// Polls cond until it holds or the deadline passes; the last answer of cond is returned.
-bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds deadline = 10s,
-               std::chrono::milliseconds step = 20ms);
-
-// Folder of the running test program, with a trailing backslash; fixtures are built beside it.
-std::string TestBinDir();
 // Full path of a fixture program built beside the suite, e.g. FixturePath("vkfixture").
 std::string FixturePath(const std::string& name = "vkfixture");
 
@@ -36,9 +29,6 @@ public:
 private:
     std::string path_;
 };
-
-std::string ReadTextFile(const std::string& path);
-void WriteTextFile(const std::string& path, const std::string& text);
 
 // Quotes one argument so that the C runtime splits it back into the same text.
 std::string QuoteArg(const std::string& arg);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/Process.h"
+#include "common/TestSupport.h"
 #include "inspect/Func_ADD.h"
 
 namespace vktest {

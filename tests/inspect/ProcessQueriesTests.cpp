@@ -43,7 +43,7 @@ TEST(GetProcessPath, GivesUnknownForAProcessThatHasEnded)
     fixture.Process().Close();
 
     // The system may let go of an ended process a moment after its last handle.
-    EXPECT_TRUE(WaitUntil([&] { return inspect::GetProcessPathNT(id) == "unknown"; }));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return inspect::GetProcessPathNT(id) == "unknown"; }));
     EXPECT_EQ(inspect::GetProcessPathNT(id), "unknown");
     EXPECT_EQ(inspect::GetProcessPath9x(id), "unknown");
     EXPECT_EQ(inspect::GetProcessImagePath(id), "unknown");

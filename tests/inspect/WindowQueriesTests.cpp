@@ -82,7 +82,10 @@ TEST(FindProgramWindow, FollowsTheZOrderAsItChanges)
 
     for (const HWND raise : {first, second, first}) {
         ::SetWindowPos(raise, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        ASSERT_TRUE(WaitUntil([&] { return fixture.TopWindows().front() == raise; }));
+        ASSERT_TRUE(testsupport::WaitFor([&] {
+            const std::vector<HWND> order = fixture.TopWindows();
+            return !order.empty() && order.front() == raise;
+        }));
         EXPECT_EQ(inspect::FindProgramWindow(fixture.Exe()), raise);
         EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), raise == first ? "first" : "second");
     }
@@ -118,7 +121,7 @@ TEST(ReadControlText, ReadsTheFirstDirectChildOfTheClass)
     };
     for (const auto& l : lengths) {
         const std::string file = dir.File(std::string(l.className) + ".txt");
-        WriteTextFile(file, LongText(l.length));
+        testsupport::WriteFileBytes(file, LongText(l.length));
         args.insert(args.end(), {"--child-file", l.className, file});
     }
     Fixture fixture(args);
@@ -157,8 +160,8 @@ TEST(SendProgramCommand, DeliversTheCommandToTheProgramWindow)
 
         inspect::SendProgramCommand(fixture.Exe(), c.command);
         // The message is sent, not posted: it has been handled when the call returns.
-        EXPECT_NE(ReadTextFile(log).find(std::to_string(fixture.Id()) + " " + c.logged), std::string::npos)
-            << ReadTextFile(log);
+        EXPECT_NE(testsupport::ReadFileBytes(log).find(std::to_string(fixture.Id()) + " " + c.logged), std::string::npos)
+            << testsupport::ReadFileBytes(log);
         if (c.command == SC_MINIMIZE) {
             EXPECT_TRUE(::IsIconic(window));
         } else if (c.ignoreClose) {
@@ -180,7 +183,7 @@ TEST(SendProgramCommand, SendsNothingWithoutAQualifyingWindow)
     ASSERT_TRUE(fixture.Ready());
     inspect::SendProgramCommand(fixture.Exe(), SC_CLOSE);
     inspect::SendProgramCommand("", SC_CLOSE);
-    EXPECT_EQ(ReadTextFile(log), "");
+    EXPECT_EQ(testsupport::ReadFileBytes(log), "");
     EXPECT_TRUE(fixture.Process().Running());
 }
 
@@ -210,7 +213,7 @@ TEST(HungProgram, MessagesGiveUpWithinTheBound)
     EXPECT_TRUE(fixture.Process().Running());
 
     // Once the system takes the window for hung, the calls give up without waiting out the bound.
-    ASSERT_TRUE(WaitUntil([&] { return ::IsHungAppWindow(fixture.Window("Hung")) != FALSE; }, 15s, 100ms));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return ::IsHungAppWindow(fixture.Window("Hung")) != FALSE; }, 15s));
     start = Clock::now();
     EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "");
     const long long laterReadMs = MsSince(start);
@@ -232,7 +235,7 @@ TEST(HungProgram, AHangRequestedLaterIsBoundedToo)
     ::PostMessageA(fixture.Window("Later"), WM_APP + 1, 0, 0);
     const auto start = Clock::now();
     // The first read may still be answered if it wins the race with the posted message.
-    WaitUntil([&] { return inspect::ReadControlText(fixture.Exe(), "Static").empty(); },
+    testsupport::WaitFor([&] { return inspect::ReadControlText(fixture.Exe(), "Static").empty(); },
               std::chrono::milliseconds(3 * inspect::kMessageTimeoutMs));
     const auto again = Clock::now();
     EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "");
@@ -282,7 +285,7 @@ TEST_F(ScrProgram, UnknownMatchesNoWindow)
     EXPECT_EQ(inspect::FindProgramWindow("Unknown"), nullptr);
     EXPECT_EQ(inspect::ReadControlText("unknown", "Static"), "");
     inspect::SendProgramCommand("unknown", SC_CLOSE);
-    EXPECT_EQ(ReadTextFile(log_), "");
+    EXPECT_EQ(testsupport::ReadFileBytes(log_), "");
     EXPECT_TRUE(::IsWindow(window_));
 }
 
