@@ -72,6 +72,7 @@ void TForm_Main::Edit_FileDropDown()
 
 void TForm_Main::OnClick_ShowMin(vcl::TWinControl* sender)
 {
+    Tray_Main->MinimizeToTray = Check_showMin->Checked();
     if (!Check_showMin->Checked())
         return;
     // The tab stop doubles as the flag that a pass has run; the start-up call runs none after it.

@@ -45,6 +45,9 @@ TForm_Main::TForm_Main() : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
     Butt_add = std::make_unique<vcl::TButton>(Panel1.get(), 200, 48, 64, 22, L"增加[&A]");
     Butt_mod = std::make_unique<vcl::TButton>(Panel1.get(), 264, 48, 64, 22, L"修改[&M]");
     Check_AutoTest = std::make_unique<vcl::TCheckBox>(Panel1.get(), 1, 50, 97, 17, L"自动侦测");
+    // Its design sets only Visible: the icon shows the application's icon and title from the start.
+    Tray_Main = std::make_unique<tray::ThTrayIcon>(this);
+    Tray_Main->SetVisible(true);
     Check_showMin = std::make_unique<vcl::TCheckBox>(Panel1.get(), 176, 50, 15, 15);
     Check_OnTop = std::make_unique<vcl::TCheckBox>(Panel1.get(), 161, 50, 15, 15);
     Butt_del = std::make_unique<vcl::TButton>(Panel1.get(), 328, 48, 64, 22, L"删除[&D]");
@@ -99,6 +102,7 @@ TForm_Main::TForm_Main() : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
     // The timer counts from its creation; its first tick comes about a second later.
     Time_Main->SetOnTimer([this] { Time_MainTimer(); });
 
+    Tray_Main->Loaded();
     FormCreate();
 }
 
@@ -132,6 +136,9 @@ void TForm_Main::FormClose(vcl::TCloseAction& action)
     // A close that comes again while the first one is still unwinding has nothing left to do.
     if (!closed_) {
         LoadSaveList(true);
+        // The icon leaves the notification area, and the component goes while this window still exists.
+        Tray_Main->SetVisible(false);
+        Tray_Main.reset();
         closed_ = true;
     }
     action = vcl::TCloseAction::caFree;

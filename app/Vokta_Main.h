@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/WatchList.h"
+#include "tray/hTrayIcon.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 
@@ -31,6 +32,7 @@ public:
     std::unique_ptr<vcl::TButton> Butt_add;
     std::unique_ptr<vcl::TButton> Butt_mod;
     std::unique_ptr<vcl::TCheckBox> Check_AutoTest;
+    std::unique_ptr<tray::ThTrayIcon> Tray_Main;
     std::unique_ptr<vcl::TCheckBox> Check_showMin;
     std::unique_ptr<vcl::TCheckBox> Check_OnTop;
     std::unique_ptr<vcl::TButton> Butt_del;

@@ -2,10 +2,13 @@
 
 namespace vcl {
 
-TMessageWindow::TMessageWindow(std::function<void(TMessage&)> handler) : handler_(std::move(handler))
+TMessageWindow::TMessageWindow(std::function<void(TMessage&)> handler)
 {
     RegisterOwnClass(L"VoktaUtilWindow", 0, nullptr);
     CreateOwn({L"VoktaUtilWindow", {}, WS_POPUP, 0, 0, 0, 0, 0});
+    // As with AllocateHWnd, the window's creation gets the default handling and the handler
+    // sees what comes after: a handler that answers everything itself cannot fail the creation.
+    handler_ = std::move(handler);
 }
 
 LRESULT TMessageWindow::Default(const TMessage& msg) { return DefWindowProcW(Handle(), msg.Msg, msg.WParam, msg.LParam); }

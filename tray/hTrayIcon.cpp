@@ -1,0 +1,480 @@
+#include "tray/hTrayIcon.h"
+
+#include <algorithm>
+
+#include "vcl/Forms.h"
+#include "vcl/Strings.h"
+
+namespace tray {
+
+namespace {
+
+bool IsNtFamily()
+{
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    return GetVersionExW(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+}
+
+ShellObserver& Observer()
+{
+    static ShellObserver observer;
+    return observer;
+}
+
+constexpr DWORD RecordSize(const NOTIFYICONDATAW&) { return kIconDataWSize; }
+constexpr DWORD RecordSize(const NOTIFYICONDATAA&) { return kIconDataASize; }
+
+template <size_t N>
+void PutText(wchar_t (&field)[N], const std::wstring& text)
+{
+    CopyField(field, N, text);
+}
+
+template <size_t N>
+void PutText(char (&field)[N], const std::wstring& text)
+{
+    CopyField(field, N, vcl::Narrow(text));
+}
+
+// Texts count as equal when they read the same in the ANSI code page.
+bool SameText(const std::wstring& a, const std::wstring& b) { return vcl::Narrow(a) == vcl::Narrow(b); }
+
+}  // namespace
+
+bool UseWideNotify = IsNtFamily();
+const UINT TaskbarCreatedMsg = RegisterWindowMessageA("TaskbarCreated");
+
+void SetShellObserver(ShellObserver observer) { Observer() = std::move(observer); }
+
+TShiftState KeyShiftState()
+{
+    TShiftState shift = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        shift |= ssShift;
+    if (GetKeyState(VK_CONTROL) < 0)
+        shift |= ssCtrl;
+    if (GetKeyState(VK_MENU) < 0)
+        shift |= ssAlt;
+    return shift;
+}
+
+void CopyField(wchar_t* field, size_t capacity, std::wstring_view text)
+{
+    size_t n = std::min(text.size(), capacity - 1);
+    std::copy_n(text.data(), n, field);
+    field[n] = L'\0';
+}
+
+void CopyField(char* field, size_t capacity, std::string_view text)
+{
+    size_t n = std::min(text.size(), capacity - 1);
+    std::copy_n(text.data(), n, field);
+    field[n] = '\0';
+}
+
+TCustomhTrayIcon::TCustomhTrayIcon(vcl::TWinControl* owner)
+    : owner_(owner),
+      wide_(UseWideNotify),
+      shownIcon_(std::make_unique<vcl::TIcon>()),
+      icon_(std::make_unique<vcl::TIcon>()),
+      animTimer_(std::make_unique<vcl::TTimer>())
+{
+    animTimer_->SetEnabled(false);
+    animTimer_->SetOnTimer([this] { AnimationTick(); });
+    animTimer_->SetInterval(1000);
+
+    window_ = std::make_unique<vcl::TMessageWindow>([this](vcl::TMessage& m) { IconWndProc(m); });
+    HWND hwnd = window_->Handle();
+    const std::wstring& title = vcl::Application->Title();
+    WithRecord([&](auto& d) {
+        d.cbSize = RecordSize(d);
+        d.hWnd = hwnd;
+        d.uID = static_cast<UINT>(reinterpret_cast<UINT_PTR>(hwnd));
+        d.uTimeout = 3000;
+        d.hIcon = shownIcon_->Handle();
+        d.uFlags = NIF_MESSAGE | NIF_ICON;
+        d.uCallbackMessage = kTrayCallbackMessage;
+        // The tip shows the application's title until a Hint is set; Hint itself stays empty.
+        PutText(d.szTip, title);
+        if (!title.empty())
+            d.uFlags |= NIF_TIP;
+    });
+
+    appHookId_ = vcl::Application->HookMainWindow([this](vcl::TMessage& m) { return AppHook(m); });
+    HookOwner();
+    RefreshIcon();
+}
+
+TCustomhTrayIcon::~TCustomhTrayIcon()
+{
+    NotifyShell(NIM_DELETE);
+    shownIcon_.reset();
+    icon_.reset();
+    animTimer_.reset();
+    window_.reset();
+    if (vcl::Application)
+        vcl::Application->UnhookMainWindow(appHookId_);
+    UnhookOwner();
+}
+
+void TCustomhTrayIcon::Loaded()
+{
+    if (owner_) {
+        bool show = !StartupToTray;
+        if (OnStartup)
+            OnStartup(show);
+        if (!show) {
+            vcl::Application->ShowMainForm = false;
+            DisplayMainForm(false);
+        }
+    }
+    NotifyShell(NIM_MODIFY);
+}
+
+bool TCustomhTrayIcon::NotifyShell(DWORD request)
+{
+    if (const ShellObserver& observe = Observer())
+        observe(request, wide_ ? &iconDataW_ : nullptr, wide_ ? nullptr : &iconDataA_);
+    BOOL ok = wide_ ? Shell_NotifyIconW(request, &iconDataW_) : Shell_NotifyIconA(request, &iconDataA_);
+    return ok != FALSE;
+}
+
+void TCustomhTrayIcon::RefreshIcon()
+{
+    HICON shown = shownIcon_->Handle();
+    WithRecord([&](auto& d) { d.hIcon = shown; });
+    if (visible_)
+        NotifyShell(NIM_MODIFY);
+}
+
+void TCustomhTrayIcon::ResetShownIcon()
+{
+    if (icon_->Empty())
+        shownIcon_->AssignHandle(vcl::Application->Icon());
+    else
+        shownIcon_->Assign(*icon_);
+    RefreshIcon();
+}
+
+void TCustomhTrayIcon::ApplyVisible(bool value)
+{
+    if (value == visible_)
+        return;
+    visible_ = value;
+    // The shell refuses the modify this sends before the icon is added; the add that follows carries it all.
+    if (!animate_ || shownIcon_->Empty())
+        ResetShownIcon();
+    NotifyShell(visible_ ? NIM_ADD : NIM_DELETE);
+    if (animate_)
+        animTimer_->SetEnabled(value);
+}
+
+void TCustomhTrayIcon::SetIcon(const vcl::TIcon& value)
+{
+    icon_->Assign(value);
+    shownIcon_->Assign(value);
+    RefreshIcon();
+}
+
+void TCustomhTrayIcon::SetIcons(vcl::TImageList* value)
+{
+    icons_ = value;
+    if (!icons_)
+        ResetShownIcon();
+}
+
+void TCustomhTrayIcon::ApplyIconIndex(int value)
+{
+    if (value == iconIndex_)
+        return;
+    iconIndex_ = value;
+    if (icons_)
+        icons_->GetIcon(value, *shownIcon_);
+    RefreshIcon();
+}
+
+void TCustomhTrayIcon::SetAnimate(bool value)
+{
+    if (value == animate_)
+        return;
+    animate_ = value;
+    if (icons_ && icons_->Count() > 0 && visible_)
+        animTimer_->SetEnabled(value);
+    // The frame on show stays when the animation stops.
+    if (!animate_ && !shownIcon_->Empty())
+        icon_->Assign(*shownIcon_);
+}
+
+void TCustomhTrayIcon::AnimationTick()
+{
+    if (OnAnimate)
+        OnAnimate();
+    if (icons_ && iconIndex_ < icons_->Count() - 1)
+        ApplyIconIndex(iconIndex_ + 1);
+    else
+        ApplyIconIndex(0);
+    RefreshIcon();
+}
+
+void TCustomhTrayIcon::SetTip(const std::wstring& text) { WithRecord([&](auto& d) { PutText(d.szTip, text); }); }
+
+void TCustomhTrayIcon::SetHint(const std::wstring& value)
+{
+    if (SameText(value, hint_))
+        return;
+    hint_ = value;
+    SetTip(hint_);
+    if (hint_.empty())
+        Flags() &= ~NIF_TIP;
+    else
+        Flags() |= NIF_TIP;
+    RefreshIcon();
+}
+
+void TCustomhTrayIcon::SetBalloonHint(const std::wstring& value)
+{
+    if (SameText(value, balloonHint_))
+        return;
+    balloonHint_ = value;
+    WithRecord([&](auto& d) { PutText(d.szInfo, balloonHint_); });
+    NotifyShell(NIM_MODIFY);
+}
+
+void TCustomhTrayIcon::SetBalloonTitle(const std::wstring& value)
+{
+    if (SameText(value, balloonTitle_))
+        return;
+    balloonTitle_ = value;
+    WithRecord([&](auto& d) { PutText(d.szInfoTitle, balloonTitle_); });
+    NotifyShell(NIM_MODIFY);
+}
+
+int TCustomhTrayIcon::BalloonTimeout() const noexcept
+{
+    return static_cast<int>(wide_ ? iconDataW_.uTimeout : iconDataA_.uTimeout);
+}
+
+void TCustomhTrayIcon::SetBalloonTimeout(int ms) noexcept { WithRecord([&](auto& d) { d.uTimeout = static_cast<UINT>(ms); }); }
+
+bool TCustomhTrayIcon::ShowBalloon()
+{
+    Flags() |= NIF_INFO;
+    const DWORD kind = static_cast<DWORD>(balloonFlags_);
+    WithRecord([&](auto& d) { d.dwInfoFlags = kind; });
+    return NotifyShell(NIM_MODIFY);
+}
+
+void TCustomhTrayIcon::DisplayMainForm(bool show)
+{
+    vcl::TApplication* app = vcl::Application;
+    if (!owner_ || !app->MainForm())
+        return;
+    vcl::TForm* form = app->MainForm();
+    if (show) {
+        app->Restore();
+        if (form->WindowState() == vcl::TWindowState::wsMinimized)
+            form->SetWindowState(vcl::TWindowState::wsNormal);
+        form->SetVisible(true);
+        SetForegroundWindow(app->Handle());
+    } else {
+        form->SetVisible(false);
+        HideAppWindow();
+    }
+}
+
+void TCustomhTrayIcon::HideAppWindow()
+{
+    HWND appWindow = vcl::Application->Handle();
+    if (IsWindowVisible(appWindow))
+        ShowWindow(appWindow, SW_HIDE);
+}
+
+void TCustomhTrayIcon::HideToTray()
+{
+    DisplayMainForm(false);
+    ApplyVisible(true);
+}
+
+void TCustomhTrayIcon::IconWndProc(vcl::TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_SIZE:
+        if (message.WParam == SIZE_MINIMIZED && MinimizeToTray)
+            HideToTray();
+        return;
+    case WM_QUERYENDSESSION:
+        message.Result = 1;
+        return;
+    case WM_ENDSESSION:
+        // Windows is going away: the icon goes, and Visible still says it is wanted.
+        if (message.WParam != 0)
+            NotifyShell(NIM_DELETE);
+        return;
+    case kTrayCallbackMessage:
+        DispatchCallback(message.LParam);
+        return;
+    }
+    if (message.Msg == TaskbarCreatedMsg && visible_)
+        NotifyShell(NIM_ADD);
+}
+
+void TCustomhTrayIcon::DispatchCallback(LPARAM notice)
+{
+    // The notice carries no position: the pointer is where it is now.
+    POINT at{};
+    GetCursorPos(&at);
+    const int x = at.x, y = at.y;
+    switch (notice) {
+    case WM_MOUSEMOVE:
+        if (OnMouseMove)
+            OnMouseMove(KeyShiftState(), x, y);
+        break;
+    case WM_LBUTTONDOWN:
+        if (OnMouseDown)
+            OnMouseDown(TMouseButton::mbLeft, KeyShiftState() | ssLeft, x, y);
+        clickPending_ = true;
+        break;
+    case WM_LBUTTONUP: {
+        const TShiftState shift = KeyShiftState() | ssLeft;
+        if (LeftPopup && popupMenu_)
+            PopupAt(x, y);
+        if (clickPending_ && OnClick) {
+            OnClick();
+            clickPending_ = false;
+        }
+        if (OnMouseUp)
+            OnMouseUp(TMouseButton::mbLeft, shift, x, y);
+        break;
+    }
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+        if (RestoreDBClick)
+            DisplayMainForm(true);
+        if (OnDblClick)
+            OnDblClick();
+        break;
+    case WM_RBUTTONDOWN:
+        if (OnMouseDown)
+            OnMouseDown(TMouseButton::mbRight, KeyShiftState() | ssRight, x, y);
+        break;
+    case WM_RBUTTONUP: {
+        const TShiftState shift = KeyShiftState() | ssRight;
+        if (OnMouseUp)
+            OnMouseUp(TMouseButton::mbRight, shift, x, y);
+        if (popupMenu_)
+            PopupAt(x, y);
+        break;
+    }
+    case WM_MBUTTONDOWN:
+        if (OnMouseDown)
+            OnMouseDown(TMouseButton::mbMiddle, KeyShiftState() | ssMiddle, x, y);
+        break;
+    case WM_MBUTTONUP:
+        if (OnMouseUp)
+            OnMouseUp(TMouseButton::mbMiddle, KeyShiftState() | ssMiddle, x, y);
+        break;
+    case NIN_BALLOONSHOW:
+        if (OnBalloonHintShow)
+            OnBalloonHintShow();
+        break;
+    case NIN_BALLOONHIDE:
+        Flags() &= ~NIF_INFO;
+        if (OnBalloonHintHide)
+            OnBalloonHintHide();
+        break;
+    case NIN_BALLOONTIMEOUT:
+        Flags() &= ~NIF_INFO;
+        if (OnBalloonHintTimeout)
+            OnBalloonHintTimeout();
+        break;
+    case NIN_BALLOONUSERCLICK:
+        if (OnBalloonHintClick)
+            OnBalloonHintClick();
+        break;
+    }
+}
+
+void TCustomhTrayIcon::PopupAt(int x, int y)
+{
+    // Our window must be in the foreground, or the menu does not close when the user clicks elsewhere.
+    SetForegroundWindow(vcl::Application->Handle());
+    vcl::Application->ProcessMessages();
+    popupMenu_->AutoPopup = false;
+    popupMenu_->PopupComponent = owner_;
+    popupMenu_->Popup(x, y);
+}
+
+bool TCustomhTrayIcon::AppHook(vcl::TMessage& message)
+{
+    vcl::TForm* mainForm = vcl::Application->MainForm();
+    switch (message.Msg) {
+    case WM_SIZE:
+        if (message.WParam == SIZE_MINIMIZED && MinimizeToTray)
+            HideToTray();
+        break;
+    case WM_WINDOWPOSCHANGED:
+        if (firstShowPending_ && mainForm) {
+            if (mainForm->FormStyle() == vcl::TFormStyle::fsMDIForm) {
+                bool show = true;
+                if (OnStartup)
+                    OnStartup(show);
+                if (!show)
+                    HideAppWindow();
+            }
+            firstShowPending_ = false;
+        }
+        break;
+    case WM_SYSCOMMAND:
+        // Only the plain restore command; one with extra low bits is left to the window.
+        if (message.WParam == SC_RESTORE && mainForm)
+            mainForm->SetVisible(true);
+        break;
+    }
+    return false;
+}
+
+void TCustomhTrayIcon::HookOwner()
+{
+    if (owner_)
+        ownerHookId_ = owner_->AddHook([this](vcl::TMessage& m) { return OwnerWndProc(m); });
+}
+
+void TCustomhTrayIcon::UnhookOwner()
+{
+    if (owner_ && ownerHookId_)
+        owner_->RemoveHook(ownerHookId_);
+    ownerHookId_ = 0;
+}
+
+bool TCustomhTrayIcon::OwnerWndProc(vcl::TMessage& message)
+{
+    switch (message.Msg) {
+    case WM_SHOWWINDOW:
+        if (message.WParam == 1 && message.LParam == 0) {
+            SetForegroundWindow(vcl::Application->Handle());
+            SetForegroundWindow(owner_->Handle());
+        } else if (message.WParam == 0 && message.LParam == SW_PARENTCLOSING && !vcl::Application->Terminated()) {
+            return TryMinimizeToTray(message);
+        }
+        break;
+    case WM_SYSCOMMAND:
+        if (message.WParam == SC_MINIMIZE)
+            return TryMinimizeToTray(message);
+        break;
+    }
+    return false;
+}
+
+bool TCustomhTrayIcon::TryMinimizeToTray(vcl::TMessage& message)
+{
+    if (!MinimizeToTray || !OnMinimizeToTray)
+        return false;
+    OnMinimizeToTray();
+    HideToTray();
+    message.Result = 1;
+    return true;
+}
+
+}  // namespace tray
