@@ -2,6 +2,7 @@
 // text, system commands, a hung program, the ".exe" rule and "unknown".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -64,9 +65,10 @@ TEST(FindProgramWindow, NeedsATitleAndAChildAndTakesTheHighestInZOrder)
 
 TEST(FindProgramWindow, FindsNoneWhenNoWindowQualifies)
 {
-    Fixture fixture({"--window", "", "--child", "Static", "untitled", "--window", "NoChild"});
+    Fixture fixture({"--window", "", "--child", "Static", "untitled", "--window", "NoChild", "--repeat", "3"});
     ASSERT_TRUE(fixture.Ready());
-    ASSERT_EQ(fixture.TopWindows().size(), 2u);
+    ASSERT_EQ(fixture.TopWindows().size(), 4u);
+    ASSERT_EQ(fixture.Windows("NoChild").size(), 3u);
     EXPECT_EQ(inspect::FindProgramWindow(fixture.Exe()), nullptr);
     EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "");
 }
