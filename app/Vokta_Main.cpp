@@ -175,6 +175,8 @@ void TForm_Main::Time_MainTimer()
             DetectAtPoint(pointer);
         return;
     }
+    if (now.wSecond == 0)
+        ScanList();
 }
 
 LRESULT TForm_Main::WndProc(UINT msg, WPARAM wp, LPARAM lp)

@@ -61,6 +61,10 @@ public:
     // Without a sender (the start-up call) the minimize pass runs only if none has run yet.
     void OnClick_ShowMin(vcl::TWinControl* sender);
 
+    // Monitoring: the check of one row and the restart of its program (the scan runs from the tick).
+    void CheckEntry(int index);
+    void RestartProgram(std::string programPath, std::string runParams);
+
     // The list file beside the exe, and the one way a row enters the list.
     std::string ListFileName() const;
     void LoadSaveList(bool save);
@@ -76,6 +80,10 @@ private:
     void OfferItem(vcl::TComboBox& box, const std::string& text);
 
     bool closed_ = false;
+
+    // Monitoring: the minute scan, and whether one is running (waits in a restart dispatch ticks).
+    void ScanList();
+    bool scanning_ = false;
 };
 
 extern TForm_Main* Form_Main;

@@ -1,10 +1,73 @@
 #include "util/Text.h"
 
+#include <charconv>
+#include <cstdint>
+
 namespace util {
+
+namespace {
+
+// Byte length of the character that starts at text[i].
+size_t CharLength(std::string_view text, size_t i, UINT codePage)
+{
+    if (i + 1 < text.size() && IsDBCSLeadByteEx(codePage, static_cast<BYTE>(text[i])))
+        return 2;
+    return 1;
+}
+
+}  // namespace
 
 std::string FirstLine(std::string_view text)
 {
     return std::string(text.substr(0, text.find("\r\n")));
+}
+
+std::string AnsiUpper(std::string_view text, UINT codePage)
+{
+    std::string result(text);
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = CharLength(text, i, codePage);
+        const int in = static_cast<int>(n);
+        wchar_t wide[2];
+        int wideLength = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data() + i, in, wide, 2);
+        if (wideLength > 0) {
+            wchar_t upper[4];
+            int upperLength = LCMapStringW(LOCALE_USER_DEFAULT, LCMAP_UPPERCASE, wide, wideLength, upper, 4);
+            char bytes[8];
+            BOOL lossy = FALSE;
+            // A character whose upper case the code page cannot hold keeps its own bytes.
+            int outLength = upperLength > 0 ? WideCharToMultiByte(codePage, 0, upper, upperLength, bytes,
+                                                                  sizeof bytes, nullptr, &lossy)
+                                            : 0;
+            if (outLength == in && !lossy)
+                result.replace(i, n, bytes, n);
+        }
+        i += n;
+    }
+    return result;
+}
+
+bool ContainsText(std::string_view text, std::string_view pattern, UINT codePage)
+{
+    if (pattern.empty() || text.size() < pattern.size())
+        return false;
+    const std::string upperText = AnsiUpper(text, codePage);
+    const std::string upperPattern = AnsiUpper(pattern, codePage);
+    for (size_t i = 0; i + upperPattern.size() <= upperText.size(); i += CharLength(upperText, i, codePage)) {
+        if (upperText.compare(i, upperPattern.size(), upperPattern) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string RaisedCount(std::string_view caption)
+{
+    std::int32_t count = 0;
+    const char* end = caption.data() + caption.size();
+    auto [last, error] = std::from_chars(caption.data(), end, count);
+    if (error != std::errc{} || last != end)
+        count = 0;
+    return std::to_string(static_cast<std::int64_t>(count) + 1);
 }
 
 }  // namespace util

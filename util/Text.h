@@ -1,5 +1,7 @@
 // Text rules that need no window: bytes in the ANSI code page, as the watched programs give them.
 #pragma once
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -7,5 +9,19 @@ namespace util {
 
 // The text before the first CR LF pair; a lone CR or LF does not end the line.
 std::string FirstLine(std::string_view text);
+
+// The text upper-cased character by character as the user's locale does it. A character whose
+// upper case takes another number of bytes, or that is not valid in codePage, stays as it is,
+// so every byte keeps its position and every character its boundaries.
+std::string AnsiUpper(std::string_view text, UINT codePage = CP_ACP);
+
+// Whether text holds pattern without regard to case, by AnsiUpper. A match must begin on a
+// character boundary, not on the trail byte of a double-byte character. An empty pattern is
+// held by nothing, and an empty text holds nothing.
+bool ContainsText(std::string_view text, std::string_view pattern, UINT codePage = CP_ACP);
+
+// The restart counter after one more restart: the caption read as a decimal integer (0 when
+// it is not one) plus one, as decimal text.
+std::string RaisedCount(std::string_view caption);
 
 }  // namespace util

@@ -1,0 +1,90 @@
+// The minute scan, the check of one row and the restart of its program.
+#include "app/Monitor.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "app/Vokta_Main.h"
+#include "inspect/Func_ADD.h"
+#include "util/Func_SYS.h"
+#include "util/Text.h"
+
+namespace app {
+
+namespace {
+
+bool Running(const std::string& programPath)
+{
+    return inspect::FindOrKillProcess(programPath, inspect::ProcessMode::Check);
+}
+
+// Clears the scan flag on every way out, an error escaping a check included, so that the next
+// minute scans again.
+class ScanFlag {
+public:
+    explicit ScanFlag(bool& flag) noexcept : flag_(flag) { flag_ = true; }
+    ~ScanFlag() { flag_ = false; }
+    ScanFlag(const ScanFlag&) = delete;
+    ScanFlag& operator=(const ScanFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
+}  // namespace
+
+void StopProgram(const std::string& programPath)
+{
+    if (!Running(programPath))
+        return;
+    inspect::SendProgramCommand(programPath, SC_CLOSE);
+    util::Delay(kStopWaitMs);
+    if (Running(programPath)) {
+        inspect::FindOrKillProcess(programPath, inspect::ProcessMode::Kill);
+        util::Delay(kStopWaitMs);
+    }
+}
+
+void TForm_Main::RestartProgram(std::string programPath, std::string runParams)
+{
+    StopProgram(programPath);
+    // Read after the waits: a change of the box during them counts for this launch.
+    const int show = util::IIf(SW_SHOWMINIMIZED, SW_SHOWNORMAL, Check_showMin->Checked());
+    ShellExecuteA(vcl::Application->Handle(), "open", programPath.c_str(), runParams.c_str(), "", show);
+}
+
+void TForm_Main::CheckEntry(int index)
+{
+    if (index > List_InfoUsed->Count() - 1)
+        return;
+    const WatchEntry row = Row(index);
+    Memo1->Clear();
+    Memo1->Add(inspect::ReadControlText(row.ProgramPath, row.ControlClass));
+    if (!util::ContainsText(Memo1->Text(), row.Signature))
+        return;
+    if (Memo1->Line0().empty() && Running(row.ProgramPath))
+        return;
+    // Raised before the restart, so the new count shows during its waits.
+    List_InfoUsed->SetCaption(index, util::RaisedCount(List_InfoUsed->Caption(index)));
+    RestartProgram(row.ProgramPath, row.RunParams);
+}
+
+void TForm_Main::ScanList()
+{
+    // A minute that comes while a scan waits in a restart is left to that scan: scans never nest.
+    if (scanning_)
+        return;
+    ScanFlag flag(scanning_);
+    Butt_mod->SetEnabled(false);
+    Butt_del->SetEnabled(false);
+    // Rows added from now on wait for the next minute; rows that have gone are passed over.
+    const int count = List_InfoUsed->Count();
+    for (int i = 0; i < count; ++i) {
+        if (i < List_InfoUsed->Count() && List_InfoUsed->Checked(i))
+            CheckEntry(i);
+    }
+    Butt_mod->SetEnabled(true);
+    Butt_del->SetEnabled(true);
+}
+
+}  // namespace app
