@@ -1,0 +1,93 @@
+// The main window's own icon: there from the start, hiding the window with the run-minimized box,
+// gone at close. The window is this suite's main form, as it is the program's.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "TraySupport.h"
+#include "app/Vokta_Main.h"
+#include "common/TestSupport.h"
+#include "vcl/Forms.h"
+
+using traytest::ShellLog;
+
+namespace {
+
+class MainWindowTray : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        log = new ShellLog;
+        form = vcl::Application->CreateForm<app::TForm_Main>();
+        form->Show();
+    }
+    static void TearDownTestSuite()
+    {
+        delete log;
+        log = nullptr;
+        DeleteFileA(form->ListFileName().c_str());
+    }
+
+    static bool Shown() { return IsWindowVisible(form->Handle()) && !IsIconic(form->Handle()); }
+    static void Minimize() { SendMessageW(form->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0); }
+    static void Restore()
+    {
+        vcl::Application->Restore();
+        form->SetVisible(true);
+        testsupport::WaitFor([] { return Shown() && IsWindowVisible(vcl::Application->Handle()); });
+    }
+
+    static inline ShellLog* log = nullptr;
+    static inline app::TForm_Main* form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTray, TheIconShowsFromTheStartWithTheApplicationsIconAndTitle)
+{
+    ASSERT_NE(form->Tray_Main, nullptr);
+    EXPECT_TRUE(form->Tray_Main->Visible());
+    ASSERT_EQ(log->Count(NIM_ADD), 1u);
+    const traytest::Sent* add = nullptr;
+    for (const traytest::Sent& s : log->All()) {
+        if (s.request == NIM_ADD)
+            add = &s;
+    }
+    EXPECT_EQ(add->tip, vcl::Application->Title());
+    EXPECT_NE(add->flags & NIF_TIP, 0u);
+    EXPECT_EQ(add->colour, traytest::IconColour(vcl::Application->Icon()));
+    EXPECT_EQ(log->Count(NIM_DELETE), 0u);
+    EXPECT_FALSE(form->Tray_Main->MinimizeToTray) << "the run-minimized box is clear at start";
+}
+
+TEST_F(MainWindowTray, TheRunMinimizedBoxDecidesWhetherMinimisingHidesToTheIcon)
+{
+    HWND app = vcl::Application->Handle();
+    form->Check_showMin->SetChecked(true);
+    EXPECT_TRUE(form->Tray_Main->MinimizeToTray);
+    Minimize();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !IsWindowVisible(form->Handle()) && !IsWindowVisible(app); }))
+        << "window and taskbar button are gone";
+    EXPECT_TRUE(form->Tray_Main->Visible());
+
+    SendMessageW(form->Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return Shown() && IsWindowVisible(app); }));
+
+    form->Check_showMin->SetChecked(false);
+    EXPECT_FALSE(form->Tray_Main->MinimizeToTray);
+    Minimize();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return IsIconic(app); }));
+    EXPECT_TRUE(IsWindowVisible(app)) << "an ordinary minimise keeps the taskbar button";
+    Restore();
+}
+
+TEST_F(MainWindowTray, ClosingTheWindowRemovesTheIconAndFreesTheComponent)
+{
+    log->Clear();
+    form->Close();
+    EXPECT_EQ(form->Tray_Main, nullptr);
+    // Hiding deletes the icon, and the component deletes it once more as it goes.
+    EXPECT_EQ(log->Count(NIM_DELETE), 2u);
+    EXPECT_EQ(log->Count(NIM_ADD), 0u);
+    EXPECT_TRUE(IsWindow(form->Handle())) << "the component went while the window still existed";
+}
