@@ -7,6 +7,9 @@
 
 namespace tray {
 
+// The sizes the 32-bit shell knows for the record that ends with dwInfoFlags.
+static_assert(sizeof(void*) != 4 || (kIconDataWSize == 936 && kIconDataASize == 488));
+
 namespace {
 
 bool IsNtFamily()

@@ -58,6 +58,18 @@ private:
     BYTE saved_[256];
 };
 
+bool menuSeen = false;
+
+VOID CALLBACK PickFirstMenuItem(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (popup && IsWindowVisible(popup) && !menuSeen) {
+        menuSeen = true;
+        PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+    }
+}
+
 }  // namespace
 
 TEST(TrayIcon, RecordIdentifiesTheMessageWindowAndShowsTheApplicationIcon)
@@ -439,16 +451,8 @@ TEST(TrayIcon, RightReleasePopsTheMenuUpForTheOwner)
     icon.SetPopupMenu(&menu);
 
     // The menu runs its own loop: a timer inside it picks the first item with the keyboard.
-    static bool menuSeen;
     menuSeen = false;
-    UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
-        HWND popup = FindWindowW(L"#32768", nullptr);
-        if (popup && IsWindowVisible(popup) && !menuSeen) {
-            menuSeen = true;
-            PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
-            PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
-        }
-    });
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, PickFirstMenuItem);
     Callback(icon, WM_RBUTTONUP);
     KillTimer(nullptr, timer);
     EXPECT_TRUE(menuSeen);
