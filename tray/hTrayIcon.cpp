@@ -116,8 +116,7 @@ TCustomhTrayIcon::~TCustomhTrayIcon()
     icon_.reset();
     animTimer_.reset();
     window_.reset();
-    if (vcl::Application)
-        vcl::Application->UnhookMainWindow(appHookId_);
+    vcl::Application->UnhookMainWindow(appHookId_);
     UnhookOwner();
 }
 

@@ -59,6 +59,7 @@ using TStartupEvent = std::function<void(bool& showMainForm)>;
 class TCustomhTrayIcon {
 public:
     // owner: the control that owns the component; its window gets the minimise hook. May be null.
+    // The application object must exist for the component's whole life.
     explicit TCustomhTrayIcon(vcl::TWinControl* owner);
     virtual ~TCustomhTrayIcon();
     TCustomhTrayIcon(const TCustomhTrayIcon&) = delete;
