@@ -6,6 +6,7 @@
 #include "app/Vokta_Main.h"
 #include "util/Func_SYS.h"
 #include "vcl/IniFiles.h"
+#include "vcl/Strings.h"
 
 namespace app {
 
@@ -26,14 +27,21 @@ void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& ro
         WriteFailed(fileName);
     std::string tempName = temp;
     try {
-        if (GetFileAttributesA(fileName.c_str()) != INVALID_FILE_ATTRIBUTES &&
-            !CopyFileA(fileName.c_str(), tempName.c_str(), FALSE))
+        // A file marked read-only is not to be replaced, whatever the file system would allow.
+        DWORD attributes = GetFileAttributesA(fileName.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            ((attributes & FILE_ATTRIBUTE_READONLY) || !CopyFileA(fileName.c_str(), tempName.c_str(), FALSE)))
             WriteFailed(fileName);
         {
             vcl::TIniFile ini(tempName);
-            ini.EraseSection(kListSection);
+            std::vector<std::string> lines;
             for (size_t i = 0; i < rows.size(); ++i)
-                ini.WriteString(kListSection, ListKey(static_cast<int>(i) + 1), FormatListValue(rows[i]));
+                lines.push_back(ListKey(static_cast<int>(i) + 1) + "=" + FormatListValue(rows[i]));
+            // One write for the whole section: key by key, the profile functions rewrite the file each time.
+            if (lines.empty())
+                ini.EraseSection(kListSection);
+            else
+                ini.WriteSection(kListSection, lines);
             ini.UpdateFile();
         }
         if (!MoveFileExA(tempName.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
@@ -106,9 +114,12 @@ void TForm_Main::AddEntry(vcl::TListView* list, const std::string& controlClass,
     // A row whose value would come back cut from the file is refused like an incomplete one.
     if (!FitsListValue(e))
         return;
-    for (int i = 0; i < list->Count(); ++i) {
-        if (list->SubItem(i, 0) == e.ControlClass && list->SubItem(i, 1) == e.Signature &&
-            list->SubItem(i, 2) == e.ProgramPath)
+    // The list holds wide text; equal wide text is equal bytes in the code page. The path
+    // tells rows apart soonest, so it is compared first.
+    const std::wstring path = vcl::Widen(e.ProgramPath), cls = vcl::Widen(e.ControlClass),
+                       sig = vcl::Widen(e.Signature);
+    for (int i = 0, n = list->Count(); i < n; ++i) {
+        if (list->SubItemIs(i, 2, path) && list->SubItemIs(i, 0, cls) && list->SubItemIs(i, 1, sig))
             return;
     }
     int row = list->Add("0");

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "util/Text.h"
 #include "vcl/Forms.h"
@@ -11,9 +12,14 @@ namespace vcl {
 
 namespace {
 
-// The object behind a window is kept in a window property rather than GWLP_USERDATA:
-// system controls may use that slot, and a property cannot be mistaken for ours.
-const wchar_t kObjectProp[] = L"VoktaCheck.Object";
+// Which object stands behind each of our windows. A table of our own rather than
+// GWLP_USERDATA, which foreign windows may fill, or a window property, which costs a trip
+// to the window server on every message under Wine.
+std::unordered_map<HWND, TWinControl*>& Objects()
+{
+    static std::unordered_map<HWND, TWinControl*> objects;
+    return objects;
+}
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
@@ -37,7 +43,9 @@ TWinControl::~TWinControl()
 
 TWinControl* TWinControl::FromHandle(HWND hwnd) noexcept
 {
-    return hwnd ? static_cast<TWinControl*>(GetPropW(hwnd, kObjectProp)) : nullptr;
+    auto& objects = Objects();
+    auto it = objects.find(hwnd);
+    return it == objects.end() ? nullptr : it->second;
 }
 
 void TWinControl::RegisterOwnClass(LPCWSTR name, UINT style, HBRUSH background, HICON icon)
@@ -85,7 +93,7 @@ void TWinControl::CreateSystem(const CreateParams& p)
 void TWinControl::Attach(HWND hwnd)
 {
     hwnd_ = hwnd;
-    SetPropW(hwnd, kObjectProp, this);
+    Objects()[hwnd] = this;
     superProc_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TWinControl::StaticWndProc)));
 }
@@ -97,7 +105,7 @@ LRESULT CALLBACK TWinControl::StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
         self = static_cast<TWinControl*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
         if (self) {
             self->hwnd_ = hwnd;
-            SetPropW(hwnd, kObjectProp, self);
+            Objects()[hwnd] = self;
         }
     }
     if (!self)
@@ -114,7 +122,7 @@ LRESULT CALLBACK TWinControl::StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
         HandleException(std::runtime_error("Unknown error"));
     }
     if (msg == WM_NCDESTROY) {
-        RemovePropW(hwnd, kObjectProp);
+        Objects().erase(hwnd);
         if (self->superProc_)
             SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(self->superProc_));
         self->hwnd_ = nullptr;
@@ -556,6 +564,25 @@ std::string TListView::Caption(int row) const { return ItemText(row, 0); }
 void TListView::SetCaption(int row, std::string_view text) { SetItemText(row, 0, text); }
 std::string TListView::SubItem(int row, int index) const { return ItemText(row, index + 1); }
 void TListView::SetSubItem(int row, int index, std::string_view text) { SetItemText(row, index + 1, text); }
+bool TListView::SubItemIs(int row, int index, std::wstring_view text) const
+{
+    wchar_t small[264];
+    std::wstring large;
+    wchar_t* buffer = small;
+    int room = static_cast<int>(std::size(small));
+    if (text.size() + 2 > std::size(small)) {
+        large.resize(text.size() + 2);
+        buffer = large.data();
+        room = static_cast<int>(large.size());
+    }
+    LVITEMW item{};
+    item.iSubItem = index + 1;
+    item.pszText = buffer;
+    item.cchTextMax = room;
+    auto len = static_cast<size_t>(SendMessageW(Handle(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item)));
+    return len == text.size() && std::wstring_view(buffer, len) == text;
+}
+
 bool TListView::Checked(int row) const { return ListView_GetCheckState(Handle(), row) != FALSE; }
 void TListView::SetChecked(int row, bool value) { ListView_SetCheckState(Handle(), row, value); }
 

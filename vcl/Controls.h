@@ -228,6 +228,8 @@ public:
     void SetCaption(int row, std::string_view text);
     std::string SubItem(int row, int index) const;  // index 0 is the first column after the caption
     void SetSubItem(int row, int index, std::string_view text);
+    // Whether the sub-item holds exactly this text; cheaper than reading it out.
+    bool SubItemIs(int row, int index, std::wstring_view text) const;
     bool Checked(int row) const;
     void SetChecked(int row, bool value);
     int Selected() const;  // -1 without a selection

@@ -27,6 +27,18 @@ void TIniFile::EraseSection(std::string_view section)
         WriteError();
 }
 
+void TIniFile::WriteSection(std::string_view section, const std::vector<std::string>& lines)
+{
+    std::string block;
+    for (const std::string& line : lines) {
+        block += line;
+        block += '\0';
+    }
+    block += '\0';
+    if (!WritePrivateProfileSectionA(std::string(section).c_str(), block.c_str(), fileName_.c_str()))
+        WriteError();
+}
+
 void TIniFile::UpdateFile()
 {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, fileName_.c_str());

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vcl {
 
@@ -23,6 +24,8 @@ public:
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void EraseSection(std::string_view section);
+    // Replaces the whole section with these "key=value" lines in one write.
+    void WriteSection(std::string_view section, const std::vector<std::string>& lines);
     void UpdateFile();
 
 private:

@@ -1,0 +1,33 @@
+// A main window made in the test program, with its list file named after the test program.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "app/Vokta_Main.h"
+#include "common/Process.h"
+#include "common/TestSupport.h"
+#include "vcl/Forms.h"
+
+namespace apptest {
+
+inline std::string ListFile()
+{
+    std::string exe = vcl::Application->ExeName();
+    return exe.substr(0, exe.find_last_of('.')) + ".ini";
+}
+
+// The main window with its clock stopped, so nothing but the test drives it.
+inline std::unique_ptr<app::TForm_Main> MakeForm()
+{
+    auto form = std::make_unique<app::TForm_Main>();
+    form->Time_Main->SetEnabled(false);
+    return form;
+}
+
+// A text that differs between the code pages the suites run under: Chinese in 936, Latin-1 elsewhere.
+inline std::string LocalText()
+{
+    return GetACP() == 936 ? std::string("\xB4\xED\xCE\xF3") /* 错误 */ : std::string("Fehler \xE4");
+}
+
+}  // namespace apptest

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/app/AppTestSupport.h"
+#include "vcl/Strings.h"
+
+namespace {
+
+using apptest::MakeForm;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DeleteFileA(apptest::ListFile().c_str());
+        form = MakeForm();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        DeleteFileA(apptest::ListFile().c_str());
+    }
+
+    void TickAt(WORD h, WORD m, WORD s, WORD ms)
+    {
+        form->Clock = [=] {
+            SYSTEMTIME t{};
+            t.wYear = 2026;
+            t.wMonth = 12;
+            t.wDay = 15;
+            t.wHour = h;
+            t.wMinute = m;
+            t.wSecond = s;
+            t.wMilliseconds = ms;
+            return t;
+        };
+        form->Time_MainTimer();
+    }
+
+    std::unique_ptr<app::TForm_Main> form;
+};
+
+std::wstring FontFace(HWND w, LOGFONTW* out = nullptr)
+{
+    LOGFONTW lf{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    if (out)
+        *out = lf;
+    return lf.lfFaceName;
+}
+
+TEST_F(MainWindowTest, ControlsSitWhereDesignedWithTheirTexts)
+{
+    struct Expect {
+        vcl::TWinControl* control;
+        RECT bounds;
+        const wchar_t* text;
+        int fontHeight;  // 0: the form's font
+    };
+    const Expect cases[] = {
+        {form->Pane_TTYPath.get(), {0, 0, 64, 23}, L"被监控程序", 12},
+        {form->Edit_File.get(), {64, 0, 192, 0}, L"", 14},
+        {form->Panel4.get(), {200, 0, 264, 23}, L"运行参数", 12},
+        {form->Edit_Para.get(), {264, 0, 392, 22}, L"", 12},
+        {form->Panel2.get(), {0, 24, 64, 47}, L"控件名称", 12},
+        {form->Edit_Comp.get(), {64, 24, 192, 0}, L"", 14},
+        {form->Panel3.get(), {200, 24, 264, 47}, L"特征码", 12},
+        {form->Edit_Code.get(), {264, 24, 392, 0}, L"", 14},
+        {form->Check_AutoTest.get(), {1, 50, 98, 67}, L"自动侦测", 12},
+        {form->Check_OnTop.get(), {161, 50, 176, 65}, L"", 0},
+        {form->Check_showMin.get(), {176, 50, 191, 65}, L"", 0},
+        {form->Butt_add.get(), {200, 48, 264, 70}, L"增加[&A]", 14},
+        {form->Butt_mod.get(), {264, 48, 328, 70}, L"修改[&M]", 14},
+        {form->Butt_del.get(), {328, 48, 392, 70}, L"删除[&D]", 14},
+    };
+    for (const Expect& c : cases) {
+        SCOPED_TRACE(vcl::Narrow(c.text) + " at " + std::to_string(c.bounds.left) + "," +
+                     std::to_string(c.bounds.top));
+        EXPECT_EQ(c.control->Parent(), form->Panel1.get());
+        RECT r = c.control->BoundsRect();
+        EXPECT_EQ(r.left, c.bounds.left);
+        EXPECT_EQ(r.top, c.bounds.top);
+        EXPECT_EQ(r.right, c.bounds.right);
+        if (c.bounds.bottom) {  // a combo box's height is its edit's
+            EXPECT_EQ(r.bottom, c.bounds.bottom);
+        }
+        EXPECT_EQ(c.control->Caption(), c.text);
+        if (c.fontHeight) {
+            LOGFONTW lf;
+            EXPECT_EQ(FontFace(c.control->Handle(), &lf), L"宋体");
+            EXPECT_EQ(lf.lfHeight, -c.fontHeight);
+            EXPECT_EQ(lf.lfCharSet, GB2312_CHARSET);
+        }
+    }
+    EXPECT_EQ(form->Check_OnTop->Hint(), L"置顶显示");
+    EXPECT_EQ(form->Check_showMin->Hint(), L"最小化运行");
+    EXPECT_EQ(form->Pane_TTYPath->Font().Color, RGB(255, 0, 0));
+    EXPECT_FALSE(form->Check_AutoTest->Checked());
+    EXPECT_FALSE(form->Check_showMin->Checked());
+    EXPECT_TRUE(form->Check_OnTop->Checked());
+    EXPECT_TRUE(GetWindowLongW(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_FALSE(IsWindowVisible(form->Memo1->Handle()));
+    EXPECT_TRUE(GetWindowLongW(form->Edit_File->Handle(), GWL_STYLE) & CBS_DROPDOWNLIST);
+    EXPECT_EQ(GetWindowLongW(form->Edit_Comp->Handle(), GWL_STYLE) & 3, CBS_DROPDOWN);
+
+    RECT outer;
+    GetWindowRect(form->Handle(), &outer);
+    EXPECT_EQ(outer.left, 616);
+    EXPECT_EQ(outer.top, 279);
+    EXPECT_EQ(outer.right - outer.left, 400);
+    EXPECT_EQ(outer.bottom - outer.top, 300);
+}
+
+TEST_F(MainWindowTest, ListHasItsColumnsAndSettings)
+{
+    HWND list = form->List_InfoUsed->Handle();
+    const std::pair<const wchar_t*, int> columns[] = {
+        {L"重启次数", 40}, {L"控件名称", 100}, {L"特征码", 100}, {L"被监控程序", 500}, {L"运行参数", 100}};
+    for (int i = 0; i < 5; ++i) {
+        wchar_t text[64] = {};
+        LVCOLUMNW col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH;
+        col.pszText = text;
+        col.cchTextMax = 64;
+        ASSERT_TRUE(SendMessageW(list, LVM_GETCOLUMNW, i, reinterpret_cast<LPARAM>(&col)));
+        EXPECT_STREQ(text, columns[i].first);
+        EXPECT_EQ(col.cx, columns[i].second);
+    }
+    DWORD ex = static_cast<DWORD>(SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+    for (DWORD bit : {LVS_EX_CHECKBOXES, LVS_EX_GRIDLINES, LVS_EX_FULLROWSELECT, LVS_EX_TRACKSELECT})
+        EXPECT_TRUE(ex & bit) << std::hex << bit;
+    LONG style = GetWindowLongW(list, GWL_STYLE);
+    EXPECT_EQ(style & LVS_TYPEMASK, LVS_REPORT);
+    EXPECT_TRUE(style & LVS_SHOWSELALWAYS);
+    EXPECT_FALSE(style & (LVS_EDITLABELS | LVS_SORTASCENDING | LVS_SORTDESCENDING));
+}
+
+TEST_F(MainWindowTest, TabVisitsTheFieldsInOrder)
+{
+    form->Show();
+    form->Edit_File->SetFocus();
+    std::vector<vcl::TWinControl*> expected = {form->Edit_Comp.get(),      form->Edit_Code.get(),
+                                               form->Butt_add.get(),       form->Butt_mod.get(),
+                                               form->Check_AutoTest.get(), form->Check_showMin.get(),
+                                               form->Check_OnTop.get(),    form->Butt_del.get(),
+                                               form->Edit_Para.get(),      form->List_InfoUsed.get(),
+                                               form->Edit_File.get()};
+    for (vcl::TWinControl* next : expected) {
+        MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+        EXPECT_TRUE(vcl::Application->IsFormKey(tab));
+        EXPECT_TRUE(next->Focused()) << vcl::Narrow(next->Caption());
+    }
+    // A control without its tab stop is passed over.
+    form->Check_showMin->SetTabStop(false);
+    form->Check_AutoTest->SetFocus();
+    MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    vcl::Application->IsFormKey(tab);
+    EXPECT_TRUE(form->Check_OnTop->Focused());
+}
+
+TEST_F(MainWindowTest, TitleIsEmptyUntilTheFirstTickThenShowsClockAndMode)
+{
+    EXPECT_EQ(form->Caption(), L"");
+    const struct {
+        WORD h, m, s, ms;
+        bool detect;
+        const wchar_t* title;
+        UINT interval;
+    } cases[] = {
+        {7, 3, 5, 0, false, L"07:03:05 监控状态", 1000},
+        {12, 0, 0, 250, false, L"12:00:00 监控状态", 750},
+        {23, 59, 59, 999, true, L"23:59:59 侦测状态", 1},
+        {0, 0, 9, 1, true, L"00:00:09 侦测状态", 999},
+    };
+    for (const auto& c : cases) {
+        // Set without the click handler: only the mode word is under test here.
+        SendMessageW(form->Check_AutoTest->Handle(), BM_SETCHECK, c.detect ? BST_CHECKED : BST_UNCHECKED, 0);
+        TickAt(c.h, c.m, c.s, c.ms);
+        EXPECT_EQ(form->Caption(), c.title);
+        EXPECT_EQ(form->Time_Main->Interval(), c.interval);
+    }
+}
+
+TEST_F(MainWindowTest, TheRealTimerRealignsAndWritesTheTitle)
+{
+    form->Time_Main->SetEnabled(true);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !form->Caption().empty(); }, std::chrono::seconds(5)));
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    std::wstring title = form->Caption();
+    ASSERT_EQ(title.size(), 13u);
+    EXPECT_EQ(title.substr(8), L" 监控状态");
+    EXPECT_EQ(title[2], L':');
+    EXPECT_LE(form->Time_Main->Interval(), 1000u);
+    EXPECT_GE(form->Time_Main->Interval(), 1u);
+    form->Time_Main->SetEnabled(false);
+}
+
+TEST_F(MainWindowTest, SizeIsLimitedEvenWhenMaximized)
+{
+    form->Show();
+    auto size = [&] {
+        RECT r;
+        GetWindowRect(form->Handle(), &r);
+        return SIZE{r.right - r.left, r.bottom - r.top};
+    };
+    SetWindowPos(form->Handle(), nullptr, 0, 0, 700, 600, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_LE(size().cx, 400);
+    EXPECT_LE(size().cy, 300);
+    ShowWindow(form->Handle(), SW_MAXIMIZE);
+    EXPECT_LE(size().cx, 400);
+    EXPECT_LE(size().cy, 300);
+    ShowWindow(form->Handle(), SW_RESTORE);
+
+    // Smaller is allowed: the list shrinks and the bottom panel keeps its height.
+    SetWindowPos(form->Handle(), nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    RECT client;
+    GetClientRect(form->Handle(), &client);
+    RECT panel = form->Panel1->BoundsRect();
+    EXPECT_EQ(panel.bottom - panel.top, 72);
+    EXPECT_EQ(panel.bottom, client.bottom);
+    RECT list = form->List_InfoUsed->BoundsRect();
+    EXPECT_EQ(list.bottom, client.bottom - 72);
+    EXPECT_EQ(list.right, client.right);
+}
+
+TEST_F(MainWindowTest, OnTopFollowsItsBox)
+{
+    auto topmost = [&] { return (GetWindowLongW(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    SendMessageW(form->Check_OnTop->Handle(), BM_CLICK, 0, 0);
+    EXPECT_FALSE(form->Check_OnTop->Checked());
+    EXPECT_FALSE(topmost());
+    SendMessageW(form->Check_OnTop->Handle(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(topmost());
+    // Another sender changes nothing.
+    SendMessageW(form->Check_OnTop->Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
+    form->OnClick_Check(form->Check_showMin.get());
+    EXPECT_TRUE(topmost());
+}
+
+TEST_F(MainWindowTest, TurningToAnotherApplicationEndsDetectMode)
+{
+    const struct {
+        bool ticked;
+        WPARAM active;
+        bool after;
+    } cases[] = {{true, 0, false}, {true, 1, true}, {false, 0, false}};
+    for (const auto& c : cases) {
+        SendMessageW(form->Check_AutoTest->Handle(), BM_SETCHECK, c.ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageW(form->Handle(), WM_ACTIVATEAPP, c.active, 0);
+        EXPECT_EQ(form->Check_AutoTest->Checked(), c.after) << c.ticked << " " << c.active;
+    }
+}
+
+}  // namespace
