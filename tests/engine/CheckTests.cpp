@@ -1,0 +1,202 @@
+// The minute scan and the check of one row, on real fixture windows with the clock set by the test.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "EngineSupport.h"
+
+namespace {
+
+using namespace enginetest;
+
+struct CheckCase {
+    const char* name;
+    const char* shown;      // the text of the fixture's Static child
+    const char* controlClass;
+    const char* signature;
+    bool enabled;
+    bool restarts;
+};
+
+// Lines end only at CR LF: a lone LF or CR leaves the first line as it is.
+const CheckCase kCheckCases[] = {
+    {"signature in other case", "Runtime ERROR 217", "Static", "error", true, true},
+    {"signature on the third line", "first\\r\\nsecond\\r\\nfatal Error here", "Static", "FATAL error", true, true},
+    {"lone LF before the signature", "\\nError", "Static", "error", true, true},
+    {"lone CR before the signature", "\\rError", "Static", "error", true, true},
+    {"signature below an empty first line", "\\r\\nError", "Static", "error", true, false},
+    {"signature not shown", "All fine", "Static", "error", true, false},
+    {"no child of the class", "Error", "Edit", "error", true, false},
+    {"row not enabled", "Error", "Static", "error", false, false},
+};
+
+TEST(EntryCheck, DecidesFromTheControlText)
+{
+    for (const CheckCase& c : kCheckCases) {
+        SCOPED_TRACE(c.name);
+        WatchedProgram program;
+        vktest::ChildProcess& first = program.Start(c.shown);
+        ASSERT_TRUE(first.Running());
+        Watchdog dog;
+        int row = dog.AddRow(c.controlClass, c.signature, program.Path(), program.RelaunchParams("calm"), c.enabled);
+
+        dog.TickAt(At(12, 0, 0));
+
+        // The tick returns only once any restart has launched the program again.
+        EXPECT_EQ(dog.Count(row), c.restarts ? "1" : "0");
+        EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), c.restarts ? 1 : 0);
+        EXPECT_EQ(first.Running(), !c.restarts);
+        EXPECT_EQ(program.Running(), 1) << "the first instance or its one relaunch";
+        if (c.restarts) {
+            EXPECT_TRUE(program.WaitRelaunches(1));
+        }
+        EXPECT_TRUE(dog.form->Butt_mod->Enabled());
+        EXPECT_TRUE(dog.form->Butt_del->Enabled());
+    }
+}
+
+TEST(EntryCheck, ProgramNotRunningIsNeverStarted)
+{
+    WatchedProgram program;  // its copy exists, but nothing runs from it
+    Watchdog dog;
+    int row = dog.AddRow("Static", "error", program.Path());
+
+    dog.TickAt(At(12, 0, 0));
+
+    EXPECT_EQ(dog.Count(row), "0");
+    EXPECT_FALSE(inspect::FindOrKillProcess(program.Path(), inspect::ProcessMode::Check));
+}
+
+struct TickCase {
+    WORD second;
+    bool detect;
+    bool scans;
+};
+
+TEST(MinuteTick, ScansAtSecondZeroWithDetectModeOff)
+{
+    const TickCase cases[] = {{0, true, false}, {1, false, false}, {59, false, false}, {0, false, true}};
+    for (const TickCase& c : cases) {
+        SCOPED_TRACE("second " + std::to_string(c.second) + (c.detect ? ", detect mode on" : ", detect mode off"));
+        WatchedProgram program;
+        vktest::ChildProcess& first = program.Start("Error");
+        Watchdog dog;
+        int row = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+        dog.form->Check_AutoTest->SetChecked(c.detect);
+
+        dog.TickAt(At(12, 0, c.second));
+
+        EXPECT_EQ(dog.Count(row), c.scans ? "1" : "0");
+        EXPECT_EQ(first.Running(), !c.scans);
+        EXPECT_EQ(program.Running(), 1);
+        if (c.scans) {
+            EXPECT_TRUE(program.WaitRelaunches(1));
+        }
+    }
+}
+
+// Ticks keep coming while a restart waits; one at second 0 must not start a scan inside the
+// one that waits, and Modify and Delete stay disabled until that scan is over.
+TEST(MinuteTick, SecondZeroDuringSuspendedScanStartsNone)
+{
+    WatchedProgram program;
+    vktest::ChildProcess& first = program.Start("Error", true);
+    Watchdog dog;
+    int row = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+    int ticksInScan = 0;
+    bool buttonsEnabledInScan = false;
+    dog.onClock = [&] {
+        if (dog.clockReads > 1) {
+            ++ticksInScan;
+            buttonsEnabledInScan = buttonsEnabledInScan || dog.form->Butt_mod->Enabled() ||
+                                   dog.form->Butt_del->Enabled();
+        }
+    };
+    dog.form->Time_Main->SetInterval(1000);
+    dog.form->Time_Main->SetEnabled(true);
+
+    dog.TickAt(At(12, 0, 0));
+    dog.form->Time_Main->SetEnabled(false);
+    dog.now = At(12, 0, 1);
+
+    EXPECT_GE(ticksInScan, 2) << "the timer did not tick during the waits";
+    EXPECT_FALSE(buttonsEnabledInScan);
+    EXPECT_EQ(dog.Count(row), "1");
+    EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 1);
+    EXPECT_FALSE(first.Running());
+    EXPECT_EQ(program.Running(), 1);
+    EXPECT_TRUE(program.WaitRelaunches(1));
+    EXPECT_TRUE(dog.form->Butt_mod->Enabled());
+    EXPECT_TRUE(dog.form->Butt_del->Enabled());
+}
+
+TEST(MinuteTick, RowAddedDuringScanWaitsForTheNextMinute)
+{
+    WatchedProgram early, late;
+    early.Start("Error");
+    vktest::ChildProcess& lateFirst = late.Start("Error");
+    Watchdog dog;
+    dog.AddRow("Static", "error", early.Path(), early.RelaunchParams("calm"));
+    bool added = false;
+    DuringWaits addLate([&] {
+        if (!added && CommandCount(early.CommandLog(), "F060") == 1) {
+            dog.AddRow("Static", "error", late.Path(), late.RelaunchParams("calm"));
+            added = true;
+        }
+    });
+
+    dog.TickAt(At(12, 0, 0));
+
+    ASSERT_TRUE(added);
+    ASSERT_EQ(dog.form->List_InfoUsed->Count(), 2);
+    EXPECT_EQ(dog.Count(0), "1");
+    EXPECT_EQ(dog.Count(1), "0");
+    EXPECT_TRUE(lateFirst.Running());
+    EXPECT_EQ(CommandCount(late.CommandLog(), "F060"), 0);
+
+    dog.TickAt(At(12, 1, 0));
+
+    EXPECT_EQ(dog.Count(0), "1") << "the relaunch shows no signature";
+    EXPECT_EQ(dog.Count(1), "1");
+    EXPECT_FALSE(lateFirst.Running());
+    EXPECT_EQ(late.Running(), 1);
+    EXPECT_TRUE(late.WaitRelaunches(1));
+    EXPECT_TRUE(early.WaitRelaunches(1));
+}
+
+// A close while the scan waits saves the list at once; the second close saves nothing more,
+// and the suspended restart still ends with its launch.
+TEST(MinuteTick, CloseDuringSuspendedScan)
+{
+    WatchedProgram program;
+    program.Start("Error", true);
+    Watchdog dog;
+    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+    bool closed = false;
+    std::string savedAtClose, savedAtSecondClose;
+    int runningAtClose = 0;
+    DuringWaits closeIt([&] {
+        if (!closed && CommandCount(program.CommandLog(), "F060") == 1) {
+            closed = true;
+            dog.form->Close();
+            savedAtClose = testsupport::ReadFileBytes(Watchdog::ListFile());
+            runningAtClose = program.Running();
+            dog.AddRow("Static", "other", program.Path());
+            dog.form->Close();
+            savedAtSecondClose = testsupport::ReadFileBytes(Watchdog::ListFile());
+        }
+    });
+
+    dog.TickAt(At(12, 0, 0));
+
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(runningAtClose, 1) << "launched before the waits were over";
+    EXPECT_NE(savedAtClose.find(app::FormatListValue(dog.form->Row(0))), std::string::npos) << savedAtClose;
+    EXPECT_EQ(savedAtSecondClose, savedAtClose);
+    EXPECT_EQ(dog.Count(0), "1");
+    EXPECT_TRUE(program.WaitRelaunches(1));
+}
+
+}  // namespace

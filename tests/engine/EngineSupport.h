@@ -1,0 +1,281 @@
+// What the engine suites share: the main window on a clock the test sets, and watched programs
+// (copies of the fixtures in folders of their own, so no other test's process is ever taken for
+// one of them) with the logs that tell what happened to them.
+#pragma once
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Vokta_Main.h"
+#include "common/Process.h"
+#include "common/TestSupport.h"
+#include "inspect/Func_ADD.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+
+#include <tlhelp32.h>
+
+namespace enginetest {
+
+using namespace std::chrono_literals;
+
+inline SYSTEMTIME At(WORD hour, WORD minute, WORD second, WORD ms = 0)
+{
+    SYSTEMTIME t{};
+    t.wYear = 2024;
+    t.wMonth = 5;
+    t.wDay = 6;
+    t.wHour = hour;
+    t.wMinute = minute;
+    t.wSecond = second;
+    t.wMilliseconds = ms;
+    return t;
+}
+
+// Milliseconds on the system clock (UTC), the clock process creation and exit times use.
+inline std::int64_t FileTimeMs(const FILETIME& ft)
+{
+    ULARGE_INTEGER v;
+    v.LowPart = ft.dwLowDateTime;
+    v.HighPart = ft.dwHighDateTime;
+    return static_cast<std::int64_t>(v.QuadPart / 10000);
+}
+
+inline std::int64_t NowMs()
+{
+    FILETIME ft;
+    GetSystemTimeAsFileTime(&ft);
+    return FileTimeMs(ft);
+}
+
+struct ProcessTimes {
+    std::int64_t created = 0;
+    std::int64_t exited = 0;  // 0 while it runs
+};
+
+inline ProcessTimes TimesOf(HANDLE process)
+{
+    FILETIME created{}, exited{}, kernel{}, user{};
+    ProcessTimes t;
+    if (GetProcessTimes(process, &created, &exited, &kernel, &user)) {
+        t.created = FileTimeMs(created);
+        if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0)
+            t.exited = FileTimeMs(exited);
+    }
+    return t;
+}
+
+inline ProcessTimes TimesOf(DWORD processId)
+{
+    util::KernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, processId));
+    return process ? TimesOf(process.get()) : ProcessTimes{};
+}
+
+// "start <pid> <command line>" lines of a fixture's --info file, in order.
+struct StartLine {
+    DWORD pid;
+    std::string commandLine;
+};
+
+inline std::vector<StartLine> Starts(const std::string& infoFile)
+{
+    std::vector<StartLine> starts;
+    const std::string text = testsupport::ReadFileBytes(infoFile);
+    size_t at = 0;
+    while ((at = text.find("start ", at)) != std::string::npos) {
+        if (at != 0 && text[at - 1] != '\n') {
+            ++at;
+            continue;
+        }
+        size_t end = text.find("\r\n", at);
+        std::string line = text.substr(at + 6, end == std::string::npos ? std::string::npos : end - at - 6);
+        size_t space = line.find(' ');
+        starts.push_back({static_cast<DWORD>(std::stoul(line.substr(0, space))),
+                          space == std::string::npos ? std::string() : line.substr(space + 1)});
+        at = end == std::string::npos ? text.size() : end;
+    }
+    return starts;
+}
+
+// How many lines of a --syscmd-log name the command (e.g. "F060" for SC_CLOSE).
+inline int CommandCount(const std::string& logFile, const char* command)
+{
+    const std::string text = testsupport::ReadFileBytes(logFile);
+    const std::string needle = std::string(" ") + command + " ";
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+inline std::string CopyProgram(const vktest::TempDir& dir, const std::string& builtName, const std::string& fileName)
+{
+    const std::string copy = dir.File(fileName);
+    return CopyFileA(vktest::FixturePath(builtName).c_str(), copy.c_str(), FALSE) ? copy : std::string();
+}
+
+// A copy of vkfixture in a folder of its own, whose instances this object starts; whatever runs
+// from the copy when the object goes is ended.
+class WatchedProgram {
+public:
+    WatchedProgram() : path_(CopyProgram(dir_, "vkfixture", "watched.exe")) {}
+    ~WatchedProgram()
+    {
+        instances_.clear();
+        inspect::FindOrKillProcess(path_, inspect::ProcessMode::Kill);
+        testsupport::WaitFor([&] { return !inspect::FindOrKillProcess(path_, inspect::ProcessMode::Check); }, 10s);
+    }
+    WatchedProgram(const WatchedProgram&) = delete;
+    WatchedProgram& operator=(const WatchedProgram&) = delete;
+
+    const std::string& Path() const noexcept { return path_; }
+    std::string InfoFile() const { return dir_.File("info.txt"); }
+    std::string CommandLog() const { return dir_.File("syscmd.txt"); }
+
+    // The options that make a window "Watched" whose Static child shows text, logging into
+    // this program's files; a relaunch with RelaunchParams(...) logs there too.
+    std::vector<std::string> Options(const std::string& text, bool ignoreClose = false) const
+    {
+        std::vector<std::string> o{"--window", "Watched", "--child", "Static", text, "--syscmd-log", CommandLog(),
+                                   "--info", InfoFile(), "--timeout", "90000"};
+        if (ignoreClose)
+            o.push_back("--ignore-close");
+        return o;
+    }
+    std::string RelaunchParams(const std::string& text) const
+    {
+        std::string params;
+        for (const std::string& a : Options(text)) {
+            if (!params.empty())
+                params += ' ';
+            params += vktest::QuoteArg(a);
+        }
+        return params;
+    }
+
+    // Starts one more instance and waits until its window is up.
+    vktest::ChildProcess& Start(const std::string& text, bool ignoreClose = false)
+    {
+        instances_.push_back(std::make_unique<vktest::ChildProcess>());
+        vktest::ChildProcess& p = *instances_.back();
+        if (p.Start(path_, Options(text, ignoreClose))) {
+            const std::string ready = "ready " + std::to_string(p.Id());
+            testsupport::WaitFor(
+                [&] { return testsupport::ReadFileBytes(InfoFile()).find(ready) != std::string::npos; }, 20s);
+        }
+        return p;
+    }
+
+    // Running processes started from the copy. A launch has made its process by the time the
+    // shell returns, so this counts a relaunch at once.
+    int Running() const
+    {
+        int n = 0;
+        util::SnapshotHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
+            if (inspect::SamePath(inspect::GetProcessPath(entry.th32ProcessID), path_))
+                ++n;
+        }
+        return n;
+    }
+
+    // Waits until count relaunches have written their first line (a launched process needs a
+    // moment to get there).
+    bool WaitRelaunches(size_t count) const
+    {
+        return testsupport::WaitFor([&] { return Relaunches().size() >= count; }, 20s) && Relaunches().size() == count;
+    }
+
+    // Processes started from the copy that this object did not start (relaunches).
+    std::vector<StartLine> Relaunches() const
+    {
+        std::vector<StartLine> found;
+        for (const StartLine& s : Starts(InfoFile())) {
+            bool ours = false;
+            for (const auto& p : instances_)
+                ours = ours || p->Id() == s.pid;
+            if (!ours)
+                found.push_back(s);
+        }
+        return found;
+    }
+
+private:
+    vktest::TempDir dir_;
+    std::string path_;
+    std::vector<std::unique_ptr<vktest::ChildProcess>> instances_;
+};
+
+// The main window made in the test, its timer stopped and its clock at the time the test says.
+// Its list file, named after the test program, is removed before and after.
+class Watchdog {
+public:
+    Watchdog()
+    {
+        DeleteFileA(ListFile().c_str());
+        form = std::make_unique<app::TForm_Main>();
+        form->Time_Main->SetEnabled(false);
+        form->Clock = [this] {
+            ++clockReads;
+            if (onClock)
+                onClock();
+            return now;
+        };
+    }
+    ~Watchdog()
+    {
+        form.reset();
+        DeleteFileA(ListFile().c_str());
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+    static std::string ListFile()
+    {
+        std::string exe = vcl::Application->ExeName();
+        return exe.substr(0, exe.find_last_of('.')) + ".ini";
+    }
+
+    int AddRow(const std::string& controlClass, const std::string& signature, const std::string& path,
+               const std::string& params = {}, bool enabled = true)
+    {
+        form->AddEntry(form->List_InfoUsed.get(), controlClass, signature, path, params, enabled);
+        return form->List_InfoUsed->Count() - 1;
+    }
+    std::string Count(int row) const { return form->List_InfoUsed->Caption(row); }
+
+    // One tick at the given time, as the timer would run it; returns when the tick has ended.
+    void TickAt(const SYSTEMTIME& time)
+    {
+        now = time;
+        form->Time_MainTimer();
+    }
+
+    std::unique_ptr<app::TForm_Main> form;
+    SYSTEMTIME now = At(12, 0, 0);
+    int clockReads = 0;
+    std::function<void()> onClock;
+};
+
+// Runs step every 20 ms while the test waits inside a tick (the waits of a restart dispatch it).
+class DuringWaits {
+public:
+    explicit DuringWaits(std::function<void()> step)
+    {
+        timer_.SetInterval(20);
+        timer_.SetOnTimer(std::move(step));
+    }
+
+private:
+    vcl::TTimer timer_;
+};
+
+}  // namespace enginetest

@@ -1,0 +1,215 @@
+// The restart: close request, waits, termination of what lingers, and the launch with the row's
+// parameters and show mode. Timings come from the system's own process creation and exit times.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "EngineSupport.h"
+#include "app/Monitor.h"
+#include "util/Func_SYS.h"
+
+namespace {
+
+using namespace enginetest;
+
+// A wait counts its passes as well as the clock, so it never lasts longer than its count, and
+// with passes of at least a millisecond never less than half of it.
+constexpr std::int64_t kWaitMin = app::kStopWaitMs / 2 - 100;
+
+// How long one wait lasts here and now, under the same load as the restart beside it.
+std::int64_t MeasureOneWait()
+{
+    const std::int64_t start = NowMs();
+    util::Delay(app::kStopWaitMs);
+    return NowMs() - start;
+}
+
+// The first wait begins when the close request has been answered, and a program that honours
+// it has then left (its window goes as it answers).
+TEST(Restart, ProgramThatClosesIsLaunchedAfterOneWaitAndNeverKilled)
+{
+    WatchedProgram program;
+    vktest::ChildProcess& first = program.Start("Error");
+    Watchdog dog;
+    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+    const std::int64_t oneWait = MeasureOneWait();
+
+    const std::int64_t start = NowMs();
+    dog.TickAt(At(12, 0, 0));
+
+    ASSERT_TRUE(program.WaitRelaunches(1));
+    const ProcessTimes old = TimesOf(first.Handle());
+    const ProcessTimes relaunch = TimesOf(program.Relaunches()[0].pid);
+    ASSERT_NE(old.exited, 0);
+    std::printf("closes when asked: one wait here lasts %lld ms; the program left %lld ms after the scan began "
+                "and was launched %lld ms after it left\n",
+                static_cast<long long>(oneWait), static_cast<long long>(old.exited - start),
+                static_cast<long long>(relaunch.created - old.exited));
+    EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 1);
+    EXPECT_GE(relaunch.created - old.exited, kWaitMin - 300) << "no wait after the close";
+    EXPECT_LT(relaunch.created - old.exited, oneWait * 3 / 2) << "a second wait ran";
+}
+
+TEST(Restart, ProgramThatIgnoresCloseIsKilledAfterOneWaitAndLaunchedAfterTwo)
+{
+    WatchedProgram program;
+    vktest::ChildProcess& first = program.Start("Error", true);
+    Watchdog dog;
+    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+
+    const std::int64_t start = NowMs();
+    dog.TickAt(At(12, 0, 0));
+
+    ASSERT_TRUE(program.WaitRelaunches(1));
+    const ProcessTimes old = TimesOf(first.Handle());
+    const ProcessTimes relaunch = TimesOf(program.Relaunches()[0].pid);
+    ASSERT_NE(old.exited, 0);
+    std::printf("ignores close: killed %lld ms after the scan began, launched %lld ms after the kill (%lld ms in all)\n",
+                static_cast<long long>(old.exited - start), static_cast<long long>(relaunch.created - old.exited),
+                static_cast<long long>(relaunch.created - start));
+    EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 1);
+    EXPECT_GE(old.exited - start, kWaitMin) << "killed before the first wait was over";
+    EXPECT_GE(relaunch.created - old.exited, kWaitMin - 300) << "no wait after the kill";
+}
+
+TEST(Restart, BothInstancesEnd)
+{
+    WatchedProgram program;
+    vktest::ChildProcess& one = program.Start("Error", true);
+    vktest::ChildProcess& two = program.Start("Error", true);
+    ASSERT_TRUE(one.Running() && two.Running());
+    Watchdog dog;
+    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+
+    dog.TickAt(At(12, 0, 0));
+
+    EXPECT_TRUE(one.WaitExit(0ms));
+    EXPECT_TRUE(two.WaitExit(0ms));
+    EXPECT_EQ(program.Running(), 1);
+    EXPECT_TRUE(program.WaitRelaunches(1));
+    EXPECT_EQ(dog.Count(0), "1");
+}
+
+// vkprobe tells the show mode and the command line it was launched with.
+class Probe {
+public:
+    Probe() : path_(CopyProgram(dir_, "vkprobe", "probe.exe")) {}
+    ~Probe()
+    {
+        first_.Terminate();
+        inspect::FindOrKillProcess(path_, inspect::ProcessMode::Kill);
+        testsupport::WaitFor([&] { return !inspect::FindOrKillProcess(path_, inspect::ProcessMode::Check); }, 10s);
+    }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+
+    const std::string& Path() const noexcept { return path_; }
+    std::string Log() const { return testsupport::ReadFileBytes(dir_.File("probe.log")); }
+
+    // Starts it showing text; later starts show "calm".
+    bool Start(const std::string& text)
+    {
+        testsupport::WriteFileBytes(dir_.File("probe.txt"), text);
+        if (!first_.Start(path_, {}))
+            return false;
+        const std::string line = std::to_string(first_.Id()) + " ";
+        bool up = testsupport::WaitFor([&] { return Log().find(line) != std::string::npos; }, 20s);
+        testsupport::WriteFileBytes(dir_.File("probe.txt"), "calm");
+        return up;
+    }
+    const vktest::ChildProcess& First() const noexcept { return first_; }
+
+    // The second start's show mode and the command line after the program's own quoted path.
+    bool Relaunch(int& show, std::string& params) const
+    {
+        std::string log;
+        size_t second = std::string::npos;
+        // The launched program writes its line a moment after the launch.
+        if (!testsupport::WaitFor(
+                [&] {
+                    log = Log();
+                    second = log.find("\r\n");
+                    return second != std::string::npos && log.find("\r\n", second + 2) != std::string::npos;
+                },
+                20s))
+            return false;
+        std::string line = log.substr(second + 2, log.find("\r\n", second + 2) - second - 2);
+        size_t a = line.find(' '), b = line.find(' ', a + 1);
+        show = std::stoi(line.substr(a + 1, b - a - 1));
+        std::string commandLine = line.substr(b + 1);
+        size_t afterPath = commandLine[0] == '"' ? commandLine.find('"', 1) + 1 : commandLine.find(' ');
+        params = afterPath == std::string::npos || afterPath >= commandLine.size() ? std::string()
+                                                                                   : commandLine.substr(afterPath);
+        while (!params.empty() && params.front() == ' ')
+            params.erase(0, 1);
+        return true;
+    }
+
+private:
+    vktest::TempDir dir_;
+    std::string path_;
+    vktest::ChildProcess first_;
+};
+
+TEST(Restart, LaunchGetsTheRunParametersAsOneText)
+{
+    const char* const cases[] = {"", "-a \"two words\" /x=1", "plain"};
+    for (const char* params : cases) {
+        SCOPED_TRACE(std::string("params: ") + params);
+        Probe probe;
+        ASSERT_TRUE(probe.Start("Error"));
+        Watchdog dog;
+        dog.AddRow("Static", "error", probe.Path(), params);
+
+        dog.TickAt(At(12, 0, 0));
+
+        int show = 0;
+        std::string got;
+        ASSERT_TRUE(probe.Relaunch(show, got)) << probe.Log();
+        EXPECT_EQ(got, params);
+    }
+}
+
+struct ShowCase {
+    bool before;  // the box when the scan begins
+    bool during;  // the box from the first wait on
+    int show;
+};
+
+TEST(Restart, ShowModeFollowsTheBoxAsReadAfterTheWaits)
+{
+    const ShowCase cases[] = {{false, true, SW_SHOWMINIMIZED}, {true, false, SW_SHOWNORMAL}, {false, false, SW_SHOWNORMAL},
+                              {true, true, SW_SHOWMINIMIZED}};
+    for (const ShowCase& c : cases) {
+        SCOPED_TRACE(std::string("box ") + (c.before ? "ticked" : "clear") + " then " + (c.during ? "ticked" : "clear"));
+        Probe probe;
+        ASSERT_TRUE(probe.Start("Error"));
+        Watchdog dog;
+        dog.AddRow("Static", "error", probe.Path());
+        // Set as the user's click would leave it, without the click's own minimize pass.
+        auto setBox = [&](bool ticked) {
+            SendMessageW(dog.form->Check_showMin->Handle(), BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+        };
+        setBox(c.before);
+        bool changed = false;
+        DuringWaits change([&] {
+            if (!changed && !probe.First().Running()) {
+                setBox(c.during);
+                changed = true;
+            }
+        });
+
+        dog.TickAt(At(12, 0, 0));
+
+        ASSERT_TRUE(changed);
+        int show = 0;
+        std::string params;
+        ASSERT_TRUE(probe.Relaunch(show, params)) << probe.Log();
+        EXPECT_EQ(show, c.show);
+    }
+}
+
+}  // namespace

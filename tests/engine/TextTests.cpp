@@ -1,0 +1,96 @@
+// The decisions of the entry check that need no window: containment without regard to case on
+// character boundaries, and the restart counter.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "util/Text.h"
+
+namespace {
+
+struct ContainsCase {
+    UINT codePage;
+    const char* text;
+    const char* pattern;
+    bool contained;
+};
+
+// 0xB4 0xED 0xCE 0xF3 is 错误 in code page 936; 0x81 0x41 is one character whose trail byte is "A".
+const ContainsCase kContainsCases[] = {
+    {1252, "Runtime error 217", "ERROR", true},
+    {1252, "RUNTIME ERROR", "error", true},
+    {1252, "Error", "Error", true},
+    {1252, "Err", "Error", false},
+    {1252, "Runtime error", "", false},
+    {1252, "", "error", false},
+    {1252, "", "", false},
+    {1252, "no match here", "error", false},
+    {1252, "line one\r\nline two\r\nfatal Error\r\n", "FATAL ERROR", true},
+    {1252, "Fehler \xE4nderung", "\xC4NDERUNG", true},      // a-umlaut against A-umlaut
+    {1252, "\xE9tat", "\xC9TAT", true},                     // e-acute against E-acute
+    {936, "\xB4\xED\xCE\xF3: disk", "\xB4\xED\xCE\xF3", true},
+    {936, "x\x81\x41y", "A", false},                        // "A" only as a trail byte
+    {936, "x\x81\x41y", "a", false},
+    {936, "x\x81\x41yA", "A", true},                        // and once on its own
+    {936, "\x81\x41\x42", "\x41\x42", false},               // match would start on the trail byte
+    {936, "\x81\x41\x42", "\x81\x41\x42", true},
+    {936, "abc\xA3\xE1", "ABC\xA3\xC1", true},              // full-width a upper-cases to full-width A
+    {1252, "x\x81\x41y", "A", true},                        // one byte a character in 1252
+};
+
+TEST(ContainsText, TableOfCases)
+{
+    for (const ContainsCase& c : kContainsCases) {
+        SCOPED_TRACE(std::to_string(c.codePage) + ": \"" + c.text + "\" holds \"" + c.pattern + "\"");
+        EXPECT_EQ(util::ContainsText(c.text, c.pattern, c.codePage), c.contained);
+    }
+}
+
+TEST(AnsiUpper, KeepsEveryByteInPlace)
+{
+    struct Case {
+        UINT codePage;
+        std::string text, upper;
+    };
+    const Case cases[] = {
+        {1252, "abc xyz 123", "ABC XYZ 123"},
+        {1252, "\xE4\xF6\xFC", "\xC4\xD6\xDC"},
+        {1252, std::string("a\0b", 3), std::string("A\0B", 3)},
+        {936, "\xB4\xED\xCE\xF3" "a", "\xB4\xED\xCE\xF3" "A"},
+        {936, "\x81\x61", "\x81\x61"},  // "a" as a trail byte is not a letter
+        {936, "a\x81", "A\x81"},        // a lead byte with nothing after it stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(util::AnsiUpper(c.text, c.codePage), c.upper);
+    }
+}
+
+TEST(RaisedCount, ReadsTheCaptionAsADecimalNumber)
+{
+    struct Case {
+        const char* caption;
+        const char* raised;
+    };
+    const Case cases[] = {{"0", "1"},   {"3", "4"},        {"", "1"},          {"abc", "1"},
+                          {"12x", "1"}, {" 5", "1"},       {"-2", "-1"},       {"2147483647", "2147483648"},
+                          {"99999999999", "1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        EXPECT_EQ(util::RaisedCount(c.caption), c.raised);
+    }
+}
+
+// The scratch buffer's first line, as the check and detect mode both take it.
+TEST(FirstLine, EndsOnlyAtCrLf)
+{
+    EXPECT_EQ(util::FirstLine("one\r\ntwo"), "one");
+    EXPECT_EQ(util::FirstLine("\r\nError"), "");
+    EXPECT_EQ(util::FirstLine("one\ntwo\r\n"), "one\ntwo");
+    EXPECT_EQ(util::FirstLine("one\rtwo\r\n"), "one\rtwo");
+    EXPECT_EQ(util::FirstLine("no break"), "no break");
+}
+
+}  // namespace
