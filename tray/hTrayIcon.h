@@ -21,11 +21,6 @@ constexpr UINT kTrayCallbackMessage = WM_USER + 1;
 constexpr DWORD kIconDataWSize = NOTIFYICONDATAW_V2_SIZE;
 constexpr DWORD kIconDataASize = NOTIFYICONDATAA_V2_SIZE;
 
-// Field limits, terminator excluded: UTF-16 units in the wide record, bytes in the ANSI one.
-constexpr size_t kTipLimit = 127;
-constexpr size_t kBalloonTextLimit = 255;
-constexpr size_t kBalloonTitleLimit = 63;
-
 // True on the NT family: the wide record and Shell_NotifyIconW serve the whole run. A component
 // takes the record form at its construction.
 extern bool UseWideNotify;
@@ -46,7 +41,8 @@ using TShiftState = unsigned;  // a set of TShiftFlag
 // Shift, Ctrl and Alt as the thread's key state has them now.
 TShiftState KeyShiftState();
 
-// Copies text into a record field of capacity characters, cut to capacity - 1 and terminated.
+// Copies text into a record field of capacity characters, cut to capacity - 1 and terminated: the
+// tip keeps 127, the balloon text 255 and its title 63 (UTF-16 units wide, bytes in the ANSI record).
 void CopyField(wchar_t* field, size_t capacity, std::wstring_view text);
 void CopyField(char* field, size_t capacity, std::string_view text);
 
