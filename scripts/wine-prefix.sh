@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Creates a Wine prefix at $1 (about 15 s), unless one is already there.
+# With a second argument WxH, its programs run in a Wine desktop of that size, which draws
+# frames, a taskbar and the notification area without a window manager.
 set -euo pipefail
-prefix=$1
+prefix=$(realpath -m "$1")  # Wine wants an absolute path
+desktop=${2:-}
 [ -f "$prefix/system.reg" ] && exit 0
 mkdir -p "$(dirname "$prefix")"
 echo "== creating Wine prefix $prefix"
@@ -10,8 +13,13 @@ export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # This machine has no SimSun: map it to WenQuanYi Zen Hei, whose own fallback draws Latin
 # letters as empty boxes at some sizes.
 reg=$(mktemp --suffix=.reg)
-printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"宋体"="WenQuanYi Zen Hei"\r\n"SimSun"="WenQuanYi Zen Hei"\r\n' |
-  iconv -f UTF-8 -t UTF-16 > "$reg"
+{
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"宋体"="WenQuanYi Zen Hei"\r\n"SimSun"="WenQuanYi Zen Hei"\r\n'
+  if [ -n "$desktop" ]; then
+    printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\r\n"Desktop"="Default"\r\n'
+    printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"Default"="%s"\r\n' "$desktop"
+  fi
+} | iconv -f UTF-8 -t UTF-16 > "$reg"
 /usr/lib/wine/wine64 regedit "$reg" >/dev/null 2>&1
 rm -f "$reg"
 /usr/lib/wine/wineserver -w
