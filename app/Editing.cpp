@@ -72,7 +72,9 @@ void TForm_Main::Edit_FileDropDown()
 
 void TForm_Main::OnClick_ShowMin(vcl::TWinControl* sender)
 {
-    Tray_Main->MinimizeToTray = Check_showMin->Checked();
+    // The icon goes at close, while the window can still be clicked until a suspended tick unwinds.
+    if (Tray_Main)
+        Tray_Main->MinimizeToTray = Check_showMin->Checked();
     if (!Check_showMin->Checked())
         return;
     // The tab stop doubles as the flag that a pass has run; the start-up call runs none after it.

@@ -1,0 +1,258 @@
+// Detect mode on real windows: the pointer is put over fixture windows and the real timer fills
+// the fields; Enter, deactivation and the file dialog end the mode or leave it on.
+#include <gtest/gtest.h>
+
+#include "inspect/Func_ADD.h"
+#include "tests/app_edit/FormSupport.h"
+
+namespace {
+
+using namespace edittest;
+
+// Where on the fixture's window "Target" the pointer goes.
+enum class Spot {
+    PanelControl,  // the control inside the panel
+    FirstChild,    // the window's first direct child
+    NoChild,       // a place of the client area where no child lies
+};
+
+POINT Center(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+POINT SpotPoint(HWND top, Spot spot)
+{
+    switch (spot) {
+    case Spot::PanelControl: {
+        HWND panel = FindWindowExA(top, nullptr, "VkFixturePanel", nullptr);
+        return Center(GetWindow(panel, GW_CHILD));
+    }
+    case Spot::FirstChild:
+        return Center(GetWindow(top, GW_CHILD));
+    case Spot::NoChild:
+        break;
+    }
+    // Children take x 10..290 of the client area; the right part stays free.
+    POINT p{350, 200};
+    ClientToScreen(top, &p);
+    return p;
+}
+
+std::string ClassAt(POINT p)
+{
+    char name[256] = {};
+    GetClassNameA(WindowFromPoint(p), name, sizeof name);
+    return name;
+}
+
+struct DetectCase {
+    const char* name;
+    std::vector<std::string> children;  // fixture options after --window Target
+    Spot spot;
+    std::string controlClass, signature, memo;
+};
+
+class DetectAtPointer : public FormTest, public ::testing::WithParamInterface<DetectCase> {};
+
+TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
+{
+    const DetectCase& c = GetParam();
+    std::vector<std::string> args{"--window", "Target"};
+    args.insert(args.end(), c.children.begin(), c.children.end());
+    vktest::Fixture fixture(args);
+    ASSERT_TRUE(fixture.Ready());
+    const HWND top = fixture.Window("Target");
+    ASSERT_NE(top, nullptr);
+    ASSERT_TRUE(BringFormToFront());
+    form->Edit_Code->SetText("stale");
+    form->Edit_File->SetHint(L"stale");
+
+    const POINT spot = SpotPoint(top, c.spot);
+    SetCursorPos(spot.x, spot.y);
+    Click(*form->Check_AutoTest);
+    ASSERT_TRUE(form->Check_AutoTest->Checked());
+
+    // The real timer ticks about once a second.
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        return form->Edit_Comp->Text() == c.controlClass && inspect::SamePath(form->Edit_File->Text(), fixture.Exe());
+    })) << form->Edit_Comp->Text() << " / " << form->Edit_File->Text() << " at " << spot.x << "," << spot.y
+        << " over " << ClassAt(spot);
+    EXPECT_EQ(form->Edit_Code->Text(), c.signature);
+    EXPECT_EQ(form->Memo1->Text(), c.memo);
+    EXPECT_EQ(form->Edit_File->Count(), 1);
+    EXPECT_EQ(form->Edit_File->ItemIndex(), 0);
+    EXPECT_EQ(form->Edit_File->Hint(), vcl::Widen(form->Edit_File->Text()));
+    EXPECT_EQ(form->List_InfoUsed->Count(), 0) << "detection adds no row";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Detect, DetectAtPointer,
+    ::testing::Values(
+        // The text comes from the first direct child of the class, not from the control pointed at.
+        DetectCase{"ControlInAPanelShowsTheDirectChildsText",
+                   {"--panel", "Button", "in the panel", "--child", "Button", "direct\\r\\nsecond line"},
+                   Spot::PanelControl, "Button", "direct", "direct\r\nsecond line\r\n"},
+        DetectCase{"ControlInAPanelWithoutADirectChildOfItsClass",
+                   {"--panel", "Button", "in the panel", "--child", "Static", "other"}, Spot::PanelControl,
+                   "Button", "", "\r\n"},
+        DetectCase{"PlaceWithoutAChildGivesTheTopLevelClass", {"--child", "Static", "text"}, Spot::NoChild,
+                   "VkFixtureWindow", "", "\r\n"},
+        DetectCase{"OnlyTheFirstLineReachesTheSignature", {"--child", "Static", "Runtime error\\r\\nat 0041"},
+                   Spot::FirstChild, "Static", "Runtime error", "Runtime error\r\nat 0041\r\n"},
+        DetectCase{"TextThatBeginsWithALineBreakGivesNoSignature", {"--child", "Static", "\\r\\nError below"},
+                   Spot::FirstChild, "Static", "", "\r\nError below\r\n"}),
+    [](const ::testing::TestParamInfo<DetectCase>& info) { return std::string(info.param.name); });
+
+using Detect = FormTest;
+
+TEST_F(Detect, EverySwitchOfTheBoxMovesTheFocusToTheSignature)
+{
+    form->Edit_Para->SetFocus();
+    Click(*form->Check_AutoTest);
+    EXPECT_TRUE(form->Check_AutoTest->Checked());
+    EXPECT_TRUE(form->Edit_Code->Focused());
+
+    form->Edit_Para->SetFocus();
+    Click(*form->Check_AutoTest);
+    EXPECT_FALSE(form->Check_AutoTest->Checked());
+    EXPECT_TRUE(form->Edit_Code->Focused());
+}
+
+struct KeyCase {
+    const char* name;
+    bool detectOn;
+    bool intoClassBox;  // else into the signature box
+    wchar_t key;
+    bool detectAfter;
+    bool focusMovesToSignature;
+    std::string textAfter;  // of the box typed into, which held "abc"
+};
+
+class KeyInEntryBox : public FormTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyInEntryBox, EnterEndsDetectModeOnlyWhileItIsOn)
+{
+    const KeyCase& c = GetParam();
+    vcl::TComboBox& box = c.intoClassBox ? *form->Edit_Comp : *form->Edit_Code;
+    if (c.detectOn)
+        Click(*form->Check_AutoTest);
+    form->Edit_Para->SetFocus();
+    box.SetText("abc");
+    SendMessageW(box.EditHandle(), EM_SETSEL, 3, 3);
+
+    Type(box, std::wstring(1, c.key));
+
+    EXPECT_EQ(form->Check_AutoTest->Checked(), c.detectAfter);
+    EXPECT_EQ(form->Edit_Code->Focused(), c.focusMovesToSignature);
+    EXPECT_EQ(form->Edit_Para->Focused(), !c.focusMovesToSignature);
+    EXPECT_EQ(box.Text(), c.textAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Detect, KeyInEntryBox,
+    ::testing::Values(KeyCase{"EnterInSignatureEndsTheMode", true, false, L'\r', false, true, "abc"},
+                      KeyCase{"EnterInClassEndsTheMode", true, true, L'\r', false, true, "abc"},
+                      KeyCase{"EnterWithTheModeOffChangesNothingHere", false, false, L'\r', false, false, "abc"},
+                      KeyCase{"OtherKeyPassesOnWithTheModeOn", true, false, L'x', true, false, "abcx"},
+                      KeyCase{"OtherKeyPassesOnWithTheModeOff", false, true, L'x', false, false, "abcx"}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Detect, EnterIsSwallowedOnlyWhileTheModeIsOn)
+{
+    // The key as the combo box would receive it after the handler.
+    wchar_t key = L'\r';
+    form->Edit_CodeKeyPress(key);
+    EXPECT_EQ(key, L'\r') << "mode off: Enter reaches the combo box";
+
+    Click(*form->Check_AutoTest);
+    key = L'\r';
+    form->Edit_CodeKeyPress(key);
+    EXPECT_EQ(key, L'\0');
+    EXPECT_FALSE(form->Check_AutoTest->Checked());
+}
+
+TEST_F(Detect, TurningToAnotherApplicationEndsTheMode)
+{
+    vktest::Fixture other({"--window", "Other", "--child", "Static", "x"});
+    ASSERT_TRUE(other.Ready());
+    ASSERT_TRUE(BringFormToFront());
+    Click(*form->Check_AutoTest);
+    ASSERT_TRUE(form->Check_AutoTest->Checked());
+
+    SetForegroundWindow(other.Window("Other"));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !form->Check_AutoTest->Checked(); }));
+    EXPECT_EQ(GetForegroundWindow(), other.Window("Other")) << "ending the mode must not take the activation back";
+}
+
+struct ActivateCase {
+    const char* name;
+    bool detectOn;
+    WPARAM active;
+    bool detectAfter;
+    bool focusMovesToSignature;
+};
+
+class ActivateApp : public FormTest, public ::testing::WithParamInterface<ActivateCase> {};
+
+TEST_P(ActivateApp, OnlyDeactivationWithTheModeOnEndsItAndMovesTheFocus)
+{
+    const ActivateCase& c = GetParam();
+    if (c.detectOn)
+        Click(*form->Check_AutoTest);
+    form->Edit_Para->SetFocus();
+
+    SendMessageW(form->Handle(), WM_ACTIVATEAPP, c.active, 0);
+
+    EXPECT_EQ(form->Check_AutoTest->Checked(), c.detectAfter);
+    EXPECT_EQ(form->Edit_Code->Focused(), c.focusMovesToSignature);
+    EXPECT_EQ(form->Edit_Para->Focused(), !c.focusMovesToSignature);
+}
+
+INSTANTIATE_TEST_SUITE_P(Detect, ActivateApp,
+                         ::testing::Values(ActivateCase{"DeactivationWithTheModeOn", true, FALSE, false, true},
+                                           ActivateCase{"DeactivationWithTheModeOff", false, FALSE, false, false},
+                                           ActivateCase{"ActivationWithTheModeOn", true, TRUE, true, false}),
+                         [](const ::testing::TestParamInfo<ActivateCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Detect, TheProgramsOwnFileDialogLeavesTheModeOn)
+{
+    Click(*form->Check_AutoTest);
+    DialogAnswer cancel("");
+    SendMessageW(form->Edit_File->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(cancel.Answered());
+    SendMessageW(form->Edit_File->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_TRUE(form->Check_AutoTest->Checked());
+}
+
+TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)
+{
+    vktest::TempDir dir;
+    const std::string log = dir.File("syscmd.log");
+    vktest::Fixture fixture({"--window", "Target", "--child", "Static", "Runtime error 217", "--syscmd-log", log});
+    ASSERT_TRUE(fixture.Ready());
+    ASSERT_TRUE(BringFormToFront());
+    // The relaunch the scan would make ends by itself.
+    AddRow("Static", "error", fixture.Exe(), "--timeout 3000");
+    const POINT p = SpotPoint(fixture.Window("Target"), Spot::FirstChild);
+    SetCursorPos(p.x, p.y);
+    Click(*form->Check_AutoTest);
+    form->Clock = [] { return At(0); };
+
+    form->Time_MainTimer();
+
+    EXPECT_EQ(form->Edit_Code->Text(), "Runtime error 217") << "the tick detected";
+    EXPECT_EQ(form->List_InfoUsed->Caption(0), "0") << "and did not scan";
+    EXPECT_EQ(testsupport::ReadFileBytes(log), "") << "the program was not asked to close";
+    EXPECT_TRUE(fixture.Process().Running());
+
+    // The same tick with the mode off scans, so the row above was one the scan would restart.
+    Click(*form->Check_AutoTest);
+    form->Time_MainTimer();
+    EXPECT_EQ(form->List_InfoUsed->Caption(0), "1");
+    EXPECT_NE(testsupport::ReadFileBytes(log).find(" F060 "), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,425 @@
+// Editing the watch list through the real buttons, list and program box of the main window.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "inspect/Func_ADD.h"
+#include "tests/app_edit/FormSupport.h"
+
+namespace {
+
+using namespace edittest;
+
+const std::string kProgramA = "C:\\Watched\\a.exe";
+const std::string kProgramB = "C:\\Watched\\b.exe";
+const std::string kProgramC = "C:\\Watched\\c.exe";
+
+std::vector<std::string> Items(const vcl::TComboBox& box)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < box.Count(); ++i)
+        items.push_back(box.Item(i));
+    return items;
+}
+
+// The program box as the dialog or a row click leaves it: one item, selected.
+void SetProgram(vcl::TComboBox& box, const std::string& path)
+{
+    box.ClearItems();
+    if (!path.empty())
+        box.SetItemIndex(box.Add(path));
+}
+
+struct RowText {
+    std::string counter, controlClass, signature, path, params;
+    bool checked;
+    bool operator==(const RowText&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const RowText& r)
+{
+    return out << "{" << r.counter << "|" << r.controlClass << "|" << r.signature << "|" << r.path << "|" << r.params
+               << "|" << (r.checked ? "on" : "off") << "}";
+}
+
+RowText ReadRow(const vcl::TListView& list, int row)
+{
+    return {list.Caption(row),   list.SubItem(row, 0), list.SubItem(row, 1),
+            list.SubItem(row, 2), list.SubItem(row, 3), list.Checked(row)};
+}
+
+// ---------------------------------------------------------------- Add
+
+struct AddCase {
+    const char* name;
+    std::string program;                   // empty: nothing picked yet
+    std::wstring typedClass, typedSignature;
+    std::string params;
+    std::vector<std::string> earlierClasses;  // the class box's list before the click
+    bool sameRowThere;                        // a row with the same three fields exists already
+    std::vector<RowText> rowsAfter;
+    std::vector<std::string> classesAfter, signaturesAfter;
+};
+
+class AddClick : public FormTest, public ::testing::WithParamInterface<AddCase> {};
+
+TEST_P(AddClick, ChangesListAndEarlierValuesAsExpected)
+{
+    const AddCase& c = GetParam();
+    for (const std::string& item : c.earlierClasses)
+        form->Edit_Comp->Add(item);
+    if (c.sameRowThere)
+        AddRow("Static", "Error", kProgramA, "-old");
+    SetProgram(*form->Edit_File, c.program);
+    Type(*form->Edit_Comp, c.typedClass);
+    Type(*form->Edit_Code, c.typedSignature);
+    form->Edit_Para->SetText(c.params);
+
+    Click(*form->Butt_add);
+
+    std::vector<RowText> rows;
+    for (int i = 0; i < form->List_InfoUsed->Count(); ++i)
+        rows.push_back(ReadRow(*form->List_InfoUsed, i));
+    EXPECT_EQ(rows, c.rowsAfter);
+    EXPECT_EQ(Items(*form->Edit_Comp), c.classesAfter);
+    EXPECT_EQ(Items(*form->Edit_Code), c.signaturesAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editing, AddClick,
+    ::testing::Values(
+        AddCase{"NewRowComesLastCheckedWithCounterZero", kProgramA, L"Static", L"Error", "-x", {}, false,
+                {{"0", "Static", "Error", kProgramA, "-x", true}}, {"Static"}, {"Error"}},
+        AddCase{"EmptyRunParametersAreKept", kProgramA, L"Static", L"Error", "", {}, false,
+                {{"0", "Static", "Error", kProgramA, "", true}}, {"Static"}, {"Error"}},
+        AddCase{"NothingPickedDoesNothingAtAll", "", L"Static", L"Error", "-x", {}, false, {}, {}, {}},
+        AddCase{"EmptyClassDoesNothingAtAll", kProgramA, L"", L"Error", "", {}, false, {}, {}, {}},
+        AddCase{"EmptySignatureDoesNothingAtAll", kProgramA, L"Static", L"", "", {}, false, {}, {}, {}},
+        AddCase{"ValueInOtherCaseIsNotListedAgainButTheRowKeepsTheTyping", kProgramA, L"edit", L"Error", "",
+                {"Edit"}, false, {{"0", "edit", "Error", kProgramA, "", true}}, {"Edit"}, {"Error"}},
+        AddCase{"DuplicateRowIsRefusedButTheListsStillGrow", kProgramA, L"Static", L"Error", "-new", {}, true,
+                {{"0", "Static", "Error", kProgramA, "-old", true}}, {"Static"}, {"Error"}},
+        AddCase{"SameProgramWithAnotherSignatureIsANewRow", kProgramA, L"Static", L"Fatal", "", {}, true,
+                {{"0", "Static", "Error", kProgramA, "-old", true}, {"0", "Static", "Fatal", kProgramA, "", true}},
+                {"Static"}, {"Fatal"}}),
+    [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
+
+using Editing = FormTest;
+
+TEST_F(Editing, SameEntryAddedTwiceGivesOneRowAndOneCopyInTheLists)
+{
+    SetProgram(*form->Edit_File, kProgramA);
+    Type(*form->Edit_Comp, L"Static");
+    Type(*form->Edit_Code, L"Error");
+    Click(*form->Butt_add);
+    Click(*form->Butt_add);
+
+    EXPECT_EQ(form->List_InfoUsed->Count(), 1);
+    EXPECT_EQ(Items(*form->Edit_Comp), std::vector<std::string>{"Static"});
+    EXPECT_EQ(Items(*form->Edit_Code), std::vector<std::string>{"Error"});
+}
+
+// ---------------------------------------------------------------- Modify
+
+struct ModifyCase {
+    const char* name;
+    int selected;  // -1: no selection
+    std::string program;
+    std::string typedClass, typedSignature;
+    RowText row1After;
+};
+
+class ModifyClick : public FormTest, public ::testing::WithParamInterface<ModifyCase> {};
+
+TEST_P(ModifyClick, ChangesOnlyTheSelectedRowsThreeFieldsAndCounter)
+{
+    const ModifyCase& c = GetParam();
+    AddRow("Static", "Error", kProgramA, "-a");
+    AddRow("Edit", "Fail", kProgramB, "-b", false);
+    form->List_InfoUsed->SetCaption(1, "5");
+    form->List_InfoUsed->SetSelected(c.selected);
+    SetProgram(*form->Edit_File, c.program);
+    form->Edit_Comp->SetText(c.typedClass);
+    form->Edit_Code->SetText(c.typedSignature);
+    form->Edit_Para->SetText("-changed");
+
+    Click(*form->Butt_mod);
+
+    EXPECT_EQ(ReadRow(*form->List_InfoUsed, 0), (RowText{"0", "Static", "Error", kProgramA, "-a", true}));
+    EXPECT_EQ(ReadRow(*form->List_InfoUsed, 1), c.row1After);
+    EXPECT_EQ(form->Edit_Comp->Count(), 0) << "Modify does not extend the lists of earlier values";
+    EXPECT_EQ(form->Edit_Code->Count(), 0);
+}
+
+const RowText kRow1Untouched{"5", "Edit", "Fail", kProgramB, "-b", false};
+
+INSTANTIATE_TEST_SUITE_P(
+    Editing, ModifyClick,
+    ::testing::Values(
+        ModifyCase{"NoSelectionDoesNothing", -1, kProgramC, "Button", "Crash", kRow1Untouched},
+        ModifyCase{"ResetsCounterKeepsCheckBoxAndRunParameters", 1, kProgramC, "Button", "Crash",
+                   {"0", "Button", "Crash", kProgramC, "-b", false}},
+        ModifyCase{"EmptyClassIsStoredAsItIs", 1, kProgramC, "", "Crash", {"0", "", "Crash", kProgramC, "-b", false}},
+        // A tab would shift the fields of the row's value in the file.
+        ModifyCase{"TabAndLineBreakBecomeSpaces", 1, kProgramC, "But\tton", "Crash\r\nhere",
+                   {"0", "But ton", "Crash  here", kProgramC, "-b", false}},
+        // The file would give such a value back cut, and the row would come back changed.
+        ModifyCase{"ValueTooLongForTheFileIsRefused", 1, kProgramC, "Button", std::string(2100, 'x'),
+                   kRow1Untouched}),
+    [](const ::testing::TestParamInfo<ModifyCase>& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- Delete
+
+TEST_F(Editing, DeleteRemovesTheSelectedRowAndTheNextSaveLeavesNoGap)
+{
+    AddRow("Static", "Error", kProgramA, "-a");
+    AddRow("Edit", "Fail", kProgramB, "-b");
+    AddRow("Button", "Crash", kProgramC, "-c");
+
+    form->List_InfoUsed->SetSelected(-1);
+    Click(*form->Butt_del);
+    ASSERT_EQ(form->List_InfoUsed->Count(), 3) << "no selection, nothing deleted";
+
+    form->List_InfoUsed->SetSelected(1);
+    Click(*form->Butt_del);
+    ASSERT_EQ(form->List_InfoUsed->Count(), 2);
+    EXPECT_EQ(form->List_InfoUsed->SubItem(0, 2), kProgramA);
+    EXPECT_EQ(form->List_InfoUsed->SubItem(1, 2), kProgramC);
+
+    form->LoadSaveList(true);
+    auto read = [](const char* key) {
+        char value[512] = {};
+        GetPrivateProfileStringA("Item", key, "<none>", value, sizeof value, SuiteListFile().c_str());
+        return std::string(value);
+    };
+    EXPECT_EQ(read("Item001"), "1\tStatic\tError\t" + kProgramA + "\t-a");
+    EXPECT_EQ(read("Item002"), "1\tButton\tCrash\t" + kProgramC + "\t-c");
+    EXPECT_EQ(read("Item003"), "<none>");
+}
+
+// ---------------------------------------------------------------- Row click
+
+// A left click as the mouse gives it, at a point of the list's client area.
+void ClickList(const vcl::TListView& list, POINT at)
+{
+    const LPARAM lp = MAKELPARAM(at.x, at.y);
+    SendMessageW(list.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, lp);
+    SendMessageW(list.Handle(), WM_LBUTTONUP, 0, lp);
+}
+
+// The middle of a row's class column, away from its check box.
+POINT RowPoint(const vcl::TListView& list, int row)
+{
+    RECT r{};
+    r.top = 1;  // the sub-item index
+    r.left = LVIR_BOUNDS;
+    SendMessageW(list.Handle(), LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(&r));
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+POINT BelowLastRow(const vcl::TListView& list)
+{
+    POINT last = RowPoint(list, list.Count() - 1);
+    return {last.x, last.y + 60};
+}
+
+struct Fields {
+    std::string controlClass, signature, params;
+    std::vector<std::string> programs;
+    int programIndex;
+    std::wstring hint;
+    bool operator==(const Fields&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Fields& f)
+{
+    out << "{" << f.controlClass << "|" << f.signature << "|" << f.params << "|";
+    for (const std::string& p : f.programs)
+        out << p << ";";
+    return out << "|" << f.programIndex << "|" << vcl::Narrow(f.hint) << "}";
+}
+
+Fields ReadFields(const app::TForm_Main& form)
+{
+    return {form.Edit_Comp->Text(), form.Edit_Code->Text(), form.Edit_Para->Text(), Items(*form.Edit_File),
+            form.Edit_File->ItemIndex(), form.Edit_File->Hint()};
+}
+
+TEST_F(Editing, RowClickCopiesTheRowIntoTheFields)
+{
+    AddRow("Static", "Error", kProgramA, "-a");
+    AddRow("Edit", "Fail", kProgramB, "-b");
+    form->Edit_File->Add(kProgramC);
+    form->Edit_File->SetHint(L"earlier hint");
+
+    ClickList(*form->List_InfoUsed, RowPoint(*form->List_InfoUsed, 1));
+
+    EXPECT_EQ(form->List_InfoUsed->Selected(), 1);
+    EXPECT_EQ(ReadFields(*form), (Fields{"Edit", "Fail", "-b", {kProgramB}, 0, L"earlier hint"}));
+    EXPECT_EQ(form->Edit_File->Text(), kProgramB);
+}
+
+TEST_F(Editing, ClickOnTheEmptyPartOfTheListLeavesTheFields)
+{
+    AddRow("Static", "Error", kProgramA, "-a");
+    ClickList(*form->List_InfoUsed, RowPoint(*form->List_InfoUsed, 0));
+    ASSERT_EQ(form->Edit_Comp->Text(), "Static");
+    form->Edit_Comp->SetText("Typed");
+    form->Edit_Code->SetText("Since");
+    form->Edit_Para->SetText("-p");
+    const Fields before = ReadFields(*form);
+
+    ClickList(*form->List_InfoUsed, BelowLastRow(*form->List_InfoUsed));
+
+    EXPECT_EQ(form->List_InfoUsed->Selected(), -1);
+    EXPECT_EQ(ReadFields(*form), before);
+}
+
+// ---------------------------------------------------------------- Program file pick
+
+class ProgramPick : public FormTest {
+protected:
+    // Opens the program box's list, which brings up the dialog; answers it with fileName, or
+    // cancels it when fileName is empty.
+    void Pick(const std::string& fileName)
+    {
+        DialogAnswer answer(fileName);
+        SendMessageW(form->Edit_File->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
+        ASSERT_TRUE(answer.Answered()) << "no file dialog came up";
+        SendMessageW(form->Edit_File->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
+    }
+
+    vktest::TempDir dir;
+};
+
+TEST_F(ProgramPick, AddsOrSelectsThePickedPathAndCancelChangesNothing)
+{
+    const std::string picked = dir.File("Picked.exe");
+    testsupport::WriteFileBytes(picked, "MZ");
+    const std::string pickedOtherCase = dir.File("PICKED.EXE");
+    AddRow("Static", "Error", kProgramA, "-a");
+    ClickList(*form->List_InfoUsed, RowPoint(*form->List_InfoUsed, 0));
+    ASSERT_EQ(Items(*form->Edit_File), std::vector<std::string>{kProgramA});
+
+    Pick(picked);
+    EXPECT_EQ(Items(*form->Edit_File), (std::vector<std::string>{kProgramA, picked}));
+    EXPECT_EQ(form->Edit_File->ItemIndex(), 1);
+    EXPECT_EQ(form->Edit_File->Text(), picked);
+    EXPECT_EQ(form->Edit_File->Hint(), vcl::Widen(picked));
+
+    Pick(pickedOtherCase);
+    EXPECT_EQ(Items(*form->Edit_File), (std::vector<std::string>{kProgramA, picked}))
+        << "the same path in other case is not added again";
+    EXPECT_EQ(form->Edit_File->ItemIndex(), 1);
+    EXPECT_EQ(form->Edit_File->Hint(), vcl::Widen(pickedOtherCase)) << "the hint shows the path as picked";
+
+    form->Edit_File->SetItemIndex(0);
+    const Fields before = ReadFields(*form);
+    Pick("");
+    EXPECT_EQ(ReadFields(*form), before);
+}
+
+// ---------------------------------------------------------------- Run minimized
+
+// Three copies of the fixture under names of their own, each showing one window, all logging
+// their system commands to one file in the order they get them.
+class RunMinimized : public FormTest {
+protected:
+    std::unique_ptr<vktest::Fixture> Start(const std::string& name)
+    {
+        const std::string exe = dir.File(name + ".exe");
+        if (!CopyFileA(vktest::FixturePath().c_str(), exe.c_str(), FALSE))
+            return nullptr;
+        return std::make_unique<vktest::Fixture>(
+            std::vector<std::string>{"--window", name, "--child", "Static", "all is well", "--syscmd-log", log},
+            exe);
+    }
+    // "<pid> <command>" for each logged system command, in order.
+    std::vector<std::string> Logged() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(testsupport::ReadFileBytes(log));
+        std::string pid, command, rest;
+        while (in >> pid >> command && std::getline(in, rest))
+            lines.push_back(pid + " " + command);
+        return lines;
+    }
+
+    vktest::TempDir dir;
+    const std::string log = dir.File("syscmd.log");
+};
+
+std::string Minimized(const vktest::Fixture& f) { return std::to_string(f.Id()) + " F020"; }
+
+TEST_F(RunMinimized, TickingMinimizesEveryRowsProgramInListOrderUncheckedIncluded)
+{
+    auto first = Start("First"), second = Start("Second"), third = Start("Third");
+    ASSERT_TRUE(first && first->Ready() && second && second->Ready() && third && third->Ready());
+    ASSERT_TRUE(BringFormToFront());
+    // List order differs from start order, and the middle row is unchecked.
+    AddRow("Static", "never shown", third->Exe(), "");
+    AddRow("Static", "never shown", first->Exe(), "", false);
+    AddRow("Static", "never shown", second->Exe(), "");
+    ASSERT_TRUE(form->Check_showMin->TabStop());
+    ASSERT_FALSE(form->Tray_Main->MinimizeToTray);
+
+    Click(*form->Check_showMin);
+    const std::vector<std::string> once{Minimized(*third), Minimized(*first), Minimized(*second)};
+    EXPECT_EQ(Logged(), once);
+    EXPECT_TRUE(form->Check_showMin->Checked());
+    EXPECT_FALSE(form->Check_showMin->TabStop());
+    EXPECT_TRUE(form->Tray_Main->MinimizeToTray);
+
+    // The commands are sent before the click returns, so the log is complete by now.
+    Click(*form->Check_showMin);
+    EXPECT_FALSE(form->Check_showMin->Checked());
+    EXPECT_FALSE(form->Tray_Main->MinimizeToTray);
+    EXPECT_EQ(Logged(), once) << "clearing the box sends nothing";
+
+    Click(*form->Check_showMin);
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(Logged(), twice) << "every click that ticks the box runs the pass";
+    EXPECT_TRUE(form->Tray_Main->MinimizeToTray);
+}
+
+TEST_F(RunMinimized, StartUpCallRunsThePassOnlyWhileNoneHasRunBefore)
+{
+    auto only = Start("Only");
+    ASSERT_TRUE(only && only->Ready());
+    AddRow("Static", "never shown", only->Exe(), "");
+    // Ticked without its click event, as if the box were ticked when the window was made.
+    SendMessageW(form->Check_showMin->Handle(), BM_SETCHECK, BST_CHECKED, 0);
+
+    form->OnClick_ShowMin(nullptr);
+    EXPECT_EQ(Logged(), std::vector<std::string>{Minimized(*only)});
+    EXPECT_FALSE(form->Check_showMin->TabStop());
+
+    form->OnClick_ShowMin(nullptr);
+    EXPECT_EQ(Logged(), std::vector<std::string>{Minimized(*only)}) << "the flag is cleared for good";
+}
+
+TEST_F(RunMinimized, EmptyListOnlyClearsTheTabStop)
+{
+    Click(*form->Check_showMin);
+    EXPECT_TRUE(form->Check_showMin->Checked());
+    EXPECT_TRUE(form->Tray_Main->MinimizeToTray);
+    EXPECT_FALSE(form->Check_showMin->TabStop());
+    EXPECT_EQ(form->List_InfoUsed->Count(), 0);
+}
+
+// A close while a scan waits inside a restart releases the icon at once, but the window stays
+// usable until the tick unwinds.
+TEST_F(RunMinimized, BoxStillWorksAfterTheCloseHasReleasedTheIcon)
+{
+    vcl::TCloseAction action = vcl::TCloseAction::caNone;
+    form->FormClose(action);
+    ASSERT_EQ(form->Tray_Main, nullptr);
+
+    Click(*form->Check_showMin);
+    EXPECT_TRUE(form->Check_showMin->Checked());
+    EXPECT_FALSE(form->Check_showMin->TabStop());
+}
+
+}  // namespace
