@@ -145,23 +145,24 @@ private:
         HWND found;
     };
 
+    static BOOL CALLBACK MatchDialog(HWND w, LPARAM p)
+    {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        char cls[32] = {};
+        GetClassNameA(w, cls, sizeof cls);
+        if (owner == s->pid && std::string(cls) == "#32770" && IsWindowVisible(w)) {
+            s->found = w;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
     static HWND FindDialog()
     {
         Search search{GetCurrentProcessId(), nullptr};
-        EnumWindows(
-            [](HWND w, LPARAM p) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(p);
-                DWORD owner = 0;
-                GetWindowThreadProcessId(w, &owner);
-                char cls[32] = {};
-                GetClassNameA(w, cls, sizeof cls);
-                if (owner == s->pid && std::string(cls) == "#32770" && IsWindowVisible(w)) {
-                    s->found = w;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
         return search.found;
     }
 
