@@ -108,25 +108,23 @@ public:
     }
 
 private:
+    static BOOL CALLBACK TakeDialog(HWND window, LPARAM found)
+    {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        char cls[64] = {};
+        GetClassNameA(window, cls, sizeof cls);
+        if (pid != GetCurrentProcessId() || !IsWindowVisible(window) || std::string(cls) != "#32770")
+            return TRUE;
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+
     static HWND FindDialog()
     {
-        struct Search {
-            HWND found = nullptr;
-        } search;
-        EnumWindows(
-            [](HWND w, LPARAM lp) -> BOOL {
-                DWORD pid = 0;
-                GetWindowThreadProcessId(w, &pid);
-                char cls[64] = {};
-                GetClassNameA(w, cls, sizeof cls);
-                if (pid == GetCurrentProcessId() && IsWindowVisible(w) && std::string(cls) == "#32770") {
-                    reinterpret_cast<Search*>(lp)->found = w;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
-        return search.found;
+        HWND found = nullptr;
+        EnumWindows(TakeDialog, reinterpret_cast<LPARAM>(&found));
+        return found;
     }
 
     void Run()
