@@ -6,6 +6,7 @@
 
 #include "app/Vokta_Main.h"
 #include "inspect/Func_ADD.h"
+#include "inspect/ScanCache.h"
 #include "util/Func_SYS.h"
 #include "util/Text.h"
 
@@ -66,6 +67,8 @@ void TForm_Main::CheckEntry(int index)
         return;
     // Raised before the restart, so the new count shows during its waits.
     List_InfoUsed->SetCaption(index, util::RaisedCount(List_InfoUsed->Caption(index)));
+    // The restart's waits dispatch messages: what the scan saw must not reach their handlers.
+    inspect::ScanCache::Pause pause;
     RestartProgram(row.ProgramPath, row.RunParams);
 }
 
@@ -75,6 +78,8 @@ void TForm_Main::ScanList()
     if (scanning_)
         return;
     ScanFlag flag(scanning_);
+    // One walk of the windows and one module snapshot per process serve every row.
+    inspect::ScanCache cache;
     Butt_mod->SetEnabled(false);
     Butt_del->SetEnabled(false);
     // Rows added from now on wait for the next minute; rows that have gone are passed over.

@@ -2,6 +2,7 @@
 
 #include <tlhelp32.h>
 
+#include "inspect/ScanCache.h"
 #include "util/Handle.h"
 #include "vcl/Forms.h"
 
@@ -100,12 +101,15 @@ PlatformFamily ReportedFamily() noexcept
     return ok && info.dwPlatformId == VER_PLATFORM_WIN32_NT ? PlatformFamily::NT : PlatformFamily::Win9x;
 }
 
+std::uint64_t g_snapshotsTaken = 0;
+
 // A snapshot function missing gives no snapshot, like one that could not be taken.
 util::SnapshotHandle TakeSnapshot(DWORD flags, DWORD processId) noexcept
 {
     const auto create = Kernel().createSnapshot;
     if (!create)
         return {};
+    ++g_snapshotsTaken;
     HANDLE h = create(flags, processId);
     return util::SnapshotHandle(h ? h : INVALID_HANDLE_VALUE);
 }
@@ -142,6 +146,25 @@ std::string FixedText(const char (&chars)[N])
 bool IsUnknown(std::string_view path) noexcept
 {
     return SamePath(path, kUnknownPath);
+}
+
+// The application window is itself top level, so its first sibling is the top of the Z order.
+// Calls visit(window) from there down until visit returns false.
+template <class Visit>
+void WalkTopLevelWindows(Visit visit)
+{
+    HWND window = ::GetWindow(vcl::Application->Handle(), GW_HWNDFIRST);
+    for (int visited = 0; window && visited < kMaxTopLevelWindows; ++visited) {
+        if (!visit(window))
+            return;
+        window = ::GetWindow(window, GW_HWNDNEXT);
+    }
+}
+
+bool HasTitleAndChild(HWND window)
+{
+    char title[kTitleChars + 1] = {};
+    return ::GetWindowTextA(window, title, kTitleChars) > 0 && ::FindWindowExA(window, nullptr, nullptr, nullptr);
 }
 
 bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
@@ -271,6 +294,11 @@ std::string GetWindowExePath(HWND window)
 {
     DWORD processId = 0;
     ::GetWindowThreadProcessId(window, &processId);
+    return GetProcessExePath(processId);
+}
+
+std::string GetProcessExePath(DWORD processId)
+{
     // A module snapshot of process 0 would describe the watchdog itself.
     if (processId == 0)
         return std::string(kUnknownPath);
@@ -294,21 +322,29 @@ std::string GetWindowExePath(HWND window)
     return EndsWithExe(image) ? image : std::string(kUnknownPath);
 }
 
+std::vector<HWND> TopLevelWindows()
+{
+    std::vector<HWND> windows;
+    WalkTopLevelWindows([&](HWND window) {
+        windows.push_back(window);
+        return true;
+    });
+    return windows;
+}
+
 HWND FindProgramWindow(std::string_view path)
 {
     if (path.empty() || IsUnknown(path))
         return nullptr;
-    // The application window is itself top level, so its first sibling is the top of the Z order.
-    HWND window = ::GetWindow(vcl::Application->Handle(), GW_HWNDFIRST);
-    for (int visited = 0; window && visited < kMaxTopLevelWindows; ++visited) {
-        if (SamePath(GetWindowExePath(window), path)) {
-            char title[kTitleChars + 1] = {};
-            if (::GetWindowTextA(window, title, kTitleChars) > 0 && ::FindWindowExA(window, nullptr, nullptr, nullptr))
-                return window;
-        }
-        window = ::GetWindow(window, GW_HWNDNEXT);
-    }
-    return nullptr;
+    if (ScanCache* cache = ScanCache::Current())
+        return cache->FirstWindow(path, HasTitleAndChild);
+    HWND found = nullptr;
+    WalkTopLevelWindows([&](HWND window) {
+        if (SamePath(GetWindowExePath(window), path) && HasTitleAndChild(window))
+            found = window;
+        return found == nullptr;
+    });
+    return found;
 }
 
 std::string ReadControlText(std::string_view path, std::string_view className)
@@ -332,6 +368,11 @@ void SendProgramCommand(std::string_view path, UINT command)
 {
     if (const HWND window = FindProgramWindow(path))
         SendBounded(window, WM_SYSCOMMAND, command, 0);
+}
+
+std::uint64_t SnapshotsTaken() noexcept
+{
+    return g_snapshotsTaken;
 }
 
 }  // namespace inspect

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace inspect {
 
@@ -56,8 +57,15 @@ bool FindOrKillProcess(std::string_view path, ProcessMode mode);
 // Path of the executable of the process that owns window: its first module ending with ".exe",
 // else its image name when that ends with ".exe", else "unknown".
 std::string GetWindowExePath(HWND window);
+// The same for a process (one module snapshot); "unknown" for the id 0.
+std::string GetProcessExePath(DWORD processId);
+
+// The top-level windows from the top of the Z order down.
+std::vector<HWND> TopLevelWindows();
 
 // The highest top-level window in Z order of the program that has a title and a child, or null.
+// While a ScanCache lives, it answers from that; otherwise each window visited costs a module
+// snapshot of its process.
 HWND FindProgramWindow(std::string_view path);
 
 // Text (at most 2048 bytes) of the first direct child of className in the program's window;
@@ -67,5 +75,9 @@ std::string ReadControlText(std::string_view path, std::string_view className);
 // Sends WM_SYSCOMMAND (SC_CLOSE, SC_MINIMIZE) to the program's window, if it has one. A window
 // that does not answer in time is passed over as if it had handled the command.
 void SendProgramCommand(std::string_view path, UINT command);
+
+// Toolhelp snapshots taken since the program started (all kinds, failed attempts included): what
+// a window lookup costs, for the benchmark and the tests.
+std::uint64_t SnapshotsTaken() noexcept;
 
 }  // namespace inspect

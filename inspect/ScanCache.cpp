@@ -1,0 +1,92 @@
+#include "inspect/ScanCache.h"
+
+#include <unordered_map>
+
+#include "inspect/Func_ADD.h"
+
+namespace inspect {
+namespace {
+
+ScanCache* g_current = nullptr;
+
+}  // namespace
+
+ScanCache::ScanCache() noexcept : previous_(g_current)
+{
+    g_current = this;
+}
+
+ScanCache::~ScanCache()
+{
+    g_current = previous_;
+}
+
+ScanCache* ScanCache::Current() noexcept
+{
+    return g_current;
+}
+
+ScanCache::Pause::Pause() noexcept : paused_(g_current)
+{
+    if (paused_)
+        paused_->Clear();
+    g_current = nullptr;
+}
+
+ScanCache::Pause::~Pause()
+{
+    g_current = paused_;
+}
+
+void ScanCache::Clear() noexcept
+{
+    filled_ = false;
+    windows_.clear();
+    processes_.clear();
+}
+
+void ScanCache::Fill()
+{
+    Clear();
+    std::unordered_map<DWORD, std::size_t> byId;
+    windows_ = TopLevelWindows();
+    for (std::size_t w = 0; w < windows_.size(); ++w) {
+        DWORD id = 0;
+        ::GetWindowThreadProcessId(windows_[w], &id);
+        auto [at, added] = byId.try_emplace(id, processes_.size());
+        if (added)
+            processes_.push_back({id, std::nullopt, {}});
+        processes_[at->second].windows.push_back(w);
+    }
+    filled_ = true;
+}
+
+const std::string& ScanCache::PathOf(Process& process)
+{
+    if (!process.path)
+        process.path = GetProcessExePath(process.id);
+    return *process.path;
+}
+
+HWND ScanCache::FirstWindow(std::string_view path, bool (*qualifies)(HWND))
+{
+    if (!filled_)
+        Fill();
+    // Several processes may run from the path; of their qualifying windows the highest wins.
+    std::size_t best = windows_.size();
+    for (Process& process : processes_) {
+        if (!SamePath(PathOf(process), path))
+            continue;
+        for (std::size_t w : process.windows) {
+            if (w >= best)
+                break;
+            if (qualifies(windows_[w])) {
+                best = w;
+                break;
+            }
+        }
+    }
+    return best < windows_.size() ? windows_[best] : nullptr;
+}
+
+}  // namespace inspect
