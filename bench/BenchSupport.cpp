@@ -1,0 +1,192 @@
+#include "BenchSupport.h"
+
+#include <psapi.h>
+
+#include <cstring>
+#include <set>
+
+#include "common/TestSupport.h"
+#include "inspect/Func_ADD.h"
+
+namespace bench {
+
+double NowMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+Programs::Programs(const std::string& name, std::size_t count)
+{
+    // The fixture is built among the test programs, a sibling of our folder.
+    const std::string built = testsupport::ExeFolder() + "..\\tests\\bin\\vkfixture.exe";
+    for (std::size_t n = 0; n < count; ++n) {
+        paths_.push_back(dir_.File(name + std::to_string(n) + ".exe"));
+        copied_ = copied_ && ::CopyFileA(built.c_str(), paths_.back().c_str(), FALSE);
+    }
+}
+
+Programs::~Programs()
+{
+    running_.clear();
+    // Relaunches were not started by us; they end the same way.
+    for (const std::string& path : paths_)
+        inspect::FindOrKillProcess(path, inspect::ProcessMode::Kill);
+    for (const std::string& path : paths_) {
+        testsupport::WaitFor([&] { return !inspect::FindOrKillProcess(path, inspect::ProcessMode::Check); },
+                             std::chrono::seconds(10));
+    }
+}
+
+bool Programs::Start(std::size_t n, std::vector<std::string> options)
+{
+    running_.push_back(std::make_unique<vktest::Fixture>(std::move(options), paths_.at(n)));
+    return running_.back()->Ready();
+}
+
+Desktop CountDesktop()
+{
+    const std::vector<HWND> windows = inspect::TopLevelWindows();
+    std::set<DWORD> owners;
+    for (HWND w : windows) {
+        DWORD id = 0;
+        ::GetWindowThreadProcessId(w, &id);
+        owners.insert(id);
+    }
+    return {windows.size(), owners.size()};
+}
+
+namespace {
+
+// The handle table of the whole system, as NtQuerySystemInformation gives it (class 16).
+struct SystemHandleEntry {
+    USHORT processId;
+    USHORT creatorBackTraceIndex;
+    UCHAR objectType;
+    UCHAR flags;
+    USHORT handle;
+    PVOID object;
+    ACCESS_MASK access;
+};
+
+std::uint64_t HandlesInSystemTable()
+{
+    using QueryFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<QueryFn>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+    if (!query)
+        return 0;
+    constexpr ULONG kSystemHandleInformation = 16;
+    constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+    std::vector<char> buffer(1 << 20);
+    LONG status;
+    ULONG needed = 0;
+    while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed)) ==
+           kInfoLengthMismatch)
+        buffer.resize(buffer.size() * 2);
+    if (status != 0)
+        return 0;
+    ULONG count = 0;
+    std::memcpy(&count, buffer.data(), sizeof count);
+    // The entries start after the count, at the alignment of a pointer.
+    const char* first = buffer.data() + sizeof(void*);
+    // The table holds the low 16 bits of process ids.
+    const USHORT me = static_cast<USHORT>(::GetCurrentProcessId());
+    std::uint64_t ours = 0;
+    for (ULONG i = 0; i < count; ++i) {
+        SystemHandleEntry entry;
+        std::memcpy(&entry, first + i * sizeof entry, sizeof entry);
+        if (entry.processId == me)
+            ++ours;
+    }
+    return ours;
+}
+
+// GDI and USER handles are small table indices; their upper bits may be left 0 when asking. A
+// lookup creates nothing, so this counts without changing what it counts.
+constexpr UINT kHandleIndices = 0x10000;
+
+std::uint64_t GdiObjectsByLookup()
+{
+    std::uint64_t n = 0;
+    for (UINT i = 1; i < kHandleIndices; ++i) {
+        if (::GetObjectType(reinterpret_cast<HGDIOBJ>(static_cast<ULONG_PTR>(i))))
+            ++n;
+    }
+    return n;
+}
+
+std::uint64_t WindowsAndMenusByLookup()
+{
+    const DWORD me = ::GetCurrentProcessId();
+    std::uint64_t n = 0;
+    for (UINT i = 1; i < kHandleIndices; ++i) {
+        const auto h = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(i));
+        DWORD owner = 0;
+        if (::IsWindow(h)) {
+            ::GetWindowThreadProcessId(h, &owner);
+            n += owner == me;
+        } else if (::IsMenu(reinterpret_cast<HMENU>(h))) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+PROCESS_MEMORY_COUNTERS_EX MemoryCounters()
+{
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                           sizeof counters);
+    return counters;
+}
+
+std::uint64_t ApiHandles()
+{
+    DWORD count = 0;
+    return ::GetProcessHandleCount(::GetCurrentProcess(), &count) ? count : 0;
+}
+
+}  // namespace
+
+ResourceMeter::ResourceMeter()
+{
+    // A process that runs this far holds handles, brushes, windows and private memory, so a 0
+    // means the counter is not there.
+    apiHandles_ = ApiHandles() != 0;
+    apiGdi_ = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS) != 0;
+    apiUser_ = ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS) != 0;
+    apiPrivate_ = MemoryCounters().PrivateUsage != 0;
+}
+
+Resources ResourceMeter::Measure() const
+{
+    Resources r;
+    r.handles = apiHandles_ ? ApiHandles() : HandlesInSystemTable();
+    r.gdi = apiGdi_ ? ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS) : GdiObjectsByLookup();
+    r.user = apiUser_ ? ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS) : WindowsAndMenusByLookup();
+    const PROCESS_MEMORY_COUNTERS_EX m = MemoryCounters();
+    // The commit charge of the process is its private memory; Windows gives it in both fields.
+    r.privateBytes = apiPrivate_ ? m.PrivateUsage : m.PagefileUsage;
+    return r;
+}
+
+std::string ResourceMeter::Sources() const
+{
+    const char* const stub = " gives 0 on this system; ";
+    std::string s;
+    s += apiHandles_ ? "handles: GetProcessHandleCount\n"
+                     : std::string("handles: GetProcessHandleCount") + stub + "counted in the system handle table\n";
+    s += apiGdi_ ? "GDI: GetGuiResources\n"
+                 : std::string("GDI: GetGuiResources") + stub + "GDI objects found by looking up every handle index\n";
+    s += apiUser_ ? "USER: GetGuiResources\n"
+                  : std::string("USER: GetGuiResources") + stub +
+                        "our windows and menus found by looking up every handle index\n";
+    s += apiPrivate_ ? "private: GetProcessMemoryInfo PrivateUsage\n"
+                     : "private: GetProcessMemoryInfo PrivateUsage" + std::string(stub) +
+                           "PagefileUsage, the same commit charge\n";
+    return s;
+}
+
+}  // namespace bench

@@ -1,0 +1,161 @@
+// soak: many minute scans and restarts through the real main window, watching the watchdog's
+// own handles, GDI and USER objects and private memory for growth.
+//
+//   soak [scans] [restarts]     (default 10000 and 200)
+//
+// Twenty rows watch ten running programs of 20 windows each (and two that do not run); none
+// finds its signature. One more row watches a program whose control always shows it; that row
+// is ticked for one scan in every scans/restarts, so each of those scans restarts the program.
+// The program honours SC_CLOSE, so a restart takes one wait (about 2.5 s) rather than two.
+// Figures are printed at the start and after every 1,000 scans; the first 1,000 scans are the
+// warm-up, and from there on every figure must stay flat (memory within 1%).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "app/Vokta_Main.h"
+#include "common/TestSupport.h"
+#include "inspect/Func_ADD.h"
+#include "vcl/Forms.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kQuietPrograms = 12;
+constexpr int kRunningQuiet = 10;
+constexpr int kQuietRows = 20;
+constexpr int kReportEvery = 1000;
+constexpr double kMemoryTolerance = 0.01;
+
+std::string ListFile()
+{
+    const std::string exe = vcl::Application->ExeName();
+    return exe.substr(0, exe.find_last_of('.')) + ".ini";
+}
+
+std::string JoinQuoted(const std::vector<std::string>& args)
+{
+    std::string line;
+    for (const std::string& a : args) {
+        if (!line.empty())
+            line += ' ';
+        line += vktest::QuoteArg(a);
+    }
+    return line;
+}
+
+void PrintRow(const char* label, int scans, const std::string& restarts, const bench::Resources& r, double seconds)
+{
+    std::printf("%8s %7d %9s %9llu %6llu %6llu %12llu %9.0f\n", label, scans, restarts.c_str(),
+                static_cast<unsigned long long>(r.handles), static_cast<unsigned long long>(r.gdi),
+                static_cast<unsigned long long>(r.user), static_cast<unsigned long long>(r.privateBytes / 1024),
+                seconds);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int scans = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int restarts = argc > 2 ? std::atoi(argv[2]) : 200;
+    if (scans < kReportEvery || restarts < 1 || restarts > scans) {
+        std::fprintf(stderr, "usage: soak [scans >= %d] [restarts 1..scans]\n", kReportEvery);
+        return 2;
+    }
+    const int restartEvery = scans / restarts;
+
+    vcl::TApplication application;
+    application.Initialize();
+
+    bench::Programs quiet("quiet", kQuietPrograms);
+    bench::Programs restarted("restarted", 1);
+    if (!quiet.Copied() || !restarted.Copied()) {
+        std::fprintf(stderr, "soak: cannot copy the fixture program (build the tests first)\n");
+        return 2;
+    }
+    for (int n = 0; n < kRunningQuiet; ++n) {
+        if (!quiet.Start(n, {"--window", "Quiet", "--child", "Static", "x", "--repeat", "20", "--timeout", "86400000"})) {
+            std::fprintf(stderr, "soak: a watched program did not come up\n");
+            return 2;
+        }
+    }
+    const std::vector<std::string> restartedOptions{"--window", "Restarted", "--child", "Static", "Error",
+                                                    "--timeout", "86400000"};
+    if (!restarted.Start(0, restartedOptions)) {
+        std::fprintf(stderr, "soak: the restarted program did not come up\n");
+        return 2;
+    }
+    const std::string restartedPath = restarted.Path(0);
+
+    ::DeleteFileA(ListFile().c_str());
+    int result = 0;
+    {
+        app::TForm_Main form;
+        form.Time_Main->SetEnabled(false);
+        form.Clock = [] {
+            SYSTEMTIME t{};
+            ::GetLocalTime(&t);
+            t.wSecond = 0;
+            return t;
+        };
+        vcl::TListView& list = *form.List_InfoUsed;
+        for (int i = 0; i < kQuietRows; ++i)
+            form.AddEntry(&list, "Static", "Signature", quiet.Path(i % kQuietPrograms), "", true);
+        form.AddEntry(&list, "Static", "error", restartedPath, JoinQuoted(restartedOptions), false);
+        const int restartRow = list.Count() - 1;
+
+        const bench::ResourceMeter meter;
+        std::printf("%s", meter.Sources().c_str());
+        std::printf("%8s %7s %9s %9s %6s %6s %12s %9s\n", "", "scans", "restarts", "handles", "GDI", "USER",
+                    "private KB", "seconds");
+        const double start = bench::NowMs();
+        PrintRow("start", 0, list.Caption(restartRow), meter.Measure(), 0);
+
+        bench::Resources warm{};
+        bool flat = true;
+        for (int scan = 1; scan <= scans; ++scan) {
+            const bool restart = scan % restartEvery == 0 && scan / restartEvery <= restarts;
+            if (restart) {
+                // The relaunch of the last restart must be up before this scan can find it.
+                if (!testsupport::WaitFor([&] { return inspect::FindProgramWindow(restartedPath) != nullptr; }, 30s)) {
+                    std::fprintf(stderr, "soak: the restarted program did not come back\n");
+                    result = 1;
+                    break;
+                }
+                list.SetChecked(restartRow, true);
+            }
+            form.Time_MainTimer();
+            if (restart)
+                list.SetChecked(restartRow, false);
+            application.ProcessMessages();
+
+            if (scan % kReportEvery == 0) {
+                const bench::Resources now = meter.Measure();
+                PrintRow(scan == scans ? "end" : "", scan, list.Caption(restartRow), now,
+                         (bench::NowMs() - start) / 1000);
+                if (scan == kReportEvery) {
+                    warm = now;
+                } else {
+                    const double grown = static_cast<double>(now.privateBytes) - static_cast<double>(warm.privateBytes);
+                    flat = flat && now.handles == warm.handles && now.gdi == warm.gdi && now.user == warm.user &&
+                           grown <= kMemoryTolerance * static_cast<double>(warm.privateBytes) &&
+                           -grown <= kMemoryTolerance * static_cast<double>(warm.privateBytes);
+                }
+            }
+        }
+        const bool allRestarted = list.Caption(restartRow) == std::to_string(restarts);
+        std::printf("restarts counted by the row: %s of %d\n", list.Caption(restartRow).c_str(), restarts);
+        std::printf("after the warm-up of %d scans, handles and objects unchanged and memory within 1%%: %s\n",
+                    kReportEvery, flat ? "yes" : "NO");
+        if (result == 0 && !(flat && allRestarted))
+            result = 1;
+    }
+    ::DeleteFileA(ListFile().c_str());
+    return result;
+}
