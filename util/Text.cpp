@@ -22,7 +22,7 @@ std::string FirstLine(std::string_view text)
     return std::string(text.substr(0, text.find("\r\n")));
 }
 
-std::string AnsiUpper(std::string_view text, UINT codePage)
+std::string LocaleUpper(std::string_view text, UINT codePage)
 {
     std::string result(text);
     for (size_t i = 0; i < text.size();) {
@@ -51,8 +51,8 @@ bool ContainsText(std::string_view text, std::string_view pattern, UINT codePage
 {
     if (pattern.empty() || text.size() < pattern.size())
         return false;
-    const std::string upperText = AnsiUpper(text, codePage);
-    const std::string upperPattern = AnsiUpper(pattern, codePage);
+    const std::string upperText = LocaleUpper(text, codePage);
+    const std::string upperPattern = LocaleUpper(pattern, codePage);
     for (size_t i = 0; i + upperPattern.size() <= upperText.size(); i += CharLength(upperText, i, codePage)) {
         if (upperText.compare(i, upperPattern.size(), upperPattern) == 0)
             return true;

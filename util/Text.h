@@ -13,9 +13,9 @@ std::string FirstLine(std::string_view text);
 // The text upper-cased character by character as the user's locale does it. A character whose
 // upper case takes another number of bytes, or that is not valid in codePage, stays as it is,
 // so every byte keeps its position and every character its boundaries.
-std::string AnsiUpper(std::string_view text, UINT codePage = CP_ACP);
+std::string LocaleUpper(std::string_view text, UINT codePage = CP_ACP);
 
-// Whether text holds pattern without regard to case, by AnsiUpper. A match must begin on a
+// Whether text holds pattern without regard to case, by LocaleUpper. A match must begin on a
 // character boundary, not on the trail byte of a double-byte character. An empty pattern is
 // held by nothing, and an empty text holds nothing.
 bool ContainsText(std::string_view text, std::string_view pattern, UINT codePage = CP_ACP);

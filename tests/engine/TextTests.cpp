@@ -48,7 +48,7 @@ TEST(ContainsText, TableOfCases)
     }
 }
 
-TEST(AnsiUpper, KeepsEveryByteInPlace)
+TEST(LocaleUpper, KeepsEveryByteInPlace)
 {
     struct Case {
         UINT codePage;
@@ -64,7 +64,7 @@ TEST(AnsiUpper, KeepsEveryByteInPlace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(util::AnsiUpper(c.text, c.codePage), c.upper);
+        EXPECT_EQ(util::LocaleUpper(c.text, c.codePage), c.upper);
     }
 }
 
