@@ -2,11 +2,11 @@
 
 #include <psapi.h>
 
-#include <cstring>
 #include <set>
 
 #include "common/TestSupport.h"
 #include "inspect/Func_ADD.h"
+#include "tests/inspect/OwnHandles.h"
 
 namespace bench {
 
@@ -58,50 +58,6 @@ Desktop CountDesktop()
 
 namespace {
 
-// The handle table of the whole system, as NtQuerySystemInformation gives it (class 16).
-struct SystemHandleEntry {
-    USHORT processId;
-    USHORT creatorBackTraceIndex;
-    UCHAR objectType;
-    UCHAR flags;
-    USHORT handle;
-    PVOID object;
-    ACCESS_MASK access;
-};
-
-std::uint64_t HandlesInSystemTable()
-{
-    using QueryFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
-    const auto query = reinterpret_cast<QueryFn>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query)
-        return 0;
-    constexpr ULONG kSystemHandleInformation = 16;
-    constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
-    std::vector<char> buffer(1 << 20);
-    LONG status;
-    ULONG needed = 0;
-    while ((status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed)) ==
-           kInfoLengthMismatch)
-        buffer.resize(buffer.size() * 2);
-    if (status != 0)
-        return 0;
-    ULONG count = 0;
-    std::memcpy(&count, buffer.data(), sizeof count);
-    // The entries start after the count, at the alignment of a pointer.
-    const char* first = buffer.data() + sizeof(void*);
-    // The table holds the low 16 bits of process ids.
-    const USHORT me = static_cast<USHORT>(::GetCurrentProcessId());
-    std::uint64_t ours = 0;
-    for (ULONG i = 0; i < count; ++i) {
-        SystemHandleEntry entry;
-        std::memcpy(&entry, first + i * sizeof entry, sizeof entry);
-        if (entry.processId == me)
-            ++ours;
-    }
-    return ours;
-}
-
 // GDI and USER handles are small table indices; their upper bits may be left 0 when asking. A
 // lookup creates nothing, so this counts without changing what it counts.
 constexpr UINT kHandleIndices = 0x10000;
@@ -142,19 +98,13 @@ PROCESS_MEMORY_COUNTERS_EX MemoryCounters()
     return counters;
 }
 
-std::uint64_t ApiHandles()
-{
-    DWORD count = 0;
-    return ::GetProcessHandleCount(::GetCurrentProcess(), &count) ? count : 0;
-}
-
 }  // namespace
 
 ResourceMeter::ResourceMeter()
 {
     // A process that runs this far holds handles, brushes, windows and private memory, so a 0
     // means the counter is not there.
-    apiHandles_ = ApiHandles() != 0;
+    apiHandles_ = vktest::HandlesByApi() != 0;
     apiGdi_ = ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS) != 0;
     apiUser_ = ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS) != 0;
     apiPrivate_ = MemoryCounters().PrivateUsage != 0;
@@ -163,7 +113,7 @@ ResourceMeter::ResourceMeter()
 Resources ResourceMeter::Measure() const
 {
     Resources r;
-    r.handles = apiHandles_ ? ApiHandles() : HandlesInSystemTable();
+    r.handles = apiHandles_ ? vktest::HandlesByApi() : vktest::HandlesInSystemTable();
     r.gdi = apiGdi_ ? ::GetGuiResources(::GetCurrentProcess(), GR_GDIOBJECTS) : GdiObjectsByLookup();
     r.user = apiUser_ ? ::GetGuiResources(::GetCurrentProcess(), GR_USEROBJECTS) : WindowsAndMenusByLookup();
     const PROCESS_MEMORY_COUNTERS_EX m = MemoryCounters();

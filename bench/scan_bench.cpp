@@ -130,8 +130,15 @@ int main()
                     found = CheckRow(p) || found;
             });
             while (form.List_InfoUsed->Count() < static_cast<int>(entries)) {
+                // Rows that watch the same program differ in their signature, or the list refuses them.
                 const int row = form.List_InfoUsed->Count();
-                form.AddEntry(form.List_InfoUsed.get(), "Static", kSignature, paths[row], "", true);
+                std::string signature = kSignature;
+                signature += std::to_string(row);
+                form.AddEntry(form.List_InfoUsed.get(), "Static", signature, paths[row], "", true);
+                if (form.List_InfoUsed->Count() == row) {
+                    std::fprintf(stderr, "scan_bench: the main window refused row %d\n", row);
+                    return 2;
+                }
             }
             const Cost tick = Measure([&] { form.Time_MainTimer(); });
             for (int row = 0; row < form.List_InfoUsed->Count(); ++row)

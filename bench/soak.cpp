@@ -80,7 +80,9 @@ int main(int argc, char** argv)
         return 2;
     }
     for (int n = 0; n < kRunningQuiet; ++n) {
-        if (!quiet.Start(n, {"--window", "Quiet", "--child", "Static", "x", "--repeat", "20", "--timeout", "86400000"})) {
+        const std::vector<std::string> options{"--window", "Quiet", "--child",   "Static",
+                                               "x",        "--repeat", "20", "--timeout", "86400000"};
+        if (!quiet.Start(n, options)) {
             std::fprintf(stderr, "soak: a watched program did not come up\n");
             return 2;
         }
