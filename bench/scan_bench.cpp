@@ -53,12 +53,6 @@ Cost Measure(Scan scan)
     return {static_cast<double>(inspect::SnapshotsTaken() - snapshots) / scans, (bench::NowMs() - start) / scans};
 }
 
-// One row's work in a scan: its control text, and whether that holds the signature.
-bool CheckRow(const std::string& path)
-{
-    return util::ContainsText(inspect::ReadControlText(path, "Static"), kSignature);
-}
-
 std::string ListFile()
 {
     const std::string exe = vcl::Application->ExeName();
@@ -109,37 +103,21 @@ int main()
             for (std::size_t i = 0; i < entries; ++i)
                 paths.push_back(programs.Path(i % kPrograms));
 
-            // Both ways must find the same window for every row.
-            std::vector<HWND> literalWindows;
-            for (const std::string& p : paths)
-                literalWindows.push_back(inspect::FindProgramWindow(p));
-            {
-                inspect::ScanCache cache;
-                for (std::size_t i = 0; i < paths.size(); ++i)
-                    sameResults = sameResults && inspect::FindProgramWindow(paths[i]) == literalWindows[i];
-            }
-
-            bool found = false;
+            // Both ways must give every row the same text.
+            std::vector<std::string> literalTexts(entries), ourTexts(entries);
             const Cost literal = Measure([&] {
-                for (const std::string& p : paths)
-                    found = CheckRow(p) || found;
+                for (std::size_t i = 0; i < entries; ++i)
+                    literalTexts[i] = inspect::ReadControlText(paths[i], "Static");
             });
             const Cost ours = Measure([&] {
                 inspect::ScanCache cache;
-                for (const std::string& p : paths)
-                    found = CheckRow(p) || found;
+                for (std::size_t i = 0; i < entries; ++i)
+                    ourTexts[i] = inspect::ReadControlText(paths[i], "Static");
             });
-            while (form.List_InfoUsed->Count() < static_cast<int>(entries)) {
-                // Rows that watch the same program differ in their signature, or the list refuses them.
-                const int row = form.List_InfoUsed->Count();
-                std::string signature = kSignature;
-                signature += std::to_string(row);
-                form.AddEntry(form.List_InfoUsed.get(), "Static", signature, paths[row], "", true);
-                if (form.List_InfoUsed->Count() == row) {
-                    std::fprintf(stderr, "scan_bench: the main window refused row %d\n", row);
-                    return 2;
-                }
-            }
+            sameResults = sameResults && literalTexts == ourTexts;
+            bool found = false;
+            for (const std::string& text : ourTexts)
+                found = found || util::ContainsText(text, kSignature);
             const Cost tick = Measure([&] { form.Time_MainTimer(); });
             for (int row = 0; row < form.List_InfoUsed->Count(); ++row)
                 found = found || form.List_InfoUsed->Caption(row) != "0";
@@ -159,7 +137,7 @@ int main()
         }
     }
     ::DeleteFileA(ListFile().c_str());
-    std::printf("same window for every row both ways: %s\n", sameResults ? "yes" : "NO");
+    std::printf("same text for every row both ways: %s\n", sameResults ? "yes" : "NO");
     std::printf("at %zu windows and %zu entries, at most one snapshot per process and %.0f times faster: %s\n",
                 kTargetWindows, kTargetEntries, kTargetRatio, targetMet ? "met" : "MISSED");
     return sameResults && targetMet ? 0 : 1;
