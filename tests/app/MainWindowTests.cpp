@@ -27,17 +27,7 @@ protected:
 
     void TickAt(WORD h, WORD m, WORD s, WORD ms)
     {
-        form->Clock = [=] {
-            SYSTEMTIME t{};
-            t.wYear = 2026;
-            t.wMonth = 12;
-            t.wDay = 15;
-            t.wHour = h;
-            t.wMinute = m;
-            t.wSecond = s;
-            t.wMilliseconds = ms;
-            return t;
-        };
+        form->Clock = [=] { return testsupport::At(h, m, s, ms); };
         form->Time_MainTimer();
     }
 

@@ -11,6 +11,20 @@ namespace testsupport {
 // Dispatches messages until the condition holds or the deadline passes; true when it held.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
+// A local time of day to hand to the main window's clock.
+inline SYSTEMTIME At(WORD hour, WORD minute, WORD second, WORD ms = 0)
+{
+    SYSTEMTIME t{};
+    t.wYear = 2026;
+    t.wMonth = 12;
+    t.wDay = 15;
+    t.wHour = hour;
+    t.wMinute = minute;
+    t.wSecond = second;
+    t.wMilliseconds = ms;
+    return t;
+}
+
 // The folder of the running test program, with a trailing backslash.
 std::string ExeFolder();
 

@@ -25,18 +25,7 @@ namespace enginetest {
 
 using namespace std::chrono_literals;
 
-inline SYSTEMTIME At(WORD hour, WORD minute, WORD second, WORD ms = 0)
-{
-    SYSTEMTIME t{};
-    t.wYear = 2024;
-    t.wMonth = 5;
-    t.wDay = 6;
-    t.wHour = hour;
-    t.wMinute = minute;
-    t.wSecond = second;
-    t.wMilliseconds = ms;
-    return t;
-}
+using testsupport::At;
 
 // Milliseconds on the system clock (UTC), the clock process creation and exit times use.
 inline std::int64_t FileTimeMs(const FILETIME& ft)
