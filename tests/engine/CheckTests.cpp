@@ -48,7 +48,8 @@ TEST(EntryCheck, DecidesFromTheControlText)
         EXPECT_EQ(dog.Count(row), c.restarts ? "1" : "0");
         EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), c.restarts ? 1 : 0);
         EXPECT_EQ(first.Running(), !c.restarts);
-        EXPECT_EQ(program.Running(), 1) << "the first instance or its one relaunch";
+        EXPECT_TRUE(testsupport::WaitFor([&] { return program.Running() == 1; }))
+            << "the first instance or its one relaunch";
         if (c.restarts) {
             EXPECT_TRUE(program.WaitRelaunches(1));
         }
@@ -90,10 +91,11 @@ TEST(MinuteTick, ScansAtSecondZeroWithDetectModeOff)
 
         EXPECT_EQ(dog.Count(row), c.scans ? "1" : "0");
         EXPECT_EQ(first.Running(), !c.scans);
-        EXPECT_EQ(program.Running(), 1);
         if (c.scans) {
             EXPECT_TRUE(program.WaitRelaunches(1));
         }
+        // A relaunch shows among the processes a little after the shell has started it.
+        EXPECT_TRUE(testsupport::WaitFor([&] { return program.Running() == 1; }));
     }
 }
 
@@ -126,7 +128,7 @@ TEST(MinuteTick, SecondZeroDuringSuspendedScanStartsNone)
     EXPECT_EQ(dog.Count(row), "1");
     EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 1);
     EXPECT_FALSE(first.Running());
-    EXPECT_EQ(program.Running(), 1);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return program.Running() == 1; }));
     EXPECT_TRUE(program.WaitRelaunches(1));
     EXPECT_TRUE(dog.form->Butt_mod->Enabled());
     EXPECT_TRUE(dog.form->Butt_del->Enabled());

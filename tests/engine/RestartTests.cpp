@@ -88,7 +88,7 @@ TEST(Restart, BothInstancesEnd)
 
     EXPECT_TRUE(one.WaitExit(0ms));
     EXPECT_TRUE(two.WaitExit(0ms));
-    EXPECT_EQ(program.Running(), 1);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return program.Running() == 1; }));
     EXPECT_TRUE(program.WaitRelaunches(1));
     EXPECT_EQ(dog.Count(0), "1");
 }
