@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   googletest
-  wine64 xvfb xauth x11-utils
+  wine64 fonts-wine xvfb xauth x11-utils
   fonts-wqy-zenhei locales imagemagick
 )
 
