@@ -118,6 +118,17 @@ int main()
             bool found = false;
             for (const std::string& text : ourTexts)
                 found = found || util::ContainsText(text, kSignature);
+            while (form.List_InfoUsed->Count() < static_cast<int>(entries)) {
+                // Rows that watch the same program differ in their signature, or the list refuses them.
+                const int row = form.List_InfoUsed->Count();
+                std::string signature = kSignature;
+                signature += std::to_string(row);
+                form.AddEntry(form.List_InfoUsed.get(), "Static", signature, paths[row], "", true);
+                if (form.List_InfoUsed->Count() == row) {
+                    std::fprintf(stderr, "scan_bench: the main window refused row %d\n", row);
+                    return 2;
+                }
+            }
             const Cost tick = Measure([&] { form.Time_MainTimer(); });
             for (int row = 0; row < form.List_InfoUsed->Count(); ++row)
                 found = found || form.List_InfoUsed->Caption(row) != "0";
