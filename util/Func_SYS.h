@@ -8,7 +8,6 @@
 namespace util {
 
 inline constexpr wchar_t ExeFileFilter[] = L"程序文件(*.exe)|*.exe";
-inline constexpr std::string_view EmptyText{};
 
 // The Index-th field (from 1) of Source split at Delimiter, matched without regard to case
 // by the user's locale; Default for an empty or missing field or a bad input.

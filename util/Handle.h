@@ -76,7 +76,6 @@ struct MenuTraits {
 
 using KernelHandle = UniqueHandle<KernelHandleTraits>;     // OpenProcess, CreateProcess, events
 using SnapshotHandle = UniqueHandle<FileHandleTraits>;     // CreateToolhelp32Snapshot
-using FileHandle = UniqueHandle<FileHandleTraits>;         // CreateFile
 using LibraryHandle = UniqueHandle<LibraryTraits>;
 using IconHandle = UniqueHandle<IconTraits>;
 using GdiObject = UniqueHandle<GdiTraits>;

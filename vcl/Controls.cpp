@@ -263,7 +263,6 @@ void TWinControl::RemoveHook(int id)
     }
 }
 
-LRESULT TWinControl::Perform(UINT msg, WPARAM wp, LPARAM lp) { return SendMessageW(hwnd_, msg, wp, lp); }
 
 // ---------------------------------------------------------------- TPanel
 

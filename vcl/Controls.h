@@ -68,7 +68,6 @@ public:
 
     int AddHook(TMessageHook hook);
     void RemoveHook(int id);
-    LRESULT Perform(UINT msg, WPARAM wp = 0, LPARAM lp = 0);
 
 protected:
     TWinControl() = default;

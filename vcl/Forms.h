@@ -92,7 +92,6 @@ public:
     int HintPause = 500, HintShortPause = 50, HintHidePause = 2500;
     void ApplyHintSettings();
     void UpdateHint(HWND control, const std::wstring& hint);
-    HWND HintWindow() const noexcept { return hintWindow_; }
 
     // The standard error report; tests can take it over through OnException.
     void ShowException(const std::exception& e);
