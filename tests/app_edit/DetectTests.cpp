@@ -71,13 +71,14 @@ TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
     form->Edit_File->SetHint(L"stale");
 
     const POINT spot = SpotPoint(top, c.spot);
-    SetCursorPos(spot.x, spot.y);
+    ASSERT_TRUE(PointAt(spot));
     Click(*form->Check_AutoTest);
     ASSERT_TRUE(form->Check_AutoTest->Checked());
 
     // The real timer ticks about once a second.
     ASSERT_TRUE(testsupport::WaitFor([&] {
-        return form->Edit_Comp->Text() == c.controlClass && inspect::SamePath(form->Edit_File->Text(), fixture.Exe());
+        return KeepPointerAt(spot) && form->Edit_Comp->Text() == c.controlClass &&
+               inspect::SamePath(form->Edit_File->Text(), fixture.Exe());
     })) << form->Edit_Comp->Text() << " / " << form->Edit_File->Text() << " at " << spot.x << "," << spot.y
         << " over " << ClassAt(spot);
     EXPECT_EQ(form->Edit_Code->Text(), c.signature);
@@ -237,7 +238,7 @@ TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)
     // The relaunch the scan would make ends by itself.
     AddRow("Static", "error", fixture.Exe(), "--timeout 3000");
     const POINT p = SpotPoint(fixture.Window("Target"), Spot::FirstChild);
-    SetCursorPos(p.x, p.y);
+    ASSERT_TRUE(PointAt(p));
     Click(*form->Check_AutoTest);
     form->Clock = [] { return At(0); };
 

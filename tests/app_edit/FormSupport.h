@@ -39,6 +39,23 @@ inline std::string SuiteListFile()
 // tests, so the list's hot tracking selects nothing on its own.
 inline void ParkPointer() { SetCursorPos(5, 1000); }
 
+// Wine moves the pointer asynchronously, and a late event of an earlier move can put it back:
+// puts it at p again whenever it has drifted; true when it is there.
+inline bool KeepPointerAt(POINT p)
+{
+    POINT now{};
+    GetCursorPos(&now);
+    if (now.x == p.x && now.y == p.y)
+        return true;
+    SetCursorPos(p.x, p.y);
+    return false;
+}
+
+inline bool PointAt(POINT p)
+{
+    return testsupport::WaitFor([&] { return KeepPointerAt(p); }, std::chrono::seconds(5));
+}
+
 class FormTest : public ::testing::Test {
 protected:
     void SetUp() override
