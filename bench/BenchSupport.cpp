@@ -16,6 +16,14 @@ double NowMs()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+SYSTEMTIME SecondZeroNow()
+{
+    SYSTEMTIME t{};
+    ::GetLocalTime(&t);
+    t.wSecond = 0;
+    return t;
+}
+
 Programs::Programs(const std::string& name, std::size_t count)
 {
     // The fixture is built among the test programs, a sibling of our folder.

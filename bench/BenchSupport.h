@@ -17,6 +17,9 @@ namespace bench {
 // Milliseconds since an arbitrary start, to a fraction.
 double NowMs();
 
+// The local time now with its second set to 0: every tick handed this time scans.
+SYSTEMTIME SecondZeroNow();
+
 // Copies of the built fixture, "<name><n>.exe" in a folder of their own: each copy is a program
 // of its own to the watchdog. Whatever was started from them ends when the object goes.
 class Programs {

@@ -74,12 +74,7 @@ int main()
     ::DeleteFileA(ListFile().c_str());
     app::TForm_Main form;
     form.Time_Main->SetEnabled(false);
-    form.Clock = [] {
-        SYSTEMTIME t{};
-        ::GetLocalTime(&t);
-        t.wSecond = 0;
-        return t;
-    };
+    form.Clock = bench::SecondZeroNow;
 
     std::printf("%8s %9s %6s %8s | %14s %12s | %13s %12s | %11s %10s | %8s\n", "windows", "top-level", "procs",
                 "entries", "literal snaps", "literal ms", "ours snaps", "ours ms", "tick snaps", "tick ms",

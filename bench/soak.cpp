@@ -100,12 +100,7 @@ int main(int argc, char** argv)
     {
         app::TForm_Main form;
         form.Time_Main->SetEnabled(false);
-        form.Clock = [] {
-            SYSTEMTIME t{};
-            ::GetLocalTime(&t);
-            t.wSecond = 0;
-            return t;
-        };
+        form.Clock = bench::SecondZeroNow;
         vcl::TListView& list = *form.List_InfoUsed;
         for (int i = 0; i < kQuietRows; ++i)
             form.AddEntry(&list, "Static", "Signature", quiet.Path(i % kQuietPrograms), "", true);

@@ -14,10 +14,7 @@ echo "== building x64"
 bash "$root/scripts/build.sh" x86_64
 
 . "$root/scripts/xdisplay.sh"
-# Away from the user's desktop, like the tests.
-unset DISPLAY
-vokta_display
-trap '[ -n "${VOKTA_XVFB_PID:-}" ] && kill "$VOKTA_XVFB_PID" 2>/dev/null || true' EXIT
+vokta_own_display
 
 bench="$root/build/x86_64/bench"
 prefix="$bench/wine"

@@ -10,10 +10,7 @@ echo "== building x64"
 bash "$root/scripts/build.sh" x86_64
 
 . "$root/scripts/xdisplay.sh"
-# Tests always get a display of their own, away from the user's desktop.
-unset DISPLAY
-vokta_display
-trap '[ -n "${VOKTA_XVFB_PID:-}" ] && kill "$VOKTA_XVFB_PID" 2>/dev/null || true' EXIT
+vokta_own_display
 echo "== testing on virtual display $DISPLAY"
 
 # One Wine prefix is made per run; every suite starts from a fresh copy of it.

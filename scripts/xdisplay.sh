@@ -13,3 +13,10 @@ vokta_display() {
   echo "could not start a virtual display" >&2
   return 1
 }
+
+# A virtual display for this script alone, away from the user's desktop, gone when it exits.
+vokta_own_display() {
+  unset DISPLAY
+  vokta_display || return 1
+  trap '[ -n "${VOKTA_XVFB_PID:-}" ] && kill "$VOKTA_XVFB_PID" 2>/dev/null || true' EXIT
+}
