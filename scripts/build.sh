@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds one architecture into build/ARCH: scripts/build.sh x86_64|i686 [target...]
+# Builds one architecture into build/ARCH: scripts/build.sh x86_64|i686|clang-x86_64 [target...]
 # (every target when none is named).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  googletest
+  googletest clang
   wine64 fonts-wine xvfb xauth x11-utils
   fonts-wqy-zenhei locales imagemagick
 )

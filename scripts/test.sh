@@ -8,6 +8,10 @@ echo "== building x86 (i686)"
 bash "$root/scripts/build.sh" i686
 echo "== building x64"
 bash "$root/scripts/build.sh" x86_64
+# A second compiler keeps GCC-only code out. GNU ld notes every libstdc++ typeinfo section that
+# clang sizes differently from gcc; those notes are about the runtime, not our code.
+echo "== building x64 with clang"
+bash "$root/scripts/build.sh" clang-x86_64 2>&1 | { grep -v "duplicate section" || true; }
 
 . "$root/scripts/xdisplay.sh"
 vokta_own_display
