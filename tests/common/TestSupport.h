@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -10,6 +11,13 @@ namespace testsupport {
 
 // Dispatches messages until the condition holds or the deadline passes; true when it held.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+// How long the message-pumping wait of milliseconds should last here and now. The wait counts
+// down one for each pass of a dispatch and the shortest sleep, and stops once what is left of the
+// count is no more than the milliseconds gone: passes of p ms make it last milliseconds·p/(1+p),
+// about half when a pass takes a millisecond. The cost of a pass is measured, so a test holds the
+// product to the wait it should have instead of the one it has.
+std::int64_t ExpectedWaitMs(int milliseconds);
 
 // A local time of day to hand to the main window's clock.
 inline SYSTEMTIME At(WORD hour, WORD minute, WORD second, WORD ms = 0)

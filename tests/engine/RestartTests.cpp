@@ -9,23 +9,14 @@
 
 #include "EngineSupport.h"
 #include "app/Monitor.h"
-#include "util/Func_SYS.h"
 
 namespace {
 
 using namespace enginetest;
 
-// A wait counts its passes as well as the clock, so it never lasts longer than its count, and
-// with passes of at least a millisecond never less than half of it.
-constexpr std::int64_t kWaitMin = app::kStopWaitMs / 2 - 100;
-
-// How long one wait lasts here and now, under the same load as the restart beside it.
-std::int64_t MeasureOneWait()
-{
-    const std::int64_t start = NowMs();
-    util::Delay(app::kStopWaitMs);
-    return NowMs() - start;
-}
+// The restart waits five seconds after the close request, and five more after a kill. How long
+// such a wait lasts on this machine is measured under the same load as the restart beside it.
+constexpr int kStopWait = 5000;
 
 // The first wait begins when the close request has been answered, and a program that honours
 // it has then left (its window goes as it answers).
@@ -35,7 +26,7 @@ TEST(Restart, ProgramThatClosesIsLaunchedAfterOneWaitAndNeverKilled)
     vktest::ChildProcess& first = program.Start("Error");
     Watchdog dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
-    const std::int64_t oneWait = MeasureOneWait();
+    const std::int64_t oneWait = testsupport::ExpectedWaitMs(kStopWait);
 
     const std::int64_t start = NowMs();
     dog.TickAt(At(12, 0, 0));
@@ -49,8 +40,8 @@ TEST(Restart, ProgramThatClosesIsLaunchedAfterOneWaitAndNeverKilled)
                 static_cast<long long>(oneWait), static_cast<long long>(old.exited - start),
                 static_cast<long long>(relaunch.created - old.exited));
     EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 1);
-    EXPECT_GE(relaunch.created - old.exited, kWaitMin - 300) << "no wait after the close";
-    EXPECT_LT(relaunch.created - old.exited, oneWait * 3 / 2) << "a second wait ran";
+    EXPECT_GE(relaunch.created - old.exited, oneWait * 3 / 4 - 300) << "no wait after the close, or a short one";
+    EXPECT_LT(relaunch.created - old.exited, oneWait * 7 / 5 + 500) << "a second wait ran, or a long one";
 }
 
 TEST(Restart, ProgramThatIgnoresCloseIsKilledAfterOneWaitAndLaunchedAfterTwo)
@@ -59,6 +50,7 @@ TEST(Restart, ProgramThatIgnoresCloseIsKilledAfterOneWaitAndLaunchedAfterTwo)
     vktest::ChildProcess& first = program.Start("Error", true);
     Watchdog dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+    const std::int64_t oneWait = testsupport::ExpectedWaitMs(kStopWait);
 
     const std::int64_t start = NowMs();
     dog.TickAt(At(12, 0, 0));
@@ -71,8 +63,10 @@ TEST(Restart, ProgramThatIgnoresCloseIsKilledAfterOneWaitAndLaunchedAfterTwo)
                 static_cast<long long>(old.exited - start), static_cast<long long>(relaunch.created - old.exited),
                 static_cast<long long>(relaunch.created - start));
     EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 1);
-    EXPECT_GE(old.exited - start, kWaitMin) << "killed before the first wait was over";
-    EXPECT_GE(relaunch.created - old.exited, kWaitMin - 300) << "no wait after the kill";
+    EXPECT_GE(old.exited - start, oneWait * 3 / 4) << "killed before the first wait was over";
+    EXPECT_LT(old.exited - start, oneWait * 7 / 5 + 3500) << "the first wait ran long";
+    EXPECT_GE(relaunch.created - old.exited, oneWait * 3 / 4 - 300) << "no wait after the kill, or a short one";
+    EXPECT_LT(relaunch.created - old.exited, oneWait * 7 / 5 + 500) << "the wait after the kill ran long";
 }
 
 TEST(Restart, BothInstancesEnd)

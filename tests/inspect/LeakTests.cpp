@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/inspect/InspectSupport.h"
 #include "tests/inspect/OwnHandles.h"
@@ -26,6 +27,17 @@ long long HandlesGained(const std::function<void()>& op)
     for (int i = 0; i < kCalls; ++i)
         op();
     return static_cast<long long>(OwnHandleCount()) - static_cast<long long>(before);
+}
+
+// The probe itself: a call that keeps one handle open must show as exactly one handle a call,
+// or a count that reads nothing would pass every check below.
+TEST(Leaks, TheProbeSeesEveryHandleKept)
+{
+    std::vector<util::KernelHandle> kept;
+    const long long gained = HandlesGained([&] { kept.emplace_back(::CreateEventW(nullptr, TRUE, FALSE, nullptr)); });
+    EXPECT_EQ(gained, kCalls);
+    kept.clear();
+    EXPECT_EQ(HandlesGained([] { util::KernelHandle(::CreateEventW(nullptr, TRUE, FALSE, nullptr)); }), 0);
 }
 
 // One running program, and one that ran and has ended: its id and window no longer exist.

@@ -195,7 +195,8 @@ TEST(HungProgram, MessagesGiveUpWithinTheBound)
 {
     Fixture fixture({"--window", "Hung", "--child", "Static", "never read", "--hang"});
     ASSERT_TRUE(fixture.Ready());
-    const long long bound = inspect::kMessageTimeoutMs;
+    // A watched program that hangs must not hold the scan for more than a few seconds.
+    const long long bound = 3000;
     const long long slack = 2000;  // two shared cores under Wine
 
     auto start = Clock::now();
@@ -238,11 +239,11 @@ TEST(HungProgram, AHangRequestedLaterIsBoundedToo)
     const auto start = Clock::now();
     // The first read may still be answered if it wins the race with the posted message.
     testsupport::WaitFor([&] { return inspect::ReadControlText(fixture.Exe(), "Static").empty(); },
-              std::chrono::milliseconds(3 * inspect::kMessageTimeoutMs));
+              std::chrono::milliseconds(9000));
     const auto again = Clock::now();
     EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "");
-    EXPECT_LT(MsSince(again), inspect::kMessageTimeoutMs + 2000);
-    EXPECT_LT(MsSince(start), 4 * inspect::kMessageTimeoutMs + 2000);
+    EXPECT_LT(MsSince(again), 3000 + 2000);
+    EXPECT_LT(MsSince(start), 4 * 3000 + 2000);
 }
 
 // A program whose executable does not end with ".exe" is never found by its windows, and a

@@ -15,6 +15,13 @@ using traytest::ShellLog;
 
 namespace {
 
+// The shell's broadcast, registered by its documented name rather than taken from the product.
+UINT TaskbarCreated()
+{
+    return ::RegisterWindowMessageW(L"TaskbarCreated");
+}
+
+
 LRESULT Callback(const ThTrayIcon& icon, UINT notice)
 {
     return SendMessageW(icon.MessageWindow(), tray::kTrayCallbackMessage, 0, static_cast<LPARAM>(notice));
@@ -384,13 +391,13 @@ TEST(TrayIcon, TaskbarCreatedAddsTheIconAgainOnlyWhileVisible)
     ShellLog log;
     ThTrayIcon icon(nullptr);
     // The shell's own way: a broadcast to every top-level window.
-    SendNotifyMessageW(HWND_BROADCAST, tray::TaskbarCreatedMsg, 0, 0);
+    SendNotifyMessageW(HWND_BROADCAST, TaskbarCreated(), 0, 0);
     testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(log.Count(NIM_ADD), 0u);
 
     icon.SetVisible(true);
     log.Clear();
-    SendNotifyMessageW(HWND_BROADCAST, tray::TaskbarCreatedMsg, 0, 0);
+    SendNotifyMessageW(HWND_BROADCAST, TaskbarCreated(), 0, 0);
     EXPECT_TRUE(testsupport::WaitFor([&] { return log.Count(NIM_ADD) == 1; }));
 }
 
@@ -406,7 +413,7 @@ TEST(TrayIcon, EndOfSessionRemovesTheIconAndKeepsItWanted)
     SendMessageW(icon.MessageWindow(), WM_ENDSESSION, 1, 0);
     EXPECT_EQ(log.Count(NIM_DELETE), 1u);
     EXPECT_TRUE(icon.Visible());
-    SendNotifyMessageW(HWND_BROADCAST, tray::TaskbarCreatedMsg, 0, 0);
+    SendNotifyMessageW(HWND_BROADCAST, TaskbarCreated(), 0, 0);
     EXPECT_TRUE(testsupport::WaitFor([&] { return log.Count(NIM_ADD) == 1; }));
 }
 

@@ -118,16 +118,18 @@ TEST(Delay, KeepsDispatchingAndLastsAboutHalf)
     vcl::TTimer timer;
     timer.SetInterval(50);
     timer.SetOnTimer([&] { ++handled; });
+    const long long expected = testsupport::ExpectedWaitMs(2000);
     auto begin = std::chrono::steady_clock::now();
     util::Delay(2000);
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
     timer.SetEnabled(false);
-    std::printf("Delay(2000) took %lld ms, %d timer ticks handled inside\n", static_cast<long long>(took.count()),
-                handled);
+    std::printf("Delay(2000) took %lld ms (expected about %lld), %d timer ticks handled inside\n",
+                static_cast<long long>(took.count()), expected, handled);
     EXPECT_GT(handled, 0);
-    // At most Milliseconds passes, each at least a millisecond's sleep: never longer than asked.
-    EXPECT_GE(took.count(), 900);
-    EXPECT_LE(took.count(), 2600);
+    // The count and the clock meet about halfway; without the countdown it would last the whole 2 s.
+    EXPECT_GE(took.count(), expected * 3 / 4 - 100);
+    EXPECT_LE(took.count(), expected * 13 / 10 + 200);
+    EXPECT_LT(took.count(), 2000);
 }
 
 // Drives the real open-file dialog from a second thread: types a name and confirms, or cancels.
