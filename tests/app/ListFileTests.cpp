@@ -138,6 +138,42 @@ TEST_F(ListFileTest, LoadAppliesTheRowRules)
     EXPECT_EQ(Value(9), "<none>");
 }
 
+TEST_F(ListFileTest, LargeLoadComesOutAsAddingRowByRowDoes)
+{
+    // Duplicates far apart, rows and values that differ only in case, local text: the load
+    // decides on the values it read, and must agree with the list's and the boxes' own answers.
+    const std::string local = apptest::LocalText();
+    std::string upper = local;
+    CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
+    const std::string classes[] = {"Static", "STATIC", "Edit " + local, "EDIT " + upper};
+    const std::string paths[] = {"C:\\a.exe", "c:\\A.exe", "C:\\" + local + ".exe"};
+    std::vector<app::WatchEntry> values;
+    for (int i = 0; i < 1500; ++i)  // the triples repeat every 300 rows
+        values.push_back({i % 2 == 0, classes[i % 4], "Err " + std::to_string(i % 25) + (i % 2 ? upper : local),
+                          paths[i % 3], std::to_string(i)});
+
+    auto expected = MakeForm();
+    for (const app::WatchEntry& v : values) {
+        for (auto [box, text] : {std::pair{expected->Edit_Comp.get(), &v.ControlClass},
+                                 std::pair{expected->Edit_Code.get(), &v.Signature}}) {
+            if (box->FindExact(*text) == CB_ERR)
+                box->Add(*text);
+        }
+        expected->AddEntry(expected->List_InfoUsed.get(), v.ControlClass, v.Signature, v.ProgramPath, v.RunParams,
+                           v.Enabled);
+    }
+    std::string file = "[Item]\r\n";
+    for (size_t i = 0; i < values.size(); ++i)
+        file += app::ListKey(static_cast<int>(i) + 1) + "=" + app::FormatListValue(values[i]) + "\r\n";
+    WriteFile(file);
+
+    auto loaded = MakeForm();
+    EXPECT_EQ(loaded->List_InfoUsed->Count(), 300);
+    EXPECT_EQ(Rows(*loaded), Rows(*expected));
+    EXPECT_EQ(Items(*loaded->Edit_Comp), Items(*expected->Edit_Comp));
+    EXPECT_EQ(Items(*loaded->Edit_Code), Items(*expected->Edit_Code));
+}
+
 TEST_F(ListFileTest, SaveAndLoadGiveTheSameRows)
 {
     const std::string local = apptest::LocalText();
