@@ -1,8 +1,10 @@
 // The watch list file: read once at start, written once at close.
 #include <windows.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -116,6 +118,55 @@ private:
     std::set<std::wstring, Less> items_;
 };
 
+// Profile keys match without regard to case.
+std::string UpperAscii(std::string key)
+{
+    std::transform(key.begin(), key.end(), key.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
+    return key;
+}
+
+// The list section's values by key, from one read of the section: asking the profile functions
+// for one key at a time searches the section again for each. A value is given as the profile
+// functions give one key's value (blanks around it removed). Where the section holds anything
+// but plain lines (a key not in ASCII, a line without "=", a value in quotes or one too long
+// to be given whole), nothing is given and the caller asks key by key.
+std::optional<std::unordered_map<std::string, std::string>> PlainListValues(const vcl::TIniFile& ini)
+{
+    constexpr std::string_view kBlanks = " \t\r\n\v\f\x1a";
+    auto trim = [&](std::string_view text) {
+        const size_t first = text.find_first_not_of(kBlanks);
+        if (first == std::string_view::npos)
+            return std::string_view{};
+        return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+    };
+    std::unordered_map<std::string, std::string> values;
+    for (const std::string& line : ini.ReadSectionValues(kListSection)) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            return std::nullopt;
+        const std::string key = UpperAscii(std::string(trim(std::string_view(line).substr(0, equals))));
+        const std::string_view value = trim(std::string_view(line).substr(equals + 1));
+        if (std::any_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) ||
+            value.size() >= kMaxListValue || (!value.empty() && (value.front() == '"' || value.front() == '\'')))
+            return std::nullopt;
+        // Of two equal keys the first is the one read.
+        values.emplace(key, value);
+    }
+    return values;
+}
+
+// The list does not redraw while it is filled, however the fill ends.
+class ListUpdate {
+public:
+    explicit ListUpdate(vcl::TListView& list) : list_(list) { list_.BeginUpdate(); }
+    ~ListUpdate() { list_.EndUpdate(); }
+    ListUpdate(const ListUpdate&) = delete;
+    ListUpdate& operator=(const ListUpdate&) = delete;
+
+private:
+    vcl::TListView& list_;
+};
+
 }  // namespace
 
 std::string TForm_Main::ListFileName() const
@@ -163,9 +214,17 @@ void TForm_Main::LoadSaveList(bool save)
         const WatchEntry e = Row(i);
         rows.insert(RowKey(e.ControlClass, e.Signature, e.ProgramPath));
     }
+    ListUpdate update(*List_InfoUsed);
     vcl::TIniFile ini(fileName);
+    const auto plain = PlainListValues(ini);
+    auto valueOf = [&](int n) {
+        if (!plain)
+            return ini.ReadString(kListSection, ListKey(n), "");
+        auto it = plain->find(UpperAscii(ListKey(n)));
+        return it == plain->end() ? std::string() : it->second;
+    };
     for (int n = 1;; ++n) {
-        std::string value = ini.ReadString(kListSection, ListKey(n), "");
+        std::string value = valueOf(n);
         if (value.empty())
             break;
         WatchEntry read = ParseListValue(value);

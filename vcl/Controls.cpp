@@ -662,6 +662,14 @@ void TListView::SetSelected(int row)
     ListView_SetItemState(Handle(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
+void TListView::BeginUpdate() { SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0); }
+
+void TListView::EndUpdate()
+{
+    SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
 LRESULT TListView::WndProc(UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == WM_SETCURSOR && LOWORD(lp) == HTCLIENT && reinterpret_cast<HWND>(wp) == Handle()) {

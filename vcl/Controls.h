@@ -256,6 +256,10 @@ public:
     void SetChecked(int row, bool value);
     int Selected() const;  // -1 without a selection
     void SetSelected(int row);
+    // Between the two the list does not redraw or recount its scroll range for every change,
+    // which would make filling a long list grow with the square of its rows.
+    void BeginUpdate();
+    void EndUpdate();
 
     std::function<void()> OnClick;
 
