@@ -35,6 +35,9 @@ double TimeToWindow(const Program& program)
         return -1;
     double shown = -1;
     HWND window = nullptr;
+    // Looking for the window costs the window server work that the starting program waits for:
+    // wait until the program first waits for input, then look, and look again only now and then.
+    WaitForInputIdle(process.Handle(), 60000);
     while (bench::NowMs() - start < 60000 && process.Running()) {
         for (HWND w : vktest::TopLevelWindowsOf(process.Id(), program.windowClass)) {
             DWORD_PTR answer = 0;
@@ -47,7 +50,7 @@ double TimeToWindow(const Program& program)
             shown = bench::NowMs() - start;
             break;
         }
-        Sleep(1);
+        Sleep(2);
     }
     if (window)
         PostMessageW(window, WM_CLOSE, 0, 0);
