@@ -1,5 +1,7 @@
 #include "vcl/Forms.h"
 
+#include <uxtheme.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -253,24 +255,6 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp)
 
 namespace {
 
-// Drops the visual style of a window, so that it honours the colours it is given. Uxtheme is
-// loaded here rather than with the program: loaded at start, its set-up runs inside the
-// common controls' and holds the first window back.
-void DropVisualStyle(HWND window)
-{
-    using SetWindowThemeFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
-    wchar_t path[MAX_PATH];
-    UINT n = GetSystemDirectoryW(path, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH - 13)
-        return;
-    lstrcatW(path, L"\\uxtheme.dll");
-    if (HMODULE uxtheme = LoadLibraryW(path)) {
-        if (auto setWindowTheme =
-                reinterpret_cast<SetWindowThemeFn>(reinterpret_cast<void*>(GetProcAddress(uxtheme, "SetWindowTheme"))))
-            setWindowTheme(window, L"", L"");
-    }
-}
-
 std::wstring TitleFromExe()
 {
     wchar_t path[MAX_PATH]{};
@@ -317,7 +301,7 @@ void TApplication::Initialize()
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
     // The themed tip ignores its colour; the classic one honours HintColor.
-    DropVisualStyle(hintWindow_);
+    SetWindowTheme(hintWindow_, L"", L"");
     ApplyHintSettings();
 }
 
