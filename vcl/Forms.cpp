@@ -39,6 +39,13 @@ RECT FitOnMonitor(RECT r)
     return r;
 }
 
+BOOL CALLBACK RescaleChild(HWND child, LPARAM dpi)
+{
+    if (TWinControl* control = TWinControl::FromHandle(child))
+        control->ChangeScale(static_cast<UINT>(dpi));
+    return TRUE;
+}
+
 }  // namespace
 
 TForm::TForm(std::wstring_view caption, int left, int top, int width, int height)
@@ -80,14 +87,7 @@ void TForm::Rescale(UINT dpi, const RECT& window)
     TWinControl::ChangeScale(dpi);
     // Every control of ours, however deep, goes back to its own designed place at the new scale;
     // the form's own layout then runs again from the WM_SIZE of the new window size.
-    EnumChildWindows(
-        Handle(),
-        [](HWND child, LPARAM newDpi) -> BOOL {
-            if (TWinControl* control = FromHandle(child))
-                control->ChangeScale(static_cast<UINT>(newDpi));
-            return TRUE;
-        },
-        static_cast<LPARAM>(dpi));
+    EnumChildWindows(Handle(), RescaleChild, static_cast<LPARAM>(dpi));
     if (!IsIconic(Handle()))
         SetWindowPos(Handle(), nullptr, window.left, window.top, window.right - window.left,
                      window.bottom - window.top, SWP_NOZORDER | SWP_NOACTIVATE);
