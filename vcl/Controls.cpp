@@ -87,7 +87,7 @@ void TWinControl::RegisterOwnClass(LPCWSTR name, UINT style, HBRUSH background, 
 TWinControl::CreateParams TWinControl::PlaceChild(const CreateParams& params, UINT dpi)
 {
     parent_ = params.Parent;
-    dpi_ = parent_ ? parent_->dpi_ : dpi;
+    dpi_ = parent_ ? parent_->dpi_ : dpi ? dpi : SystemDpi();
     CreateParams p = params;
     if (parent_) {
         designed_ = true;
@@ -114,7 +114,7 @@ void TWinControl::CreateOwn(const CreateParams& params, UINT dpi)
 
 void TWinControl::CreateSystem(const CreateParams& params)
 {
-    const CreateParams p = PlaceChild(params, SystemDpi());
+    const CreateParams p = PlaceChild(params, 0);
     HWND parent = p.Parent ? p.Parent->Handle() : p.ParentHandle;
     std::wstring caption(p.Caption);
     HWND hwnd = CreateWindowExW(p.ExStyle, p.ClassName, caption.c_str(), p.Style, p.Left, p.Top, p.Width, p.Height,

@@ -96,8 +96,8 @@ protected:
     };
     // A window of a class registered with StaticWndProc (see RegisterOwnClass). A child of one of
     // our controls takes its parent's DPI, and its place is designed at 96 DPI; a top-level
-    // window's place is in pixels and its DPI is given.
-    void CreateOwn(const CreateParams& params, UINT dpi = kDesignDpi);
+    // window's place is in pixels, and its DPI is given (0: the system's).
+    void CreateOwn(const CreateParams& params, UINT dpi = 0);
     // A system control (button, edit, list view...), subclassed into StaticWndProc.
     void CreateSystem(const CreateParams& params);
     // Takes over a window that another control created, such as a combo box's edit.
@@ -115,7 +115,8 @@ protected:
 private:
     static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT Dispatch(UINT msg, WPARAM wp, LPARAM lp);
-    // Scales a child's designed place to the parent's DPI, and remembers the design.
+    // Scales a child's designed place to the parent's DPI, and remembers the design; a window
+    // without a parent of ours takes dpi, or the system's when that is 0.
     CreateParams PlaceChild(const CreateParams& params, UINT dpi);
     void ApplyFont();
 
