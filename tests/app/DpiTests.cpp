@@ -205,4 +205,21 @@ TEST_F(DpiTest, MovingToAnotherScaleLaysEverythingOutAgainWithoutDrift)
     }
 }
 
+TEST_F(DpiTest, AWindowShownAgainIsLaidOutForTheMonitorItIsOn)
+{
+    form->Show();
+    // Laid out for a monitor of another scale, then hidden to the tray: when it shows again it
+    // follows the scale of where it is now.
+    const UINT other = ExpectedDpi() == 192u ? 144u : 192u;
+    form->ChangeScale(other);
+    ExpectLayoutAt(*form, other);
+    form->SetVisible(false);
+    form->SetVisible(true);
+    ExpectLayoutAt(*form, ExpectedDpi());
+    RECT outer;
+    GetWindowRect(form->Handle(), &outer);
+    EXPECT_EQ(outer.right - outer.left, At(400, ExpectedDpi()));
+    EXPECT_EQ(outer.bottom - outer.top, At(300, ExpectedDpi()));
+}
+
 }  // namespace
