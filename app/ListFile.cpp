@@ -1,6 +1,11 @@
 // The watch list file: read once at start, written once at close.
 #include <windows.h>
 
+#include <algorithm>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/Vokta_Main.h"
@@ -52,6 +57,116 @@ void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& ro
     }
 }
 
+// The row AddEntry puts into the list for these fields, or nothing when it refuses them.
+std::optional<WatchEntry> EntryToAdd(const std::string& controlClass, const std::string& signature,
+                                     const std::string& programPath, const std::string& runParams, bool enabled)
+{
+    if (controlClass.empty() || signature.empty() || programPath.empty())
+        return std::nullopt;
+    WatchEntry e{enabled, CleanField(controlClass), CleanField(signature), CleanField(programPath),
+                 CleanField(runParams)};
+    // A row whose value would come back cut from the file is refused like an incomplete one.
+    if (!FitsListValue(e))
+        return std::nullopt;
+    return e;
+}
+
+// What makes two rows the same: class, signature and path as the list holds them (wide text,
+// so equal here is equal to the list's own comparison). Cleaned fields hold no tab.
+std::wstring RowKey(const std::string& controlClass, const std::string& signature, const std::string& programPath)
+{
+    return vcl::Widen(programPath) + L'\t' + vcl::Widen(controlClass) + L'\t' + vcl::Widen(signature);
+}
+
+void AppendRow(vcl::TListView& list, const WatchEntry& e)
+{
+    int row = list.Add("0");
+    list.SetSubItem(row, 0, e.ControlClass);
+    list.SetSubItem(row, 1, e.Signature);
+    list.SetSubItem(row, 2, e.ProgramPath);
+    list.SetSubItem(row, 3, e.RunParams);
+    list.SetChecked(row, e.Enabled);
+}
+
+// A combo box's list of earlier values, kept in a set so that "is an equal item there already?"
+// costs no pass over the whole list. Equal ignores case under the box's locale, as the box's
+// own exact search (CB_FINDSTRINGEXACT) compares.
+class OfferedItems {
+public:
+    explicit OfferedItems(vcl::TComboBox& box)
+        : box_(box), items_(Less{static_cast<LCID>(SendMessageW(box.Handle(), CB_GETLOCALE, 0, 0))})
+    {
+        for (int i = 0, n = box.Count(); i < n; ++i)
+            items_.insert(vcl::Widen(box.Item(i)));
+    }
+    void Offer(const std::string& text)
+    {
+        if (items_.insert(vcl::Widen(text)).second)
+            box_.Add(text);
+    }
+
+private:
+    struct Less {
+        LCID locale;
+        bool operator()(const std::wstring& a, const std::wstring& b) const
+        {
+            return CompareStringW(locale, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                  static_cast<int>(b.size())) == CSTR_LESS_THAN;
+        }
+    };
+    vcl::TComboBox& box_;
+    std::set<std::wstring, Less> items_;
+};
+
+// Profile keys match without regard to case.
+std::string UpperAscii(std::string key)
+{
+    std::transform(key.begin(), key.end(), key.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
+    return key;
+}
+
+// The list section's values by key, from one read of the section: asking the profile functions
+// for one key at a time searches the section again for each. A value is given as the profile
+// functions give one key's value (blanks around it removed). Where the section holds anything
+// but plain lines (a key not in ASCII, a line without "=", a value in quotes or one too long
+// to be given whole), nothing is given and the caller asks key by key.
+std::optional<std::unordered_map<std::string, std::string>> PlainListValues(const vcl::TIniFile& ini)
+{
+    constexpr std::string_view kBlanks = " \t\r\n\v\f\x1a";
+    auto trim = [&](std::string_view text) {
+        const size_t first = text.find_first_not_of(kBlanks);
+        if (first == std::string_view::npos)
+            return std::string_view{};
+        return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+    };
+    std::unordered_map<std::string, std::string> values;
+    for (const std::string& line : ini.ReadSectionValues(kListSection)) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos)
+            return std::nullopt;
+        const std::string key = UpperAscii(std::string(trim(std::string_view(line).substr(0, equals))));
+        const std::string_view value = trim(std::string_view(line).substr(equals + 1));
+        if (std::any_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) ||
+            value.size() >= kMaxListValue || (!value.empty() && (value.front() == '"' || value.front() == '\'')))
+            return std::nullopt;
+        // Of two equal keys the first is the one read.
+        values.emplace(key, value);
+    }
+    return values;
+}
+
+// The list does not redraw while it is filled, however the fill ends.
+class ListUpdate {
+public:
+    explicit ListUpdate(vcl::TListView& list) : list_(list) { list_.BeginUpdate(); }
+    ~ListUpdate() { list_.EndUpdate(); }
+    ListUpdate(const ListUpdate&) = delete;
+    ListUpdate& operator=(const ListUpdate&) = delete;
+
+private:
+    vcl::TListView& list_;
+};
+
 }  // namespace
 
 std::string TForm_Main::ListFileName() const
@@ -91,15 +206,34 @@ void TForm_Main::LoadSaveList(bool save)
         SaveListFile(fileName, rows);
         return;
     }
+    // The rules are AddEntry's and OfferItem's, decided on the values read: asking the list view
+    // and the boxes for every row made the load grow with the square of the rows.
+    OfferedItems classes(*Edit_Comp), signatures(*Edit_Code);
+    std::unordered_set<std::wstring> rows;
+    for (int i = 0, n = List_InfoUsed->Count(); i < n; ++i) {
+        const WatchEntry e = Row(i);
+        rows.insert(RowKey(e.ControlClass, e.Signature, e.ProgramPath));
+    }
+    ListUpdate update(*List_InfoUsed);
     vcl::TIniFile ini(fileName);
+    const auto plain = PlainListValues(ini);
+    auto valueOf = [&](int n) {
+        if (!plain)
+            return ini.ReadString(kListSection, ListKey(n), "");
+        auto it = plain->find(UpperAscii(ListKey(n)));
+        return it == plain->end() ? std::string() : it->second;
+    };
     for (int n = 1;; ++n) {
-        std::string value = ini.ReadString(kListSection, ListKey(n), "");
+        std::string value = valueOf(n);
         if (value.empty())
             break;
-        WatchEntry e = ParseListValue(value);
-        OfferItem(*Edit_Comp, e.ControlClass);
-        OfferItem(*Edit_Code, e.Signature);
-        AddEntry(List_InfoUsed.get(), e.ControlClass, e.Signature, e.ProgramPath, e.RunParams, e.Enabled);
+        WatchEntry read = ParseListValue(value);
+        classes.Offer(read.ControlClass);
+        signatures.Offer(read.Signature);
+        std::optional<WatchEntry> e =
+            EntryToAdd(read.ControlClass, read.Signature, read.ProgramPath, read.RunParams, read.Enabled);
+        if (e && rows.insert(RowKey(e->ControlClass, e->Signature, e->ProgramPath)).second)
+            AppendRow(*List_InfoUsed, *e);
     }
     ini.UpdateFile();
 }
@@ -107,27 +241,20 @@ void TForm_Main::LoadSaveList(bool save)
 void TForm_Main::AddEntry(vcl::TListView* list, const std::string& controlClass, const std::string& signature,
                           const std::string& programPath, const std::string& runParams, bool enabled)
 {
-    if (!list || controlClass.empty() || signature.empty() || programPath.empty())
+    if (!list)
         return;
-    WatchEntry e{enabled, CleanField(controlClass), CleanField(signature), CleanField(programPath),
-                 CleanField(runParams)};
-    // A row whose value would come back cut from the file is refused like an incomplete one.
-    if (!FitsListValue(e))
+    std::optional<WatchEntry> e = EntryToAdd(controlClass, signature, programPath, runParams, enabled);
+    if (!e)
         return;
     // The list holds wide text; equal wide text is equal bytes in the code page. The path
     // tells rows apart soonest, so it is compared first.
-    const std::wstring path = vcl::Widen(e.ProgramPath), cls = vcl::Widen(e.ControlClass),
-                       sig = vcl::Widen(e.Signature);
+    const std::wstring path = vcl::Widen(e->ProgramPath), cls = vcl::Widen(e->ControlClass),
+                       sig = vcl::Widen(e->Signature);
     for (int i = 0, n = list->Count(); i < n; ++i) {
         if (list->SubItemIs(i, 2, path) && list->SubItemIs(i, 0, cls) && list->SubItemIs(i, 1, sig))
             return;
     }
-    int row = list->Add("0");
-    list->SetSubItem(row, 0, e.ControlClass);
-    list->SetSubItem(row, 1, e.Signature);
-    list->SetSubItem(row, 2, e.ProgramPath);
-    list->SetSubItem(row, 3, e.RunParams);
-    list->SetChecked(row, enabled);
+    AppendRow(*list, *e);
 }
 
 }  // namespace app

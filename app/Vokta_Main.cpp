@@ -114,10 +114,11 @@ TForm_Main::~TForm_Main()
 
 void TForm_Main::LayoutClient(int width, int height)
 {
-    int listHeight = height > kPanelHeight ? height - kPanelHeight : 0;
+    const int panelHeight = Scaled(kPanelHeight);
+    int listHeight = height > panelHeight ? height - panelHeight : 0;
     Memo1->SetBounds(0, 0, width, listHeight);
     List_InfoUsed->SetBounds(0, 0, width, listHeight);
-    Panel1->SetBounds(0, listHeight, width, kPanelHeight);
+    Panel1->SetBounds(0, listHeight, width, panelHeight);
 }
 
 void TForm_Main::FormCreate()

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Builds x64 and runs the benchmarks under Wine, in a prefix of their own on a virtual display.
-#   scripts/bench.sh            both: the scan cost table, then the soak (about 40 minutes)
-#   scripts/bench.sh scan       the scan cost table only (a few minutes)
+#   scripts/bench.sh            all three: start-up, the scan cost table, then the soak (about 60 minutes)
+#   scripts/bench.sh startup    start-up time against notepad's, and by rows in the list (a few minutes)
+#   scripts/bench.sh scan       the scan cost table only
 #   scripts/bench.sh soak [scans] [restarts]
 # Each program prints its table and exits non-zero when its target is missed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-all}; shift || true
-case "$what" in all|scan|soak) ;; *) echo "usage: $0 [all|scan|soak [scans] [restarts]]" >&2; exit 2 ;; esac
+case "$what" in all|startup|scan|soak) ;; *) echo "usage: $0 [all|startup|scan|soak [scans] [restarts]]" >&2; exit 2 ;; esac
 
 bash "$root/scripts/deps.sh"
 echo "== building x64"
-bash "$root/scripts/build.sh" x86_64
+if [ "$what" = startup ]; then
+  bash "$root/scripts/build.sh" x86_64 VoktaCheck startup_bench
+else
+  bash "$root/scripts/build.sh" x86_64
+fi
 
 . "$root/scripts/xdisplay.sh"
 vokta_own_display
@@ -34,6 +39,7 @@ run() {
 }
 
 rc=0
-if [ "$what" != soak ]; then run scan_bench.exe || rc=$?; fi
-if [ "$what" != scan ]; then run soak.exe "$@" || rc=$?; fi
+if [ "$what" = all ] || [ "$what" = startup ]; then run startup_bench.exe || rc=$?; fi
+if [ "$what" = all ] || [ "$what" = scan ]; then run scan_bench.exe || rc=$?; fi
+if [ "$what" = all ] || [ "$what" = soak ]; then run soak.exe "$@" || rc=$?; fi
 exit $rc

@@ -24,6 +24,11 @@ trap 'kill $xvfb 2>/dev/null; rm -f "$shown"' EXIT
 for _ in $(seq 1 200); do [ -s "$shown" ] && break; sleep 0.05; done
 [ -s "$shown" ] || { echo "wine-test.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$shown")"
+# A suite that asks for another scale gets it before its first window: Wine reads the
+# system DPI once, when a process starts.
+if [ -n "${VOKTA_LOGPIXELS:-}" ]; then
+  /usr/lib/wine/wine64 reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$VOKTA_LOGPIXELS" /f >/dev/null
+fi
 set +e
 /usr/lib/wine/wine64 "$@"
 rc=$?

@@ -25,6 +25,25 @@ HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
 }  // namespace
 
+UINT SystemDpi()
+{
+    HDC screen = GetDC(nullptr);
+    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : kDesignDpi;
+}
+
+UINT WindowDpi(HWND hwnd)
+{
+    // Looked up rather than linked, so the program still starts on Windows 7 and 8.
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    UINT dpi = getDpiForWindow && hwnd ? getDpiForWindow(hwnd) : 0;
+    return dpi ? dpi : SystemDpi();
+}
+
 TFont SongTi(int height, COLORREF color)
 {
     TFont font;
@@ -65,21 +84,37 @@ void TWinControl::RegisterOwnClass(LPCWSTR name, UINT style, HBRUSH background, 
         throw std::runtime_error("Cannot register a window class");
 }
 
-void TWinControl::CreateOwn(const CreateParams& p)
+TWinControl::CreateParams TWinControl::PlaceChild(const CreateParams& params, UINT dpi)
 {
-    parent_ = p.Parent;
+    parent_ = params.Parent;
+    dpi_ = parent_ ? parent_->dpi_ : dpi ? dpi : SystemDpi();
+    CreateParams p = params;
+    if (parent_) {
+        designed_ = true;
+        design_ = {p.Left, p.Top, p.Width, p.Height};
+        p.Left = Scaled(p.Left);
+        p.Top = Scaled(p.Top);
+        p.Width = Scaled(p.Width);
+        p.Height = Scaled(p.Height);
+    }
+    return p;
+}
+
+void TWinControl::CreateOwn(const CreateParams& params, UINT dpi)
+{
+    const CreateParams p = PlaceChild(params, dpi);
     HWND parent = p.Parent ? p.Parent->Handle() : p.ParentHandle;
     std::wstring caption(p.Caption);
     CreateWindowExW(p.ExStyle, p.ClassName, caption.c_str(), p.Style, p.Left, p.Top, p.Width, p.Height, parent,
                     nullptr, Instance(), this);
     if (!hwnd_)
         throw std::runtime_error("Cannot create a window");
-    SetFont(font_);
+    ApplyFont();
 }
 
-void TWinControl::CreateSystem(const CreateParams& p)
+void TWinControl::CreateSystem(const CreateParams& params)
 {
-    parent_ = p.Parent;
+    const CreateParams p = PlaceChild(params, 0);
     HWND parent = p.Parent ? p.Parent->Handle() : p.ParentHandle;
     std::wstring caption(p.Caption);
     HWND hwnd = CreateWindowExW(p.ExStyle, p.ClassName, caption.c_str(), p.Style, p.Left, p.Top, p.Width, p.Height,
@@ -87,7 +122,7 @@ void TWinControl::CreateSystem(const CreateParams& p)
     if (!hwnd)
         throw std::runtime_error("Cannot create a control");
     Attach(hwnd);
-    SetFont(font_);
+    ApplyFont();
 }
 
 void TWinControl::Attach(HWND hwnd)
@@ -185,6 +220,16 @@ void TWinControl::SetBounds(int left, int top, int width, int height)
     SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void TWinControl::ChangeScale(UINT dpi)
+{
+    dpi_ = dpi;
+    // A window we only took over (a combo box's edit) keeps the font its owner gives it.
+    if (hfont_)
+        ApplyFont();
+    if (designed_)
+        SetBounds(Scaled(design_.left), Scaled(design_.top), Scaled(design_.right), Scaled(design_.bottom));
+}
+
 RECT TWinControl::BoundsRect() const
 {
     RECT r{};
@@ -217,9 +262,14 @@ void TWinControl::SetTabStop(bool value)
 void TWinControl::SetFont(const TFont& font)
 {
     font_ = font;
-    util::GdiObject created(CreateFontW(-font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, font.Charset,
-                                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
-                                        DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str()));
+    ApplyFont();
+}
+
+void TWinControl::ApplyFont()
+{
+    util::GdiObject created(CreateFontW(-Scaled(font_.Height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                        font_.Charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
+                                        DEFAULT_PITCH | FF_DONTCARE, font_.Name.c_str()));
     if (hwnd_)
         SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(created.get()), TRUE);
     hfont_ = std::move(created);
@@ -513,8 +563,21 @@ TListView::TListView(TWinControl* parent, int left, int top, int width, int heig
         LVCOLUMNW col{};
         col.mask = LVCF_TEXT | LVCF_WIDTH;
         col.pszText = const_cast<LPWSTR>(columns[i].Caption.c_str());
-        col.cx = columns[i].Width;
+        col.cx = Scaled(columns[i].Width);
         SendMessageW(Handle(), LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
+    }
+}
+
+void TListView::ChangeScale(UINT dpi)
+{
+    // The user may have dragged a column: its width now is what scales.
+    const UINT old = Dpi();
+    TWinControl::ChangeScale(dpi);
+    HWND header = ListView_GetHeader(Handle());
+    const int columns = header ? Header_GetItemCount(header) : 0;
+    for (int i = 0; i < columns; ++i) {
+        int width = ListView_GetColumnWidth(Handle(), i);
+        ListView_SetColumnWidth(Handle(), i, MulDiv(width, static_cast<int>(dpi), static_cast<int>(old)));
     }
 }
 
@@ -597,6 +660,14 @@ void TListView::SetSelected(int row)
         return;
     }
     ListView_SetItemState(Handle(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+void TListView::BeginUpdate() { SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0); }
+
+void TListView::EndUpdate()
+{
+    SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 LRESULT TListView::WndProc(UINT msg, WPARAM wp, LPARAM lp)

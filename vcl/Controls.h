@@ -34,6 +34,14 @@ struct TFont {
 // The controls' own font: 宋体 at the given height, GB2312, so Chinese shows in any locale.
 TFont SongTi(int height, COLORREF color = GetSysColor(COLOR_WINDOWTEXT));
 
+// Places, sizes and font heights are designed at 96 dots per inch and scaled to the window's DPI.
+inline constexpr UINT kDesignDpi = 96;
+inline int ScaleToDpi(int designed, UINT dpi) noexcept { return MulDiv(designed, static_cast<int>(dpi), kDesignDpi); }
+// The system's DPI, which a new top-level window starts with.
+UINT SystemDpi();
+// The DPI of the monitor the window is on, where the system tells it apart (Windows 10 on).
+UINT WindowDpi(HWND hwnd);
+
 class TWinControl {
 public:
     TWinControl(const TWinControl&) = delete;
@@ -44,8 +52,13 @@ public:
     static TWinControl* FromHandle(HWND hwnd) noexcept;
     TWinControl* Parent() const noexcept { return parent_; }
 
+    // In pixels at the current DPI; a later DPI change puts the control back at its designed place.
     void SetBounds(int left, int top, int width, int height);
     RECT BoundsRect() const;  // relative to the parent's client area
+    UINT Dpi() const noexcept { return dpi_; }
+    int Scaled(int designed) const noexcept { return ScaleToDpi(designed, dpi_); }
+    // Lays the control out for another DPI: its designed place and its font, scaled.
+    virtual void ChangeScale(UINT dpi);
     bool Enabled() const;
     void SetEnabled(bool value);
     bool Visible() const;
@@ -81,8 +94,10 @@ protected:
         TWinControl* Parent = nullptr;
         HWND ParentHandle = nullptr;  // an owner that is not one of ours
     };
-    // A window of a class registered with StaticWndProc (see RegisterOwnClass).
-    void CreateOwn(const CreateParams& params);
+    // A window of a class registered with StaticWndProc (see RegisterOwnClass). A child of one of
+    // our controls takes its parent's DPI, and its place is designed at 96 DPI; a top-level
+    // window's place is in pixels, and its DPI is given (0: the system's).
+    void CreateOwn(const CreateParams& params, UINT dpi = 0);
     // A system control (button, edit, list view...), subclassed into StaticWndProc.
     void CreateSystem(const CreateParams& params);
     // Takes over a window that another control created, such as a combo box's edit.
@@ -100,8 +115,15 @@ protected:
 private:
     static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT Dispatch(UINT msg, WPARAM wp, LPARAM lp);
+    // Scales a child's designed place to the parent's DPI, and remembers the design; a window
+    // without a parent of ours takes dpi, or the system's when that is 0.
+    CreateParams PlaceChild(const CreateParams& params, UINT dpi);
+    void ApplyFont();
 
     HWND hwnd_ = nullptr;
+    UINT dpi_ = kDesignDpi;
+    bool designed_ = false;  // only children placed by their creator have a designed place
+    RECT design_{};          // left, top, width, height at 96 DPI
     WNDPROC superProc_ = nullptr;
     TWinControl* parent_ = nullptr;
     TFont font_;
@@ -218,7 +240,9 @@ struct TListColumn {
 // A report-view list with a check box on every row. Row texts are data: ANSI bytes.
 class TListView : public TWinControl {
 public:
+    // Column widths are designed at 96 DPI, as places are.
     TListView(TWinControl* parent, int left, int top, int width, int height, const std::vector<TListColumn>& columns);
+    void ChangeScale(UINT dpi) override;
 
     int Count() const;
     int Add(std::string_view caption);  // a new last row
@@ -233,6 +257,10 @@ public:
     void SetChecked(int row, bool value);
     int Selected() const;  // -1 without a selection
     void SetSelected(int row);
+    // Between the two the list does not redraw or recount its scroll range for every change,
+    // which would make filling a long list grow with the square of its rows.
+    void BeginUpdate();
+    void EndUpdate();
 
     std::function<void()> OnClick;
 

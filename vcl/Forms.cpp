@@ -21,13 +21,47 @@ void HandleException(const std::exception& e)
 
 // ---------------------------------------------------------------- TForm
 
+namespace {
+
+// Moves the rectangle into the work area of the monitor it is on (or nearest to), so that a
+// large scale or a small screen does not leave part of the window out of reach.
+RECT FitOnMonitor(RECT r)
+{
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &info))
+        return r;
+    const RECT& area = info.rcWork;
+    const LONG dx = r.right > area.right ? area.right - r.right : 0;
+    const LONG dy = r.bottom > area.bottom ? area.bottom - r.bottom : 0;
+    OffsetRect(&r, dx, dy);
+    OffsetRect(&r, r.left < area.left ? area.left - r.left : 0, r.top < area.top ? area.top - r.top : 0);
+    return r;
+}
+
+BOOL CALLBACK RescaleChild(HWND child, LPARAM dpi)
+{
+    if (TWinControl* control = TWinControl::FromHandle(child))
+        control->ChangeScale(static_cast<UINT>(dpi));
+    return TRUE;
+}
+
+}  // namespace
+
 TForm::TForm(std::wstring_view caption, int left, int top, int width, int height)
 {
     RegisterOwnClass(L"VoktaForm", CS_DBLCLKS, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
                      Application ? Application->Icon() : nullptr);
+    const UINT dpi = SystemDpi();
+    auto scaled = [dpi](int designed) { return ScaleToDpi(designed, dpi); };
+    RECT r = FitOnMonitor({scaled(left), scaled(top), scaled(left) + scaled(width), scaled(top) + scaled(height)});
     // Owned by the application window, which carries the taskbar button.
-    CreateOwn({L"VoktaForm", caption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, left, top, width, height, nullptr,
-               Application ? Application->Handle() : nullptr});
+    CreateOwn({L"VoktaForm", caption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, r.left, r.top, r.right - r.left,
+               r.bottom - r.top, nullptr, Application ? Application->Handle() : nullptr},
+              dpi);
+    // The monitor the window landed on may scale otherwise than the system does.
+    if (UINT actual = WindowDpi(Handle()); actual != dpi)
+        ChangeScale(actual);
 }
 
 TForm::~TForm() = default;
@@ -37,6 +71,26 @@ void TForm::SetFormStyle(TFormStyle style)
     formStyle_ = style;
     SetWindowPos(Handle(), style == TFormStyle::fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void TForm::ChangeScale(UINT dpi)
+{
+    RECT r;
+    GetWindowRect(Handle(), &r);
+    const UINT old = Dpi();
+    auto rescaled = [&](LONG size) { return MulDiv(size, static_cast<int>(dpi), static_cast<int>(old)); };
+    Rescale(dpi, FitOnMonitor({r.left, r.top, r.left + rescaled(r.right - r.left), r.top + rescaled(r.bottom - r.top)}));
+}
+
+void TForm::Rescale(UINT dpi, const RECT& window)
+{
+    TWinControl::ChangeScale(dpi);
+    // Every control of ours, however deep, goes back to its own designed place at the new scale;
+    // the form's own layout then runs again from the WM_SIZE of the new window size.
+    EnumChildWindows(Handle(), RescaleChild, static_cast<LPARAM>(dpi));
+    if (!IsIconic(Handle()))
+        SetWindowPos(Handle(), nullptr, window.left, window.top, window.right - window.left,
+                     window.bottom - window.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TForm::SetMaxSize(int width, int height)
@@ -161,15 +215,25 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp)
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lp);
         if (maxWidth_ > 0) {
-            info->ptMaxTrackSize.x = maxWidth_;
-            info->ptMaxSize.x = std::min<LONG>(info->ptMaxSize.x, maxWidth_);
+            info->ptMaxTrackSize.x = Scaled(maxWidth_);
+            info->ptMaxSize.x = std::min<LONG>(info->ptMaxSize.x, Scaled(maxWidth_));
         }
         if (maxHeight_ > 0) {
-            info->ptMaxTrackSize.y = maxHeight_;
-            info->ptMaxSize.y = std::min<LONG>(info->ptMaxSize.y, maxHeight_);
+            info->ptMaxTrackSize.y = Scaled(maxHeight_);
+            info->ptMaxSize.y = std::min<LONG>(info->ptMaxSize.y, Scaled(maxHeight_));
         }
         return 0;
     }
+    case WM_DPICHANGED:
+        // The system suggests the rectangle that keeps the window where the user put it.
+        Rescale(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
+        return 0;
+    case WM_SHOWWINDOW:
+        // A window hidden in the tray may come back on a monitor that scales otherwise.
+        if (wp)
+            if (UINT dpi = WindowDpi(Handle()); dpi != Dpi())
+                ChangeScale(dpi);
+        break;
     case WM_ACTIVATE:
         if (LOWORD(wp) == WA_INACTIVE) {
             HWND focus = GetFocus();

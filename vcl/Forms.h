@@ -18,12 +18,18 @@ enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 class TForm : public TWinControl {
 public:
+    // The place and size are designed at 96 DPI: the form scales them to the system's DPI and
+    // keeps the window on its monitor's work area.
     TForm(std::wstring_view caption, int left, int top, int width, int height);
     ~TForm() override;
 
+    // Lays the form and every control in it out for another DPI; the window keeps its top-left
+    // corner and stays on its monitor.
+    void ChangeScale(UINT dpi) override;
+
     TFormStyle FormStyle() const noexcept { return formStyle_; }
     void SetFormStyle(TFormStyle style);
-    void SetMaxSize(int width, int height);  // 0: no limit
+    void SetMaxSize(int width, int height);  // designed at 96 DPI; 0: no limit
     TWindowState WindowState() const;
     void SetWindowState(TWindowState state);
     void Show();
@@ -46,6 +52,9 @@ protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
+    // Scales the fonts and the controls, then gives the window the new rectangle.
+    void Rescale(UINT dpi, const RECT& window);
+
     TFormStyle formStyle_ = TFormStyle::fsNormal;
     int maxWidth_ = 0, maxHeight_ = 0;
     std::vector<TWinControl*> tabOrder_;

@@ -14,6 +14,24 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     return std::string(buffer, n);
 }
 
+std::vector<std::string> TIniFile::ReadSectionValues(std::string_view section) const
+{
+    const std::string name(section);
+    std::string buffer(64 * 1024, '\0');
+    DWORD n;
+    // A buffer too small is filled to its size less two.
+    while ((n = GetPrivateProfileSectionA(name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                          fileName_.c_str())) == buffer.size() - 2)
+        buffer.resize(buffer.size() * 2);
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < n;) {
+        size_t end = buffer.find('\0', at);
+        lines.emplace_back(buffer, at, end - at);
+        at = end + 1;
+    }
+    return lines;
+}
+
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
     if (!WritePrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),

@@ -22,6 +22,8 @@ public:
     const std::string& FileName() const noexcept { return fileName_; }
     // The profile functions give at most 2047 bytes of a value.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+    // The section's lines as the profile functions give them ("key=value"), in one read.
+    std::vector<std::string> ReadSectionValues(std::string_view section) const;
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void EraseSection(std::string_view section);
     // Replaces the whole section with these "key=value" lines in one write.

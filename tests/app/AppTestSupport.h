@@ -1,5 +1,7 @@
 // A main window made in the test program, with its list file named after the test program.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
@@ -23,6 +25,23 @@ inline std::unique_ptr<app::TForm_Main> MakeForm()
     form->Time_Main->SetEnabled(false);
     return form;
 }
+
+// A fresh main window for every test, with no list file before or after it.
+class FormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DeleteFileA(ListFile().c_str());
+        form = MakeForm();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        DeleteFileA(ListFile().c_str());
+    }
+
+    std::unique_ptr<app::TForm_Main> form;
+};
 
 // A text that differs between the code pages the suites run under: Chinese in 936, Latin-1 elsewhere.
 inline std::string LocalText()

@@ -46,6 +46,16 @@ std::vector<std::string> Rows(const app::TForm_Main& form)
     return rows;
 }
 
+// A row entering as Add does it: the boxes offered the values by their own exact search, then AddEntry.
+void AddAsTheWindowDoes(app::TForm_Main& form, const app::WatchEntry& v)
+{
+    for (auto [box, text] : {std::pair{form.Edit_Comp.get(), &v.ControlClass}, std::pair{form.Edit_Code.get(), &v.Signature}}) {
+        if (box->FindExact(*text) == CB_ERR)
+            box->Add(*text);
+    }
+    form.AddEntry(form.List_InfoUsed.get(), v.ControlClass, v.Signature, v.ProgramPath, v.RunParams, v.Enabled);
+}
+
 std::vector<std::string> Items(const vcl::TComboBox& box)
 {
     std::vector<std::string> items;
@@ -136,6 +146,76 @@ TEST_F(ListFileTest, LoadAppliesTheRowRules)
     EXPECT_EQ(Value(4), "0\tEdit\t" + local + "\tC:\\c.exe\tp");
     EXPECT_EQ(Value(5), "<none>");
     EXPECT_EQ(Value(9), "<none>");
+}
+
+TEST_F(ListFileTest, LargeLoadComesOutAsAddingRowByRowDoes)
+{
+    // Duplicates far apart, rows and values that differ only in case, local text: the load
+    // decides on the values it read, and must agree with the list's and the boxes' own answers.
+    const std::string local = apptest::LocalText();
+    std::string upper = local;
+    CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
+    const std::string classes[] = {"Static", "STATIC", "Edit " + local, "EDIT " + upper};
+    const std::string paths[] = {"C:\\a.exe", "c:\\A.exe", "C:\\" + local + ".exe"};
+    std::vector<app::WatchEntry> values;
+    for (int i = 0; i < 1500; ++i)  // the triples repeat every 300 rows
+        values.push_back({i % 2 == 0, classes[i % 4], "Err " + std::to_string(i % 25) + (i % 2 ? upper : local),
+                          paths[i % 3], std::to_string(i)});
+
+    auto expected = MakeForm();
+    for (const app::WatchEntry& v : values)
+        AddAsTheWindowDoes(*expected, v);
+    std::string file = "[Item]\r\n";
+    for (size_t i = 0; i < values.size(); ++i)
+        file += app::ListKey(static_cast<int>(i) + 1) + "=" + app::FormatListValue(values[i]) + "\r\n";
+    WriteFile(file);
+
+    auto loaded = MakeForm();
+    EXPECT_EQ(loaded->List_InfoUsed->Count(), 300);
+    EXPECT_EQ(Rows(*loaded), Rows(*expected));
+    EXPECT_EQ(Items(*loaded->Edit_Comp), Items(*expected->Edit_Comp));
+    EXPECT_EQ(Items(*loaded->Edit_Code), Items(*expected->Edit_Code));
+}
+
+TEST_F(ListFileTest, LoadReadsEachValueAsTheProfileFunctionsGiveItKeyByKey)
+{
+    // The load reads the section at once; whatever the file holds, the rows must be those that
+    // reading key by key gives.
+    const std::string local = apptest::LocalText();
+    const std::string files[] = {
+        // Keys in other case and with blanks, a repeated key, a value holding "=", trailing blanks.
+        "[Item]\r\n item001 = 1\tStatic\tError\tC:\\a.exe\t-x  \r\nITEM002=0\tEdit\t" + local +
+            "\tC:\\b.exe\tk=v\r\nItem002=1\tDup\tKey\tC:\\c.exe\t\r\nItem003=1\tE\tF\tC:\\d.exe\t\t\r\n"
+            "[Other]\r\nItem004=1\tO\tO\tC:\\o.exe\t\r\n",
+        // Quoted values.
+        "[Item]\r\nItem001=\"0\tEdit\tQuoted\tC:\\q.exe\tq\"\r\nItem002='1\tEdit\tSingle\tC:\\s.exe\t'\r\n"
+        "Item003=\"1\tEdit\tHalf\tC:\\h.exe\t\r\n",
+        // A value longer than the profile functions give whole.
+        "[Item]\r\nItem001=1\tEdit\t" + std::string(2100, 'x') + "\tC:\\l.exe\t\r\nItem002=1\tA\tB\tC:\\m.exe\t\r\n",
+        // A comment, a line without "=", a key outside ASCII.
+        "[Item]\r\n; a note\r\nItem001=1\tA\tB\tC:\\n.exe\t\r\nloose line\r\nItem002=1\tC\tD\tC:\\p.exe\t\r\n",
+        "[Item]\r\nItem001=1\tA\tB\tC:\\n.exe\t\r\n" + local + "=1\tX\tY\tC:\\x.exe\t\r\nItem002=1\tC\tD\tC:\\p.exe\t\r\n",
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file.substr(0, 60));
+        DeleteFileA(ListFile().c_str());
+        auto expected = MakeForm();
+        WriteFile(file);
+        {
+            vcl::TIniFile ini(ListFile());
+            for (int n = 1;; ++n) {
+                const std::string value = ini.ReadString(app::kListSection, app::ListKey(n), "");
+                if (value.empty())
+                    break;
+                AddAsTheWindowDoes(*expected, app::ParseListValue(value));
+            }
+        }
+        auto loaded = MakeForm();
+        EXPECT_GT(loaded->List_InfoUsed->Count(), 0);
+        EXPECT_EQ(Rows(*loaded), Rows(*expected));
+        EXPECT_EQ(Items(*loaded->Edit_Comp), Items(*expected->Edit_Comp));
+        EXPECT_EQ(Items(*loaded->Edit_Code), Items(*expected->Edit_Code));
+    }
 }
 
 TEST_F(ListFileTest, SaveAndLoadGiveTheSameRows)

@@ -10,28 +10,13 @@
 
 namespace {
 
-using apptest::MakeForm;
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public apptest::FormTest {
 protected:
-    void SetUp() override
-    {
-        DeleteFileA(apptest::ListFile().c_str());
-        form = MakeForm();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        DeleteFileA(apptest::ListFile().c_str());
-    }
-
     void TickAt(WORD h, WORD m, WORD s, WORD ms)
     {
         form->Clock = [=] { return testsupport::At(h, m, s, ms); };
         form->Time_MainTimer();
     }
-
-    std::unique_ptr<app::TForm_Main> form;
 };
 
 std::wstring FontFace(HWND w, LOGFONTW* out = nullptr)

@@ -1,0 +1,144 @@
+// Start-up time: from CreateProcess to the main window shown with its message loop answering.
+// VoktaCheck and Wine's notepad start alternately, five times each, in the same desktop; then
+// VoktaCheck starts with 0, 1,000 and 5,000 rows in its list file.
+// Targets: VoktaCheck's median at most notepad's; 5,000 rows add at most 2 s to an empty list's.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "common/Process.h"
+#include "common/TestSupport.h"
+
+namespace {
+
+constexpr int kAlternateRuns = 5;
+constexpr int kRowRuns = 3;
+constexpr double kMaxRatio = 1.0;
+constexpr double kMaxRowsCostMs = 2000.0;
+
+struct Program {
+    std::string exe;
+    const char* windowClass;
+};
+
+// Milliseconds until a visible window of the class answers a message, or -1 when none does
+// within a minute. The program is closed afterwards, as a user would close it.
+double TimeToWindow(const Program& program)
+{
+    vktest::ChildProcess process;
+    const double start = bench::NowMs();
+    if (!process.Start(program.exe, {}))
+        return -1;
+    double shown = -1;
+    HWND window = nullptr;
+    // Looking for the window costs the window server work that the starting program waits for:
+    // wait until the program first waits for input, then look, and look again only now and then.
+    WaitForInputIdle(process.Handle(), 60000);
+    while (bench::NowMs() - start < 60000 && process.Running()) {
+        for (HWND w : vktest::TopLevelWindowsOf(process.Id(), program.windowClass)) {
+            DWORD_PTR answer = 0;
+            if (IsWindowVisible(w) && SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer)) {
+                window = w;
+                break;
+            }
+        }
+        if (window) {
+            shown = bench::NowMs() - start;
+            break;
+        }
+        Sleep(2);
+    }
+    if (window)
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    if (!process.WaitExit(std::chrono::seconds(30)))
+        process.Terminate();
+    return shown;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+std::string Join(const std::vector<double>& values)
+{
+    std::string out;
+    char one[32];
+    for (double v : values) {
+        std::snprintf(one, sizeof one, "%s%.0f", out.empty() ? "" : " ", v);
+        out += one;
+    }
+    return out;
+}
+
+// A copy of VoktaCheck in a folder of its own, beside a list of rows that differ in every field,
+// so that neither the duplicate rule nor the combo boxes' lists find anything twice.
+Program VoktaWithRows(const vktest::TempDir& dir, const std::string& built, int rows)
+{
+    const std::string exe = dir.File("VoktaCheck.exe");
+    CopyFileA(built.c_str(), exe.c_str(), FALSE);
+    std::string list = "[Item]\r\n";
+    char line[160];
+    for (int n = 1; n <= rows; ++n) {
+        std::snprintf(line, sizeof line, "Item%03d=1\tClass%d\tError %d\tC:\\Apps\\app%d.exe\t-n %d\r\n", n, n, n, n, n);
+        list += line;
+    }
+    testsupport::WriteFileBytes(dir.File("VoktaCheck.ini"), list);
+    return {exe, "VoktaForm"};
+}
+
+}  // namespace
+
+int main()
+{
+    const std::string built = testsupport::ExeFolder() + "..\\VoktaCheck.exe";
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, MAX_PATH);
+    const Program notepad{std::string(system) + "\\notepad.exe", "Notepad"};
+    int misses = 0;
+
+    std::printf("time from launch to the main window, ms (%d runs each, alternating)\n", kAlternateRuns);
+    vktest::TempDir emptyDir;
+    const Program vokta = VoktaWithRows(emptyDir, built, 0);
+    std::vector<double> ours, theirs;
+    for (int i = 0; i < kAlternateRuns; ++i) {
+        ours.push_back(TimeToWindow(vokta));
+        theirs.push_back(TimeToWindow(notepad));
+    }
+    const double ourMedian = Median(ours), theirMedian = Median(theirs);
+    const double ratio = ourMedian / theirMedian;
+    std::printf("  %-12s median %6.0f   runs %s\n", "VoktaCheck", ourMedian, Join(ours).c_str());
+    std::printf("  %-12s median %6.0f   runs %s\n", "notepad", theirMedian, Join(theirs).c_str());
+    const bool failed = std::find(ours.begin(), ours.end(), -1.0) != ours.end() ||
+                        std::find(theirs.begin(), theirs.end(), -1.0) != theirs.end();
+    const bool ratioOk = !failed && ratio <= kMaxRatio;
+    std::printf("  ratio %.2f (target <= %.2f): %s\n\n", ratio, kMaxRatio, ratioOk ? "ok" : "MISS");
+    misses += !ratioOk;
+
+    std::printf("VoktaCheck's time to the main window by rows in its list, ms (%d runs each)\n", kRowRuns);
+    const int rowCounts[] = {0, 1000, 5000};
+    std::vector<vktest::TempDir> dirs(std::size(rowCounts));
+    std::vector<Program> programs;
+    for (size_t i = 0; i < std::size(rowCounts); ++i)
+        programs.push_back(VoktaWithRows(dirs[i], built, rowCounts[i]));
+    std::vector<std::vector<double>> times(std::size(rowCounts));
+    for (int run = 0; run < kRowRuns; ++run) {
+        for (size_t i = 0; i < programs.size(); ++i)
+            times[i].push_back(TimeToWindow(programs[i]));
+    }
+    bool rowsFailed = false;
+    for (size_t i = 0; i < programs.size(); ++i) {
+        std::printf("  %5d rows  median %6.0f   runs %s\n", rowCounts[i], Median(times[i]), Join(times[i]).c_str());
+        rowsFailed |= std::find(times[i].begin(), times[i].end(), -1.0) != times[i].end();
+    }
+    const double added = Median(times.back()) - Median(times.front());
+    const bool rowsOk = !rowsFailed && added <= kMaxRowsCostMs;
+    std::printf("  5000 rows add %.0f ms (target <= %.0f): %s\n", added, kMaxRowsCostMs, rowsOk ? "ok" : "MISS");
+    misses += !rowsOk;
+    return misses ? 1 : 0;
+}
