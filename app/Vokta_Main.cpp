@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "app/OneWatchdog.h"
+#include "util/MessageFilter.h"
 #include "vcl/IniFiles.h"
 #include "vcl/Strings.h"
 
@@ -108,6 +110,9 @@ TForm_Main::TForm_Main() : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
     // The timer counts from its creation; its first tick comes about a second later.
     Time_Main->SetOnTimer([this] { Time_MainTimer(); });
 
+    // A second start runs with the user's rights, which may be fewer than ours.
+    util::AllowMessageFromAnyProcess(Handle(), WakeMessage());
+
     Tray_Main->Loaded();
     FormCreate();
 }
@@ -171,6 +176,17 @@ void TForm_Main::WMEndSession(bool ending)
     }
 }
 
+void TForm_Main::WakeFromSecondStart()
+{
+    if (Tray_Main) {
+        Tray_Main->DisplayMainForm(true);
+    } else {
+        vcl::Application->Restore();
+        SetVisible(true);
+    }
+    SetForegroundWindow(Handle());
+}
+
 void TForm_Main::WMActivateApp(WPARAM active)
 {
     if (active == 0)
@@ -208,6 +224,10 @@ void TForm_Main::Time_MainTimer()
 
 LRESULT TForm_Main::WndProc(UINT msg, WPARAM wp, LPARAM lp)
 {
+    if (msg == WakeMessage()) {
+        WakeFromSecondStart();
+        return 1;
+    }
     switch (msg) {
     case WM_ACTIVATEAPP:
         WMActivateApp(wp);

@@ -49,6 +49,8 @@ public:
     // At a log-off or shut-down the list is saved before the session ends; a failure is kept
     // quiet, since nobody is there to answer a message.
     void WMEndSession(bool ending);
+    // A second start with this list asked for the window: out of the tray and to the front.
+    void WakeFromSecondStart();
     void OnClick_Check(vcl::TWinControl* sender);
     void Time_MainTimer();
 
