@@ -13,7 +13,9 @@ namespace {
 constexpr DWORD kWakeDeadlineMs = 5000;
 
 // Libraries loaded from now on come from System32 only: our folder must be writable for the
-// list, and a library planted there would run with our rights.
+// list, and a library planted there would run with our rights. The exe imports known DLLs only;
+// the others (Common Controls, the file dialog, UxTheme) are loaded at run time, after this
+// (util/SystemLibrary.h), and so are the libraries they load in turn.
 void LoadLibrariesFromSystemOnly()
 {
     using SetDirectoriesFn = BOOL(WINAPI*)(DWORD);

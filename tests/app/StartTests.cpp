@@ -215,4 +215,57 @@ TEST(OneWatchdog, ClaimNamesIgnoreCaseButNotTheFolder)
         << "no backslash after the namespace";
 }
 
+// Wine's own override for one exe and one library, as WINEDLLOVERRIDES would give it to every
+// process: "native,builtin" takes a copy found on the search path before the system's.
+class PreferNative {
+public:
+    PreferNative(const std::string& exeName, const std::string& library)
+        : key_("Software\\Wine\\AppDefaults\\" + exeName + "\\DllOverrides"), library_(library)
+    {
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+            ERROR_SUCCESS) {
+            static const char order[] = "native,builtin";
+            RegSetValueExA(key, library.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(order), sizeof order);
+            RegCloseKey(key);
+        }
+    }
+    ~PreferNative()
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueA(key, library_.c_str());
+            RegCloseKey(key);
+        }
+    }
+    PreferNative(const PreferNative&) = delete;
+    PreferNative& operator=(const PreferNative&) = delete;
+
+private:
+    std::string key_, library_;
+};
+
+// A library of the name of one that the program or the libraries it loads use, planted beside
+// the exe, is not loaded, even where the system would take a planted copy before its own.
+TEST(PlantedLibrary, IsNotLoaded)
+{
+    for (const char* name : {"uxtheme", "comctl32", "comdlg32"}) {
+        SCOPED_TRACE(name);
+        Copy copy;
+        const std::string folder = copy.Exe().substr(0, copy.Exe().find_last_of('\\') + 1);
+        const std::string planted = folder + name + ".dll";
+        ASSERT_TRUE(CopyFileA((testsupport::ExeFolder() + "vkplant.dll").c_str(), planted.c_str(), FALSE));
+        PreferNative preferNative("VoktaCheck.exe", name);
+        vktest::ChildProcess program;
+        HWND main = StartShown(program, copy.Exe());
+        ASSERT_NE(main, nullptr) << "the program did not start";
+
+        EXPECT_EQ(testsupport::ReadFileBytes(planted + ".loaded"), "") << "the planted library was loaded";
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(program.WaitExit(10s));
+        DeleteFileA((planted + ".loaded").c_str());
+        DeleteFileA(planted.c_str());
+    }
+}
+
 }  // namespace
