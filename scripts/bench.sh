@@ -3,11 +3,12 @@
 #   scripts/bench.sh            both: the scan cost table, then the soak (about 40 minutes)
 #   scripts/bench.sh scan       the scan cost table only (a few minutes)
 #   scripts/bench.sh soak [scans] [restarts]
+#   scripts/bench.sh savekill [trials]   kills the watchdog during its save (a few minutes)
 # Each program prints its table and exits non-zero when its target is missed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-all}; shift || true
-case "$what" in all|scan|soak) ;; *) echo "usage: $0 [all|scan|soak [scans] [restarts]]" >&2; exit 2 ;; esac
+case "$what" in all|scan|soak|savekill) ;; *) echo "usage: $0 [all|scan|soak [scans] [restarts]|savekill [trials]]" >&2; exit 2 ;; esac
 
 bash "$root/scripts/deps.sh"
 echo "== building x64"
@@ -34,6 +35,7 @@ run() {
 }
 
 rc=0
-if [ "$what" != soak ]; then run scan_bench.exe || rc=$?; fi
-if [ "$what" != scan ]; then run soak.exe "$@" || rc=$?; fi
+if [ "$what" = all ] || [ "$what" = scan ]; then run scan_bench.exe || rc=$?; fi
+if [ "$what" = all ] || [ "$what" = soak ]; then run soak.exe "$@" || rc=$?; fi
+if [ "$what" = all ] || [ "$what" = savekill ]; then run save_kill.exe "$@" || rc=$?; fi
 exit $rc
