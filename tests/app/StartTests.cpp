@@ -169,6 +169,27 @@ TEST(OneWatchdog, CopiesWithOtherListsRunSideBySide)
     EXPECT_TRUE(a.WaitExit(10s) && b.WaitExit(10s));
 }
 
+// A log-off as the system gives it to the real program: the question is answered yes, and the
+// list is on disk when the end-session message returns, though the program was never closed.
+TEST(SessionEnd, TheRealProgramWritesItsListBeforeTheSessionEnds)
+{
+    Copy copy;
+    vktest::ChildProcess program;
+    HWND main = StartShown(program, copy.Exe());
+    ASSERT_NE(main, nullptr);
+    // Gone from the disk, the list can only come back from the program's own rows.
+    const std::string rows = testsupport::ReadFileBytes(copy.ListFile());
+    ASSERT_TRUE(DeleteFileA(copy.ListFile().c_str()));
+
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer));
+    EXPECT_EQ(answer, TRUE);
+    EXPECT_EQ(GetFileAttributesA(copy.ListFile().c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer));
+    EXPECT_EQ(testsupport::ReadFileBytes(copy.ListFile()), rows);
+    EXPECT_TRUE(program.Running()) << "ending the program is the system's part";
+}
+
 // Suspends or resumes every thread of a process: a first copy that answers nothing.
 void SuspendThreads(DWORD processId, bool suspend)
 {
