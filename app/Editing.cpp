@@ -16,12 +16,17 @@ void TForm_Main::Butt_addClick()
     // The lists of earlier values grow even when the row turns out to be a duplicate.
     OfferItem(*Edit_Comp, controlClass);
     OfferItem(*Edit_Code, signature);
+    const int before = List_InfoUsed->Count();
     AddEntry(List_InfoUsed.get(), controlClass, signature, file, Edit_Para->Text(), true);
+    if (List_InfoUsed->Count() != before)
+        LoadSaveList(true);
 }
 
+// Modify and Delete act on the row the user chose, never on one that hot tracking selected
+// under a resting pointer on the way to the buttons.
 void TForm_Main::Butt_modClick()
 {
-    const int row = List_InfoUsed->Selected();
+    const int row = List_InfoUsed->Chosen();
     if (row < 0)
         return;
     WatchEntry changed = Row(row);
@@ -29,25 +34,32 @@ void TForm_Main::Butt_modClick()
     changed.ControlClass = CleanField(Edit_Comp->Text());
     changed.Signature = CleanField(Edit_Code->Text());
     changed.ProgramPath = CleanField(Edit_File->Text());
-    // A value the file would give back cut is refused, as AddEntry refuses it.
-    if (!FitsListValue(changed))
+    // Refused as AddEntry refuses them: a row with an empty field would not come back from the
+    // file, and a value the file would give back cut would come back changed.
+    if (changed.ControlClass.empty() || changed.Signature.empty() || changed.ProgramPath.empty() ||
+        !FitsListValue(changed))
         return;
     List_InfoUsed->SetCaption(row, "0");
     List_InfoUsed->SetSubItem(row, 0, changed.ControlClass);
     List_InfoUsed->SetSubItem(row, 1, changed.Signature);
     List_InfoUsed->SetSubItem(row, 2, changed.ProgramPath);
+    LoadSaveList(true);
 }
 
 void TForm_Main::Butt_delClick()
 {
-    const int row = List_InfoUsed->Selected();
-    if (row >= 0)
-        List_InfoUsed->Delete(row);
+    const int row = List_InfoUsed->Chosen();
+    if (row < 0)
+        return;
+    List_InfoUsed->Delete(row);
+    LoadSaveList(true);
 }
+
+void TForm_Main::List_InfoUsedItemChecked(int /*row*/) { LoadSaveList(true); }
 
 void TForm_Main::List_InfoUsedClick()
 {
-    const int row = List_InfoUsed->Selected();
+    const int row = List_InfoUsed->Chosen();
     if (row < 0)
         return;
     const WatchEntry entry = Row(row);

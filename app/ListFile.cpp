@@ -1,4 +1,4 @@
-// The watch list file: read once at start, written once at close.
+// The watch list file: read once at start, written after every change and at close.
 #include <windows.h>
 
 #include <algorithm>
@@ -8,8 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/ListFile.h"
 #include "app/Vokta_Main.h"
 #include "util/Func_SYS.h"
+#include "util/Handle.h"
 #include "vcl/IniFiles.h"
 #include "vcl/Strings.h"
 
@@ -22,40 +24,101 @@ namespace {
     throw vcl::EIniFileException("Unable to write to " + fileName);
 }
 
-// Writes the new list beside the file and then puts it in the file's place in one step, so
-// a failure half-way leaves the old file whole. Sections other than ours are carried over.
+std::vector<std::string> SectionLines(const std::vector<WatchEntry>& rows)
+{
+    std::vector<std::string> lines;
+    lines.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        lines.push_back(ListKey(static_cast<int>(i) + 1) + "=" + FormatListValue(rows[i]));
+    return lines;
+}
+
+// One write for the whole section: key by key, the profile functions rewrite the file each time.
+void WriteRows(const std::string& fileName, const std::vector<WatchEntry>& rows)
+{
+    vcl::TIniFile ini(fileName);
+    const std::vector<std::string> lines = SectionLines(rows);
+    if (lines.empty())
+        ini.EraseSection(kListSection);
+    else
+        ini.WriteSection(kListSection, lines);
+    ini.UpdateFile();
+}
+
+// Temp files of this list that a save cut short (a crash, a kill, a power cut) left behind.
+// Only names made from this list's own name are touched: other lists may share the folder.
+void RemoveStaleTemps(const std::string& folder, const std::string& listName)
+{
+    WIN32_FIND_DATAA found;
+    const util::FindHandle find(FindFirstFileA((folder + listName + ".vk*").c_str(), &found));
+    if (!find)
+        return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsListTempName(listName, found.cFileName))
+            DeleteFileA((folder + found.cFileName).c_str());
+    } while (FindNextFileA(find.get(), &found));
+}
+
+// A new empty temp file beside the list, or an empty name when the folder takes none.
+std::string MakeTempFile(const std::string& fileName)
+{
+    unsigned number = GetTickCount() ^ (GetCurrentProcessId() << 16);
+    for (int attempt = 0; attempt < 16; ++attempt, ++number) {
+        const std::string name = ListTempName(fileName, number & 0xFFFFu);
+        const util::FileHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file)
+            return name;
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    return {};
+}
+
+// Puts the file's bytes on the disk before it takes the list's place: after a power cut the
+// list is then the old one or the new one, never a file of the right name with nothing in it.
+bool FlushToDisk(const std::string& fileName)
+{
+    const util::FileHandle file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file && FlushFileBuffers(file.get());
+}
+
+}  // namespace
+
 void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& rows)
 {
-    std::string folder = fileName.substr(0, fileName.find_last_of("\\/") + 1);
-    char temp[MAX_PATH];
-    if (!GetTempFileNameA(folder.c_str(), "vkl", 0, temp))
+    const size_t slash = fileName.find_last_of("\\/");
+    const std::string folder = fileName.substr(0, slash + 1);
+    RemoveStaleTemps(folder, fileName.substr(slash + 1));
+
+    // A file marked read-only is not to be replaced, whatever the file system would allow.
+    const DWORD attributes = GetFileAttributesA(fileName.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         WriteFailed(fileName);
-    std::string tempName = temp;
+
+    const std::string tempName = MakeTempFile(fileName);
+    if (tempName.empty()) {
+        // A folder that takes no new file may still let the list itself be written: in place.
+        WriteRows(fileName, rows);
+        return;
+    }
+    // The new list is written beside the file and then put in the file's place in one step,
+    // so a failure or a kill half-way leaves the old file whole. Other sections are carried over.
     try {
-        // A file marked read-only is not to be replaced, whatever the file system would allow.
-        DWORD attributes = GetFileAttributesA(fileName.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES &&
-            ((attributes & FILE_ATTRIBUTE_READONLY) || !CopyFileA(fileName.c_str(), tempName.c_str(), FALSE)))
+        if (attributes != INVALID_FILE_ATTRIBUTES && !CopyFileA(fileName.c_str(), tempName.c_str(), FALSE))
             WriteFailed(fileName);
-        {
-            vcl::TIniFile ini(tempName);
-            std::vector<std::string> lines;
-            for (size_t i = 0; i < rows.size(); ++i)
-                lines.push_back(ListKey(static_cast<int>(i) + 1) + "=" + FormatListValue(rows[i]));
-            // One write for the whole section: key by key, the profile functions rewrite the file each time.
-            if (lines.empty())
-                ini.EraseSection(kListSection);
-            else
-                ini.WriteSection(kListSection, lines);
-            ini.UpdateFile();
-        }
-        if (!MoveFileExA(tempName.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        WriteRows(tempName, rows);
+        if (!FlushToDisk(tempName) ||
+            !MoveFileExA(tempName.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             WriteFailed(fileName);
     } catch (const vcl::EIniFileException&) {
         DeleteFileA(tempName.c_str());
         WriteFailed(fileName);
     }
 }
+
+namespace {
 
 // The row AddEntry puts into the list for these fields, or nothing when it refuses them.
 std::optional<WatchEntry> EntryToAdd(const std::string& controlClass, const std::string& signature,
@@ -169,15 +232,7 @@ private:
 
 }  // namespace
 
-std::string TForm_Main::ListFileName() const
-{
-    std::string exe = vcl::Application->ExeName();
-    size_t slash = exe.find_last_of("\\/");
-    size_t dot = exe.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        dot = exe.size();
-    return exe.substr(0, dot) + ".ini";
-}
+std::string TForm_Main::ListFileName() const { return ListFileOf(vcl::Application->ExeName()); }
 
 WatchEntry TForm_Main::Row(int row) const
 {

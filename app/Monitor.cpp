@@ -32,26 +32,49 @@ private:
     bool& flag_;
 };
 
+void KillEveryInstance(const std::string& programPath)
+{
+    inspect::FindOrKillProcess(programPath, inspect::ProcessMode::Kill);
+}
+
+KillFunction g_kill = KillEveryInstance;
+
 }  // namespace
 
-void StopProgram(const std::string& programPath)
+void ReplaceKill(KillFunction kill) noexcept { g_kill = kill ? kill : KillEveryInstance; }
+
+bool StopProgram(const std::string& programPath)
 {
     if (!Running(programPath))
-        return;
+        return true;
     inspect::SendProgramCommand(programPath, SC_CLOSE);
     util::Delay(kStopWaitMs);
-    if (Running(programPath)) {
-        inspect::FindOrKillProcess(programPath, inspect::ProcessMode::Kill);
-        util::Delay(kStopWaitMs);
-    }
+    if (!Running(programPath))
+        return true;
+    g_kill(programPath);
+    util::Delay(kStopWaitMs);
+    return !Running(programPath);
+}
+
+std::string ProgramFolder(const std::string& programPath)
+{
+    const size_t slash = programPath.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return {};
+    // The root keeps its backslash: "C:" alone would mean that drive's current folder.
+    return programPath.substr(0, slash == 2 && programPath[1] == ':' ? slash + 1 : slash);
 }
 
 void TForm_Main::RestartProgram(std::string programPath, std::string runParams)
 {
-    StopProgram(programPath);
+    // A program that outlived its kill still runs: a launch would only add a second copy. The
+    // counter already shows the attempt, and the next minute tries again.
+    if (!StopProgram(programPath))
+        return;
     // Read after the waits: a change of the box during them counts for this launch.
     const int show = util::IIf(SW_SHOWMINIMIZED, SW_SHOWNORMAL, Check_showMin->Checked());
-    ShellExecuteA(vcl::Application->Handle(), "open", programPath.c_str(), runParams.c_str(), "", show);
+    ShellExecuteA(vcl::Application->Handle(), "open", programPath.c_str(), runParams.c_str(),
+                  ProgramFolder(programPath).c_str(), show);
 }
 
 void TForm_Main::CheckEntry(int index)

@@ -1,15 +1,57 @@
 // VoktaCheck: restarts the programs of its watch list whose window shows their error text.
 #include <windows.h>
 
+#include "app/OneWatchdog.h"
 #include "app/Vokta_Main.h"
+#include "app/WatchList.h"
 #include "vcl/Forms.h"
+
+namespace {
+
+// How long a second start waits for the first to come to the front; a hung first copy does
+// not hold it longer.
+constexpr DWORD kWakeDeadlineMs = 5000;
+
+// Libraries loaded from now on come from System32 only: our folder must be writable for the
+// list, and a library planted there would run with our rights. The exe imports known DLLs only;
+// the others (Common Controls, the file dialog, UxTheme) are loaded at run time, after this
+// (util/SystemLibrary.h), and so are the libraries they load in turn.
+void LoadLibrariesFromSystemOnly()
+{
+    using SetDirectoriesFn = BOOL(WINAPI*)(DWORD);
+    const auto set = reinterpret_cast<SetDirectoriesFn>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    // A system without it still leaves the current folder out.
+    if (!set || !set(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        SetDllDirectoryW(L"");
+}
+
+// The list file by the exe's long path, so that a start through a short (8.3) name finds the
+// same claim.
+std::string OwnListFile()
+{
+    char exe[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    char longPath[MAX_PATH] = {};
+    const DWORD n = GetLongPathNameA(exe, longPath, MAX_PATH);
+    return app::ListFileOf(n > 0 && n < MAX_PATH ? longPath : exe);
+}
+
+}  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    LoadLibrariesFromSystemOnly();
+    app::ListClaim claim(OwnListFile());
+    if (!claim.Owned()) {
+        claim.WakeOwner(kWakeDeadlineMs);
+        return 0;
+    }
+
     vcl::TApplication application;
     application.Initialize();
     try {
-        application.CreateForm<app::TForm_Main>();
+        claim.Publish(application.CreateForm<app::TForm_Main>()->Handle());
     } catch (const std::exception& e) {
         application.ShowException(e);
         return 1;

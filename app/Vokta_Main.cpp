@@ -2,6 +2,11 @@
 
 #include <cwchar>
 
+#include "app/OneWatchdog.h"
+#include "util/MessageFilter.h"
+#include "vcl/IniFiles.h"
+#include "vcl/Strings.h"
+
 namespace app {
 
 TForm_Main* Form_Main = nullptr;
@@ -10,6 +15,8 @@ namespace {
 
 constexpr int kPanelHeight = 72;
 constexpr UINT kLabelBevel = BDR_RAISEDINNER | BDR_SUNKENOUTER;
+// Asked after the error report when the list cannot be saved at close: close without saving?
+constexpr wchar_t kCloseUnsaved[] = L"监控列表未能保存。不保存就关闭吗？";
 
 SYSTEMTIME LocalNow()
 {
@@ -90,6 +97,7 @@ TForm_Main::TForm_Main() : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
     Butt_mod->OnClick = [this] { Butt_modClick(); };
     Butt_del->OnClick = [this] { Butt_delClick(); };
     List_InfoUsed->OnClick = [this] { List_InfoUsedClick(); };
+    List_InfoUsed->OnItemChecked = [this](int row) { List_InfoUsedItemChecked(row); };
     Edit_File->OnDropDown = [this] { Edit_FileDropDown(); };
     Check_showMin->OnClick = [this] { OnClick_ShowMin(Check_showMin.get()); };
     OnClose = [this](vcl::TCloseAction& action) { FormClose(action); };
@@ -101,6 +109,9 @@ TForm_Main::TForm_Main() : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
 
     // The timer counts from its creation; its first tick comes about a second later.
     Time_Main->SetOnTimer([this] { Time_MainTimer(); });
+
+    // A second start runs with the user's rights, which may be fewer than ours.
+    util::AllowMessageFromAnyProcess(Handle(), WakeMessage());
 
     Tray_Main->Loaded();
     FormCreate();
@@ -136,13 +147,45 @@ void TForm_Main::FormClose(vcl::TCloseAction& action)
 {
     // A close that comes again while the first one is still unwinding has nothing left to do.
     if (!closed_) {
-        LoadSaveList(true);
+        try {
+            LoadSaveList(true);
+        } catch (const vcl::EIniFileException& e) {
+            // The user can always quit: the list on disk is then the one of the last good save.
+            const std::wstring question = vcl::Widen(e.what()) + L"\n\n" + kCloseUnsaved;
+            if (MessageBoxW(Handle(), question.c_str(), vcl::Application->Title().c_str(),
+                            MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
+                action = vcl::TCloseAction::caNone;
+                return;
+            }
+        }
         // The icon leaves the notification area, and the component goes while this window still exists.
         Tray_Main->SetVisible(false);
         Tray_Main.reset();
         closed_ = true;
     }
     action = vcl::TCloseAction::caFree;
+}
+
+void TForm_Main::WMEndSession(bool ending)
+{
+    if (!ending || closed_)
+        return;
+    try {
+        LoadSaveList(true);
+    } catch (const vcl::EIniFileException&) {
+        // The file keeps the list of the last save that worked.
+    }
+}
+
+void TForm_Main::WakeFromSecondStart()
+{
+    if (Tray_Main) {
+        Tray_Main->DisplayMainForm(true);
+    } else {
+        vcl::Application->Restore();
+        SetVisible(true);
+    }
+    SetForegroundWindow(Handle());
 }
 
 void TForm_Main::WMActivateApp(WPARAM active)
@@ -182,10 +225,17 @@ void TForm_Main::Time_MainTimer()
 
 LRESULT TForm_Main::WndProc(UINT msg, WPARAM wp, LPARAM lp)
 {
+    if (msg == WakeMessage()) {
+        WakeFromSecondStart();
+        return 1;
+    }
     switch (msg) {
     case WM_ACTIVATEAPP:
         WMActivateApp(wp);
         break;
+    case WM_ENDSESSION:
+        WMEndSession(wp != 0);
+        return 0;
     case WM_SIZE:
         if (wp != SIZE_MINIMIZED && Panel1)
             LayoutClient(LOWORD(lp), HIWORD(lp));

@@ -46,6 +46,11 @@ public:
     void FormCreate();
     void FormClose(vcl::TCloseAction& action);
     void WMActivateApp(WPARAM active);
+    // At a log-off or shut-down the list is saved before the session ends; a failure is kept
+    // quiet, since nobody is there to answer a message.
+    void WMEndSession(bool ending);
+    // A second start with this list asked for the window: out of the tray and to the front.
+    void WakeFromSecondStart();
     void OnClick_Check(vcl::TWinControl* sender);
     void Time_MainTimer();
 
@@ -57,6 +62,7 @@ public:
     void Butt_modClick();
     void Butt_delClick();
     void List_InfoUsedClick();
+    void List_InfoUsedItemChecked(int row);
     void Edit_FileDropDown();
     // Without a sender (the start-up call) the minimize pass runs only if none has run yet.
     void OnClick_ShowMin(vcl::TWinControl* sender);

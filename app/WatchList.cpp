@@ -46,4 +46,56 @@ std::string CleanField(std::string_view text)
 
 bool FitsListValue(const WatchEntry& entry) { return FormatListValue(entry).size() <= kMaxListValue; }
 
+std::string ListFileOf(std::string_view exePath)
+{
+    const size_t slash = exePath.find_last_of("\\/");
+    size_t dot = exePath.find_last_of('.');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        dot = exePath.size();
+    return std::string(exePath.substr(0, dot)) + ".ini";
+}
+
+namespace {
+
+constexpr std::string_view kTempMark = ".vk";
+constexpr std::string_view kTempEnd = ".tmp";
+
+bool SameAsciiFolded(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ListTempName(std::string_view listFile, unsigned number)
+{
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%X", number);
+    return std::string(listFile) + std::string(kTempMark) + hex + std::string(kTempEnd);
+}
+
+bool IsListTempName(std::string_view listName, std::string_view fileName)
+{
+    const size_t fixed = listName.size() + kTempMark.size() + kTempEnd.size();
+    if (listName.empty() || fileName.size() <= fixed || fileName.size() > fixed + 8)
+        return false;
+    if (!SameAsciiFolded(fileName.substr(0, listName.size() + kTempMark.size()), std::string(listName) + ".vk") ||
+        !SameAsciiFolded(fileName.substr(fileName.size() - kTempEnd.size()), kTempEnd))
+        return false;
+    const std::string_view digits = fileName.substr(listName.size() + kTempMark.size(),
+                                                    fileName.size() - fixed);
+    for (char c : digits) {
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace app

@@ -27,4 +27,14 @@ std::string CleanField(std::string_view text);
 // Whether the row's stored value fits what the profile functions read back whole.
 bool FitsListValue(const WatchEntry& entry);
 
+// The list file of an exe: its full path with the extension replaced by ".ini".
+std::string ListFileOf(std::string_view exePath);
+
+// A save writes the new list into a file beside the list named after it, "<list>.vk<hex>.tmp",
+// and then puts that file in the list's place.
+std::string ListTempName(std::string_view listFile, unsigned number);
+// Whether fileName (no folder) is such a temp file of the list named listName (no folder);
+// ASCII letters compare without case, as the file system does.
+bool IsListTempName(std::string_view listName, std::string_view fileName);
+
 }  // namespace app

@@ -103,6 +103,25 @@ PlatformFamily ReportedFamily() noexcept
 
 std::uint64_t g_snapshotsTaken = 0;
 
+std::optional<DWORD> SystemSession(DWORD processId)
+{
+    DWORD session = 0;
+    if (!::ProcessIdToSessionId(processId, &session))
+        return std::nullopt;
+    return session;
+}
+
+SessionLookup g_sessionOf = SystemSession;
+
+// A process whose session the system will not tell is not taken for one of ours.
+bool InOurSession(DWORD processId)
+{
+    const std::optional<DWORD> ours = g_sessionOf(::GetCurrentProcessId());
+    if (!ours)
+        return true;
+    return g_sessionOf(processId) == ours;
+}
+
 // A snapshot function missing gives no snapshot, like one that could not be taken.
 util::SnapshotHandle TakeSnapshot(DWORD flags, DWORD processId) noexcept
 {
@@ -276,7 +295,7 @@ bool FindOrKillProcess(std::string_view path, ProcessMode mode)
         return false;
     bool found = false;
     ForEachProcess([&](const PROCESSENTRY32& entry) {
-        if (!SamePath(GetProcessPath(entry.th32ProcessID), path))
+        if (!SamePath(GetProcessPath(entry.th32ProcessID), path) || !InOurSession(entry.th32ProcessID))
             return true;
         if (mode == ProcessMode::Check) {
             found = true;
@@ -368,6 +387,11 @@ void SendProgramCommand(std::string_view path, UINT command)
 {
     if (const HWND window = FindProgramWindow(path))
         SendBounded(window, WM_SYSCOMMAND, command, 0);
+}
+
+void ForceSessionLookup(SessionLookup lookup) noexcept
+{
+    g_sessionOf = lookup ? lookup : SystemSession;
 }
 
 std::uint64_t SnapshotsTaken() noexcept

@@ -51,8 +51,15 @@ std::string GetProcessPath9x(DWORD processId);
 std::string GetProcessImagePath(DWORD processId);
 
 // Check: whether any process runs from path. Kill: terminates every such process (result of no
-// use then).
+// use then). Only processes in the watchdog's own session count: on a terminal server another
+// user's copy of a program is neither "running" here nor ours to end.
 bool FindOrKillProcess(std::string_view path, ProcessMode mode);
+
+// The session a process runs in, or std::nullopt when the system does not say.
+using SessionLookup = std::optional<DWORD> (*)(DWORD processId);
+// Lets a test say which session a process runs in (Wine gives every process the same one);
+// nullptr goes back to ProcessIdToSessionId.
+void ForceSessionLookup(SessionLookup lookup) noexcept;
 
 // Path of the executable of the process that owns window: its first module ending with ".exe",
 // else its image name when that ends with ".exe", else "unknown".

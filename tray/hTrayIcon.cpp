@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "util/MessageFilter.h"
 #include "vcl/Forms.h"
 #include "vcl/Strings.h"
 
@@ -89,6 +90,10 @@ TCustomhTrayIcon::TCustomhTrayIcon(vcl::TWinControl* owner)
 
     window_ = std::make_unique<vcl::TMessageWindow>([this](vcl::TMessage& m) { IconWndProc(m); });
     HWND hwnd = window_->Handle();
+    // Elevated, we would hear nothing from the shell, which runs with fewer rights: the icon
+    // would not come back after Explorer restarts, nor answer clicks.
+    shellMessagesAllowed_ = util::AllowMessageFromAnyProcess(hwnd, TaskbarCreatedMsg) &&
+                            util::AllowMessageFromAnyProcess(hwnd, kTrayCallbackMessage);
     const std::wstring& title = vcl::Application->Title();
     WithRecord([&](auto& d) {
         d.cbSize = RecordSize(d);

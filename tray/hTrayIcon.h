@@ -123,6 +123,9 @@ public:
 
     // The window that gets the shell's callbacks; its handle is also the icon's identifier.
     HWND MessageWindow() const noexcept { return window_->Handle(); }
+    // Whether the system lets "TaskbarCreated" and the callback message through to that window
+    // from processes with fewer rights, as the shell's are when we run elevated.
+    bool ShellMessagesAllowed() const noexcept { return shellMessagesAllowed_; }
     const vcl::TIcon& ShownIcon() const noexcept { return *shownIcon_; }
 
 protected:
@@ -177,6 +180,7 @@ private:
     TBalloonFlags balloonFlags_ = TBalloonFlags::bfNone;
     bool firstShowPending_ = true;
     std::unique_ptr<vcl::TMessageWindow> window_;
+    bool shellMessagesAllowed_ = false;
     int appHookId_ = 0;
     int ownerHookId_ = 0;
 };

@@ -50,6 +50,12 @@ struct FileHandleTraits {
     static void close(pointer h) noexcept { ::CloseHandle(h); }
 };
 
+struct FindTraits {
+    using pointer = HANDLE;
+    static pointer invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void close(pointer h) noexcept { ::FindClose(h); }
+};
+
 struct LibraryTraits {
     using pointer = HMODULE;
     static pointer invalid() noexcept { return nullptr; }
@@ -76,6 +82,8 @@ struct MenuTraits {
 
 using KernelHandle = UniqueHandle<KernelHandleTraits>;     // OpenProcess, CreateProcess, events
 using SnapshotHandle = UniqueHandle<FileHandleTraits>;     // CreateToolhelp32Snapshot
+using FileHandle = UniqueHandle<FileHandleTraits>;         // CreateFile
+using FindHandle = UniqueHandle<FindTraits>;               // FindFirstFile
 using LibraryHandle = UniqueHandle<LibraryTraits>;
 using IconHandle = UniqueHandle<IconTraits>;
 using GdiObject = UniqueHandle<GdiTraits>;

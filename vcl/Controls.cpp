@@ -587,10 +587,15 @@ int TListView::Add(std::string_view caption)
 {
     std::wstring wide = Widen(caption);
     LVITEMW item{};
-    item.mask = LVIF_TEXT;
+    item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = Count();
     item.pszText = wide.data();
-    return static_cast<int>(SendMessageW(Handle(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    item.lParam = ++nextId_;
+    // The new row's check box starts clear; that is no click of the user's.
+    settingCheck_ = true;
+    const int row = static_cast<int>(SendMessageW(Handle(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    settingCheck_ = false;
+    return row;
 }
 
 void TListView::Delete(int row) { SendMessageW(Handle(), LVM_DELETEITEM, row, 0); }
@@ -646,7 +651,12 @@ bool TListView::SubItemIs(int row, int index, std::wstring_view text) const
 }
 
 bool TListView::Checked(int row) const { return ListView_GetCheckState(Handle(), row) != FALSE; }
-void TListView::SetChecked(int row, bool value) { ListView_SetCheckState(Handle(), row, value); }
+void TListView::SetChecked(int row, bool value)
+{
+    settingCheck_ = true;
+    ListView_SetCheckState(Handle(), row, value);
+    settingCheck_ = false;
+}
 
 int TListView::Selected() const
 {
@@ -657,9 +667,34 @@ void TListView::SetSelected(int row)
 {
     if (row < 0) {
         ListView_SetItemState(Handle(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-        return;
+    } else {
+        ListView_SetItemState(Handle(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }
-    ListView_SetItemState(Handle(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ChooseSelected();
+}
+
+int TListView::Chosen() const
+{
+    if (chosenId_ == 0)
+        return -1;
+    LVFINDINFOW find{};
+    find.flags = LVFI_PARAM;
+    find.lParam = chosenId_;
+    return static_cast<int>(SendMessageW(Handle(), LVM_FINDITEMW, static_cast<WPARAM>(-1),
+                                         reinterpret_cast<LPARAM>(&find)));
+}
+
+void TListView::ChooseSelected()
+{
+    chosenId_ = 0;
+    const int row = Selected();
+    if (row < 0)
+        return;
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    if (SendMessageW(Handle(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+        chosenId_ = item.lParam;
 }
 
 void TListView::BeginUpdate() { SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0); }
@@ -672,17 +707,45 @@ void TListView::EndUpdate()
 
 LRESULT TListView::WndProc(UINT msg, WPARAM wp, LPARAM lp)
 {
-    if (msg == WM_SETCURSOR && LOWORD(lp) == HTCLIENT && reinterpret_cast<HWND>(wp) == Handle()) {
-        ::SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));
-        return TRUE;
+    switch (msg) {
+    case WM_SETCURSOR:
+        if (LOWORD(lp) == HTCLIENT && reinterpret_cast<HWND>(wp) == Handle()) {
+            ::SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));
+            return TRUE;
+        }
+        break;
+    case WM_KEYDOWN:
+        switch (wp) {
+        case VK_UP:
+        case VK_DOWN:
+        case VK_HOME:
+        case VK_END:
+        case VK_PRIOR:
+        case VK_NEXT: {
+            const LRESULT result = TWinControl::WndProc(msg, wp, lp);
+            ChooseSelected();
+            return result;
+        }
+        }
+        break;
     }
     return TWinControl::WndProc(msg, wp, lp);
 }
 
 bool TListView::Notify(NMHDR* header, LRESULT& /*result*/)
 {
-    if (header->code == static_cast<UINT>(NM_CLICK) && OnClick)
-        OnClick();
+    if (header->code == static_cast<UINT>(NM_CLICK)) {
+        ChooseSelected();
+        if (OnClick)
+            OnClick();
+    } else if (header->code == LVN_ITEMCHANGED && !settingCheck_ && OnItemChecked) {
+        const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
+        const UINT oldImage = change->uOldState & LVIS_STATEIMAGEMASK;
+        const UINT newImage = change->uNewState & LVIS_STATEIMAGEMASK;
+        // A row that has just got its first check box image was not clicked.
+        if ((change->uChanged & LVIF_STATE) && oldImage != 0 && newImage != 0 && oldImage != newImage)
+            OnItemChecked(change->iItem);
+    }
     return false;
 }
 

@@ -256,13 +256,20 @@ public:
     bool Checked(int row) const;
     void SetChecked(int row, bool value);
     int Selected() const;  // -1 without a selection
+    // Selects the row and makes it the chosen one; -1 clears both.
     void SetSelected(int row);
     // Between the two the list does not redraw or recount its scroll range for every change,
     // which would make filling a long list grow with the square of its rows.
     void BeginUpdate();
     void EndUpdate();
+    // The row the user last clicked or moved to with the keyboard (or the program selected);
+    // -1 when there is none or it has gone. Hot tracking selects the row under a resting
+    // pointer, which does not make it the chosen one.
+    int Chosen() const;
 
     std::function<void()> OnClick;
+    // The user ticked or cleared a row's check box; not raised when the program sets it.
+    std::function<void(int row)> OnItemChecked;
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -271,6 +278,13 @@ protected:
 private:
     std::string ItemText(int row, int column) const;
     void SetItemText(int row, int column, std::string_view text);
+    void ChooseSelected();
+
+    // Every row carries an id of its own in its item data, so the chosen row is found again
+    // after rows before it have gone.
+    LPARAM nextId_ = 0;
+    LPARAM chosenId_ = 0;
+    bool settingCheck_ = false;
 };
 
 }  // namespace vcl

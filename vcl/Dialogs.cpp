@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include "util/SystemLibrary.h"
 #include "vcl/Forms.h"
 #include "vcl/Strings.h"
 
@@ -31,7 +32,9 @@ bool TOpenDialog::Execute()
     ofn.nMaxFile = static_cast<DWORD>(std::size(file));
     ofn.lpstrInitialDir = dir.empty() ? nullptr : dir.c_str();
     ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
-    if (!GetOpenFileNameW(&ofn))
+    // comdlg32 starts Common Controls with it: bound at run time (util/SystemLibrary.h).
+    const auto open = util::SystemFunction<decltype(&GetOpenFileNameW)>(L"comdlg32.dll", "GetOpenFileNameW");
+    if (!open || !open(&ofn))
         return false;
     FileName = Narrow(file);
     return true;

@@ -1,10 +1,9 @@
 #include "vcl/Forms.h"
 
-#include <uxtheme.h>
-
 #include <algorithm>
 #include <stdexcept>
 
+#include "util/SystemLibrary.h"
 #include "vcl/Strings.h"
 
 namespace vcl {
@@ -255,6 +254,15 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp)
 
 namespace {
 
+// UxTheme and Common Controls are no known DLLs: they are bound at run time from System32
+// (util/SystemLibrary.h).
+void UseClassicLook(HWND window)
+{
+    using SetThemeFn = HRESULT(WINAPI*)(HWND, LPCWSTR, LPCWSTR);
+    if (const auto set = util::SystemFunction<SetThemeFn>(L"uxtheme.dll", "SetWindowTheme"))
+        set(window, L"", L"");
+}
+
 std::wstring TitleFromExe()
 {
     wchar_t path[MAX_PATH]{};
@@ -296,12 +304,13 @@ TApplication::~TApplication()
 void TApplication::Initialize()
 {
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_LISTVIEW_CLASSES};
-    InitCommonControlsEx(&icc);
+    if (const auto init = util::SystemFunction<decltype(&InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx"))
+        init(&icc);
     hintWindow_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
     // The themed tip ignores its colour; the classic one honours HintColor.
-    SetWindowTheme(hintWindow_, L"", L"");
+    UseClassicLook(hintWindow_);
     ApplyHintSettings();
 }
 

@@ -29,7 +29,7 @@ private:
 struct ImageListTraits {
     using pointer = HIMAGELIST;
     static pointer invalid() noexcept { return nullptr; }
-    static void close(pointer h) noexcept { ImageList_Destroy(h); }
+    static void close(pointer h) noexcept;
 };
 using ImageListHandle = util::UniqueHandle<ImageListTraits>;
 

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/ListFile.h"
 #include "app/WatchList.h"
 #include "tests/app/AppTestSupport.h"
 #include "vcl/IniFiles.h"
+#include "vcl/Strings.h"
 
 namespace {
 
@@ -37,6 +39,24 @@ protected:
         return text.substr(at, text.find("\r\n", at) - at);
     }
 };
+
+// Names of the temp files of a save of listFile that lie in its folder.
+std::vector<std::string> TempFilesOf(const std::string& listFile)
+{
+    const size_t slash = listFile.find_last_of('\\');
+    const std::string folder = listFile.substr(0, slash + 1), name = listFile.substr(slash + 1);
+    std::vector<std::string> temps;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return temps;
+    do {
+        if (app::IsListTempName(name, found.cFileName))
+            temps.push_back(found.cFileName);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return temps;
+}
 
 std::vector<std::string> Rows(const app::TForm_Main& form)
 {
@@ -82,6 +102,36 @@ TEST(ListValue, FlagIsCheckedOnlyForExactlyOne)
         EXPECT_EQ(e.Enabled, std::string(flag) == "1") << '"' << flag << '"';
         EXPECT_EQ(e.RunParams, "R");
     }
+}
+
+TEST(ListValue, ListFileIsTheExeWithIniInsteadOfItsExtension)
+{
+    EXPECT_EQ(app::ListFileOf("D:\\Tools\\watch.exe"), "D:\\Tools\\watch.ini");
+    EXPECT_EQ(app::ListFileOf("D:\\v1.2\\watch"), "D:\\v1.2\\watch.ini");
+    EXPECT_EQ(app::ListFileOf("D:\\Tools\\watch.old.exe"), "D:\\Tools\\watch.old.ini");
+}
+
+TEST(ListValue, OnlyThisListsOwnTempNamesAreTakenForStale)
+{
+    EXPECT_EQ(app::ListTempName("C:\\T\\VoktaCheck.ini", 0x1A2B), "C:\\T\\VoktaCheck.ini.vk1A2B.tmp");
+    const struct {
+        const char* name;
+        bool ours;
+    } cases[] = {
+        {"VoktaCheck.ini.vk1A2B.tmp", true},
+        {"VoktaCheck.ini.vk0.tmp", true},
+        {"voktacheck.INI.VKffff.TMP", true},  // the file system ignores case
+        {"VoktaCheck.ini.vk.tmp", false},     // no number
+        {"VoktaCheck.ini.vk12G4.tmp", false}, // not hex
+        {"VoktaCheck.ini.vk123456789.tmp", false},
+        {"VoktaCheck.ini.vk12.tmp.bak", false},
+        {"Other.ini.vk12.tmp", false},        // another list in the same folder
+        {"xVoktaCheck.ini.vk12.tmp", false},
+        {"VoktaCheck.ini", false},
+        {"vkl1234.tmp", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::IsListTempName("VoktaCheck.ini", c.name), c.ours) << c.name;
 }
 
 TEST(ListValue, CleanFieldKeepsFieldsApart)
@@ -320,40 +370,146 @@ TEST_F(ListFileTest, FailedSaveKeepsTheOldFileAndSaysWhere)
     }
     EXPECT_EQ(message, "Unable to write to " + ListFile());
     EXPECT_EQ(FileText(), old);
-
-    // Nothing of the attempt is left beside the file.
-    std::string folder = ListFile().substr(0, ListFile().find_last_of('\\') + 1);
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "vkl*.tmp").c_str(), &found);
-    EXPECT_EQ(find, INVALID_HANDLE_VALUE) << found.cFileName;
-    if (find != INVALID_HANDLE_VALUE)
-        FindClose(find);
+    EXPECT_EQ(TempFilesOf(ListFile()), std::vector<std::string>{}) << "nothing of the attempt is left";
 
     SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
     form->LoadSaveList(true);
     EXPECT_EQ(Value(2), "1\tB\tT\tC:\\new.exe\t");
 }
 
-TEST_F(ListFileTest, FailedSaveStopsTheCloseAndTheNextCloseTriesAgain)
+TEST_F(ListFileTest, StaleTempFilesOfThisListGoAtTheNextSave)
 {
-    WriteFile("[Item]\r\n");
+    const std::string folder = ListFile().substr(0, ListFile().find_last_of('\\') + 1);
+    const std::vector<std::string> stale = {app::ListTempName(ListFile(), 0x1A2B), app::ListTempName(ListFile(), 7)};
+    // What a cut-short save leaves: a part of the new list.
+    for (const std::string& name : stale)
+        testsupport::WriteFileBytes(name, "[Item]\r\nItem001=1\tA\tS\tC:\\half");
+    const std::vector<std::string> others = {folder + "Other.ini.vk12.tmp", ListFile() + ".vk12.tmp.bak",
+                                             folder + "vkl12AB.tmp"};
+    for (const std::string& name : others)
+        testsupport::WriteFileBytes(name, "not ours");
+
+    auto form = MakeForm();
+    form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
+    form->LoadSaveList(true);
+
+    EXPECT_EQ(TempFilesOf(ListFile()), std::vector<std::string>{});
+    for (const std::string& name : others) {
+        EXPECT_EQ(testsupport::ReadFileBytes(name), "not ours") << name;
+        DeleteFileA(name.c_str());
+    }
+    EXPECT_EQ(Value(1), "1\tB\tT\tC:\\new.exe\t");
+}
+
+// A folder that takes no new file: here the list's name is so long that the temp file's name,
+// longer still, is more than a file system allows, while the list itself (in a folder short
+// enough for the profile functions' MAX_PATH) can be written.
+TEST_F(ListFileTest, WrittenInPlaceWhenNoTempFileCanBeMade)
+{
+    const std::string list = "C:\\" + std::string(246, 'l') + ".ini";
+    testsupport::WriteFileBytes(list, "[Mine]\r\nkeep=yes\r\n[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n"
+                                      "Item002=1\tA\tS\tC:\\gone.exe\t\r\n");
+    const std::string temp = app::ListTempName(list, 1);
+    ASSERT_EQ(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE)
+        << "the folder should take no temp file";
+
+    app::SaveListFile(list, {{true, "B", "T", "C:\\new.exe", "-p"}});
+
+    const std::string text = testsupport::ReadFileBytes(list);
+    EXPECT_NE(text.find("[Mine]\r\nkeep=yes"), std::string::npos) << text;
+    EXPECT_NE(text.find("Item001=1\tB\tT\tC:\\new.exe\t-p"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Item002"), std::string::npos) << text;
+    EXPECT_EQ(TempFilesOf(list), std::vector<std::string>{});
+
+    // Read-only, the list cannot be written in place either, and says so.
+    SetFileAttributesA(list.c_str(), FILE_ATTRIBUTE_READONLY);
+    std::string message;
+    try {
+        app::SaveListFile(list, {});
+    } catch (const vcl::EIniFileException& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, "Unable to write to " + list);
+    EXPECT_EQ(testsupport::ReadFileBytes(list), text);
+    SetFileAttributesA(list.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(list.c_str());
+}
+
+// The save failed: the close says why, naming the file, and asks whether to close anyway, with
+// No as the default. No keeps the window and the next close tries again; Yes closes without
+// saving.
+TEST_F(ListFileTest, FailedSaveAtCloseAsksWhetherToCloseWithoutSaving)
+{
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDNO ? "no" : "yes");
+        const std::string old = "[Item]\r\n";
+        WriteFile(old);
+        auto form = MakeForm();
+        form->Show();
+        form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
+        SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_READONLY);
+        std::vector<std::string> reports;
+        vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };
+        {
+            apptest::MessageBoxAnswer box(answer);
+            SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
+            ASSERT_TRUE(box.Answered()) << "no question came up";
+            EXPECT_NE(box.Text().find(vcl::Widen("Unable to write to " + ListFile())), std::wstring::npos)
+                << vcl::Narrow(box.Text());
+            EXPECT_EQ(box.DefaultButton(), IDNO);
+        }
+        EXPECT_EQ(FileText(), old);
+        SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (answer == IDYES) {
+            EXPECT_FALSE(IsWindowVisible(form->Handle()));
+            EXPECT_EQ(form->Tray_Main, nullptr);
+        } else {
+            EXPECT_TRUE(IsWindowVisible(form->Handle()));
+            EXPECT_NE(form->Tray_Main, nullptr);
+            SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
+            EXPECT_FALSE(IsWindowVisible(form->Handle()));
+            EXPECT_EQ(Value(1), "1\tB\tT\tC:\\new.exe\t");
+        }
+        vcl::Application->OnException = nullptr;
+        EXPECT_EQ(reports, std::vector<std::string>{});
+    }
+}
+
+TEST_F(ListFileTest, CloseWritesTheListWithoutAQuestionWhenTheSaveWorks)
+{
     auto form = MakeForm();
     form->Show();
     form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
-    SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_READONLY);
+    SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(form->Handle()));
+    EXPECT_EQ(Value(1), "1\tB\tT\tC:\\new.exe\t");
+}
 
+// Log-off and shut-down, as the system sends them: the question is answered yes at once, and
+// the list is on disk before the end-session message returns, even rows never saved before.
+TEST_F(ListFileTest, SessionEndSavesTheList)
+{
+    WriteFile("[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n");
+    auto form = MakeForm();
+    form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
+
+    EXPECT_EQ(SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    EXPECT_EQ(Value(2), "<none>") << "the question alone writes nothing";
+    SendMessageW(form->Handle(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(Value(2), "<none>") << "a session end that was called off writes nothing";
+    SendMessageW(form->Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(Value(1), "1\tA\tS\tC:\\old.exe\t");
+    EXPECT_EQ(Value(2), "1\tB\tT\tC:\\new.exe\t");
+
+    // A list that cannot be written keeps the session end quiet: nobody is there to answer.
+    form->AddEntry(form->List_InfoUsed.get(), "C", "U", "C:\\third.exe", "", true);
+    SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_READONLY);
     std::vector<std::string> reports;
     vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };
-    SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(reports, std::vector<std::string>{"Unable to write to " + ListFile()});
-    EXPECT_TRUE(IsWindowVisible(form->Handle()));
-    EXPECT_EQ(Value(1), "<none>");
-
-    SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
-    SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
+    SendMessageW(form->Handle(), WM_ENDSESSION, TRUE, 0);
     vcl::Application->OnException = nullptr;
-    EXPECT_EQ(reports.size(), 1u);
-    EXPECT_EQ(Value(1), "1\tB\tT\tC:\\new.exe\t");
+    EXPECT_EQ(reports, std::vector<std::string>{});
+    EXPECT_EQ(Value(3), "<none>");
 }
 
 }  // namespace

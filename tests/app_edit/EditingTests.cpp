@@ -1,6 +1,8 @@
 // Editing the watch list through the real buttons, list and program box of the main window.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -160,7 +162,10 @@ INSTANTIATE_TEST_SUITE_P(
         ModifyCase{"NoSelectionDoesNothing", -1, kProgramC, "Button", "Crash", kRow1Untouched},
         ModifyCase{"ResetsCounterKeepsCheckBoxAndRunParameters", 1, kProgramC, "Button", "Crash",
                    {"0", "Button", "Crash", kProgramC, "-b", false}},
-        ModifyCase{"EmptyClassIsStoredAsItIs", 1, kProgramC, "", "Crash", {"0", "", "Crash", kProgramC, "-b", false}},
+        // A row with an empty field would be dropped by the next start: refused, as Add refuses it.
+        ModifyCase{"EmptyClassIsRefused", 1, kProgramC, "", "Crash", kRow1Untouched},
+        ModifyCase{"EmptySignatureIsRefused", 1, kProgramC, "Button", "", kRow1Untouched},
+        ModifyCase{"EmptyProgramIsRefused", 1, "", "Button", "Crash", kRow1Untouched},
         // A tab would shift the fields of the row's value in the file.
         ModifyCase{"TabAndLineBreakBecomeSpaces", 1, kProgramC, "But\tton", "Crash\r\nhere",
                    {"0", "But ton", "Crash  here", kProgramC, "-b", false}},
@@ -420,6 +425,156 @@ TEST_F(RunMinimized, BoxStillWorksAfterTheCloseHasReleasedTheIcon)
     Click(*form->Check_showMin);
     EXPECT_TRUE(form->Check_showMin->Checked());
     EXPECT_FALSE(form->Check_showMin->TabStop());
+}
+
+// ---------------------------------------------------------------- The file follows every change
+
+// A row's value as it stands in the list file, "<none>" without it.
+std::string FileValue(int n)
+{
+    const std::string text = testsupport::ReadFileBytes(SuiteListFile());
+    char key[32];
+    std::snprintf(key, sizeof key, "\nItem%03d=", n);
+    size_t at = text.find(key);
+    if (at == std::string::npos)
+        return "<none>";
+    at += std::strlen(key);
+    return text.substr(at, text.find("\r\n", at) - at);
+}
+
+void PressKey(const vcl::TListView& list, WPARAM key)
+{
+    SendMessageW(list.Handle(), WM_KEYDOWN, key, 0);
+    SendMessageW(list.Handle(), WM_KEYUP, key, 0xC0000000);
+}
+
+TEST_F(Editing, EachKindOfChangeIsInTheFileAtOnce)
+{
+    SetProgram(*form->Edit_File, kProgramA);
+    form->Edit_Comp->SetText("Static");
+    form->Edit_Code->SetText("Error");
+    form->Edit_Para->SetText("-a");
+    Click(*form->Butt_add);
+    EXPECT_EQ(FileValue(1), "1\tStatic\tError\t" + kProgramA + "\t-a") << "Add";
+    SetProgram(*form->Edit_File, kProgramB);
+    Click(*form->Butt_add);
+    EXPECT_EQ(FileValue(2), "1\tStatic\tError\t" + kProgramB + "\t-a") << "second Add";
+
+    form->List_InfoUsed->SetSelected(0);
+    form->Edit_Code->SetText("Fatal");
+    Click(*form->Butt_mod);
+    EXPECT_EQ(FileValue(1), "1\tStatic\tFatal\t" + kProgramB + "\t-a") << "Modify";
+
+    // The check box, as the user works it: the space bar on the focused row.
+    form->List_InfoUsed->SetFocus();
+    form->List_InfoUsed->SetSelected(1);
+    PressKey(*form->List_InfoUsed, VK_SPACE);
+    ASSERT_FALSE(form->List_InfoUsed->Checked(1));
+    EXPECT_EQ(FileValue(2), "0\tStatic\tError\t" + kProgramB + "\t-a") << "check box cleared";
+    PressKey(*form->List_InfoUsed, VK_SPACE);
+    EXPECT_EQ(FileValue(2), "1\tStatic\tError\t" + kProgramB + "\t-a") << "check box ticked";
+
+    form->List_InfoUsed->SetSelected(0);
+    Click(*form->Butt_del);
+    EXPECT_EQ(FileValue(1), "1\tStatic\tError\t" + kProgramB + "\t-a") << "Delete";
+    EXPECT_EQ(FileValue(2), "<none>");
+
+    // A duplicate Add changes nothing, and neither does the file.
+    const std::string before = testsupport::ReadFileBytes(SuiteListFile());
+    form->Edit_Code->SetText("Error");
+    Click(*form->Butt_add);
+    ASSERT_EQ(form->List_InfoUsed->Count(), 1);
+    EXPECT_EQ(testsupport::ReadFileBytes(SuiteListFile()), before);
+}
+
+TEST_F(Editing, ASaveThatFailsAfterAChangeSaysSoAndTheRowsStay)
+{
+    testsupport::WriteFileBytes(SuiteListFile(), "[Item]\r\n");
+    SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
+    std::vector<std::string> reports;
+    vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };
+    SetProgram(*form->Edit_File, kProgramA);
+    form->Edit_Comp->SetText("Static");
+    form->Edit_Code->SetText("Error");
+    Click(*form->Butt_add);
+    vcl::Application->OnException = nullptr;
+    SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    EXPECT_EQ(reports, std::vector<std::string>{"Unable to write to " + SuiteListFile()});
+    ASSERT_EQ(form->List_InfoUsed->Count(), 1);
+    EXPECT_EQ(form->List_InfoUsed->SubItem(0, 2), kProgramA);
+}
+
+// ---------------------------------------------------------------- Modify and Delete under hot tracking
+
+class HotTracking : public FormTest {
+protected:
+    void SetUp() override
+    {
+        FormTest::SetUp();
+        AddRow("Static", "Error", kProgramA, "-a");
+        AddRow("Edit", "Fail", kProgramB, "-b");
+        AddRow("Button", "Crash", kProgramC, "-c");
+    }
+    // Leaves the pointer resting on a row until hot tracking has selected it.
+    bool RestOn(int row)
+    {
+        POINT p = RowPoint(*form->List_InfoUsed, row);
+        ClientToScreen(form->List_InfoUsed->Handle(), &p);
+        return PointAt(p) && testsupport::WaitFor([&] {
+                   KeepPointerAt(p);
+                   return form->List_InfoUsed->Selected() == row;
+               });
+    }
+    void TearDown() override
+    {
+        ParkPointer();
+        FormTest::TearDown();
+    }
+};
+
+TEST_F(HotTracking, ModifyChangesTheClickedRowNotTheOneUnderTheRestingPointer)
+{
+    ClickList(*form->List_InfoUsed, RowPoint(*form->List_InfoUsed, 0));
+    ASSERT_EQ(form->Edit_Comp->Text(), "Static");
+    ASSERT_TRUE(RestOn(2)) << "hot tracking did not select the row under the pointer";
+    form->Edit_Code->SetText("Changed");
+
+    Click(*form->Butt_mod);
+
+    EXPECT_EQ(ReadRow(*form->List_InfoUsed, 0), (RowText{"0", "Static", "Changed", kProgramA, "-a", true}));
+    EXPECT_EQ(ReadRow(*form->List_InfoUsed, 2), (RowText{"0", "Button", "Crash", kProgramC, "-c", true}));
+    EXPECT_EQ(form->List_InfoUsed->Selected(), 2) << "hot tracking keeps its look";
+}
+
+TEST_F(HotTracking, DeleteRemovesTheClickedRowNotTheOneUnderTheRestingPointer)
+{
+    ClickList(*form->List_InfoUsed, RowPoint(*form->List_InfoUsed, 1));
+    ASSERT_TRUE(RestOn(2));
+
+    Click(*form->Butt_del);
+
+    ASSERT_EQ(form->List_InfoUsed->Count(), 2);
+    EXPECT_EQ(form->List_InfoUsed->SubItem(0, 2), kProgramA);
+    EXPECT_EQ(form->List_InfoUsed->SubItem(1, 2), kProgramC);
+    // The chosen row has gone: a second Delete has nothing to act on.
+    Click(*form->Butt_del);
+    EXPECT_EQ(form->List_InfoUsed->Count(), 2);
+}
+
+TEST_F(HotTracking, ARowChosenWithTheKeyboardIsTheOneDeleted)
+{
+    ClickList(*form->List_InfoUsed, RowPoint(*form->List_InfoUsed, 0));
+    form->List_InfoUsed->SetFocus();
+    PressKey(*form->List_InfoUsed, VK_DOWN);
+    ASSERT_EQ(form->List_InfoUsed->Selected(), 1);
+    ASSERT_TRUE(RestOn(2));
+
+    Click(*form->Butt_del);
+
+    ASSERT_EQ(form->List_InfoUsed->Count(), 2);
+    EXPECT_EQ(form->List_InfoUsed->SubItem(0, 2), kProgramA);
+    EXPECT_EQ(form->List_InfoUsed->SubItem(1, 2), kProgramC);
 }
 
 }  // namespace

@@ -125,30 +125,11 @@ public:
     }
 
 private:
-    static BOOL CALLBACK TakeDialog(HWND window, LPARAM found)
-    {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(window, &pid);
-        char cls[64] = {};
-        GetClassNameA(window, cls, sizeof cls);
-        if (pid != GetCurrentProcessId() || !IsWindowVisible(window) || std::string(cls) != "#32770")
-            return TRUE;
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-
-    static HWND FindDialog()
-    {
-        HWND found = nullptr;
-        EnumWindows(TakeDialog, reinterpret_cast<LPARAM>(&found));
-        return found;
-    }
-
     void Run()
     {
         HWND dialog = nullptr;
         const DWORD end = GetTickCount() + 20000;
-        while (!(dialog = FindDialog()) && static_cast<LONG>(end - GetTickCount()) > 0)
+        while (!(dialog = testsupport::FindOwnDialog()) && static_cast<LONG>(end - GetTickCount()) > 0)
             Sleep(50);
         if (!dialog)
             return;

@@ -35,6 +35,29 @@ std::int64_t ExpectedWaitMs(int milliseconds)
     return static_cast<std::int64_t>(milliseconds * perPass / (1.0 + perPass));
 }
 
+namespace {
+
+BOOL CALLBACK TakeOwnDialog(HWND window, LPARAM found)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char cls[64] = {};
+    GetClassNameA(window, cls, sizeof cls);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(window) || std::string(cls) != "#32770")
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND FindOwnDialog()
+{
+    HWND found = nullptr;
+    EnumWindows(TakeOwnDialog, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 std::string ExeFolder()
 {
     char path[MAX_PATH]{};

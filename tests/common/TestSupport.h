@@ -33,6 +33,9 @@ inline SYSTEMTIME At(WORD hour, WORD minute, WORD second, WORD ms = 0)
     return t;
 }
 
+// A visible dialog (a message box, the file dialog) of this process, or null.
+HWND FindOwnDialog();
+
 // The folder of the running test program, with a trailing backslash.
 std::string ExeFolder();
 

@@ -87,6 +87,72 @@ TEST(Restart, BothInstancesEnd)
     EXPECT_EQ(dog.Count(0), "1");
 }
 
+// The relaunch starts in the program's own folder, wherever the watchdog itself runs.
+TEST(Restart, ProgramIsLaunchedInItsOwnFolder)
+{
+    WatchedProgram program;
+    program.Start("Error");
+    Watchdog dog;
+    const std::string cwdLog = program.InfoFile() + ".cwd";
+    dog.AddRow("Static", "error", program.Path(),
+               program.RelaunchParams("calm") + " --cwd-log " + vktest::QuoteArg(cwdLog));
+    const std::string folder = app::ProgramFolder(program.Path());
+    char ours[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, ours);
+    ASSERT_FALSE(inspect::SamePath(ours, folder)) << "the test must run elsewhere";
+
+    dog.TickAt(At(12, 0, 0));
+
+    ASSERT_TRUE(program.WaitRelaunches(1));
+    const std::string expected = "cwd " + std::to_string(program.Relaunches()[0].pid) + " " + folder;
+    std::string log;
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+        log = testsupport::ReadFileBytes(cwdLog);
+        return log.find("\r\n") != std::string::npos;
+    }));
+    EXPECT_TRUE(inspect::SamePath(log.substr(0, log.find("\r\n")), expected)) << log << " / " << expected;
+}
+
+TEST(Restart, ProgramFolderOfAPath)
+{
+    EXPECT_EQ(app::ProgramFolder("C:\\Server\\server.exe"), "C:\\Server");
+    EXPECT_EQ(app::ProgramFolder("C:\\server.exe"), "C:\\");
+    EXPECT_EQ(app::ProgramFolder("\\\\host\\share\\a.exe"), "\\\\host\\share");
+    EXPECT_EQ(app::ProgramFolder("server.exe"), "");
+}
+
+// A stop that fails (the close request dropped, the kill refused, as for a program that runs with
+// rights the watchdog lacks) launches nothing: a second copy would run beside the first. The
+// counter shows the attempt and the next minute tries again, as usual.
+TEST(Restart, NoLaunchWhileTheProgramOutlivesItsKill)
+{
+    struct KillRefused {
+        KillRefused() { app::ReplaceKill([](const std::string&) {}); }
+        ~KillRefused() { app::ReplaceKill(nullptr); }
+    };
+    WatchedProgram program;
+    vktest::ChildProcess& first = program.Start("Error", true);
+    Watchdog dog;
+    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+    {
+        KillRefused refused;
+        dog.TickAt(At(12, 0, 0));
+        EXPECT_EQ(dog.Count(0), "1");
+        EXPECT_TRUE(first.Running());
+        EXPECT_EQ(program.Running(), 1) << "a second copy was launched";
+        dog.TickAt(At(12, 1, 0));
+        EXPECT_EQ(dog.Count(0), "2");
+        EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 2) << "the next minute tries again";
+        EXPECT_EQ(program.Running(), 1);
+        EXPECT_TRUE(program.Relaunches().empty());
+    }
+    // With the kill working again, the next minute ends the program and launches it.
+    dog.TickAt(At(12, 2, 0));
+    EXPECT_TRUE(first.WaitExit(0ms));
+    EXPECT_TRUE(program.WaitRelaunches(1));
+    EXPECT_EQ(dog.Count(0), "3");
+}
+
 // vkprobe tells the show mode and the command line it was launched with.
 class Probe {
 public:

@@ -135,6 +135,47 @@ TEST(FindOrKillProcess, KillModeLeavesOtherProgramsRunning)
     EXPECT_TRUE(::IsWindow(other.Window("Bystander")));
 }
 
+// Wine runs every process in one session: the lookup puts one process in another session.
+DWORD g_elsewhere = 0;
+
+class OtherSession {
+public:
+    explicit OtherSession(DWORD processId)
+    {
+        g_elsewhere = processId;
+        inspect::ForceSessionLookup([](DWORD id) -> std::optional<DWORD> {
+            if (id == g_elsewhere)
+                return 7;
+            DWORD session = 0;
+            return ::ProcessIdToSessionId(id, &session) ? std::optional<DWORD>(session) : std::nullopt;
+        });
+    }
+    ~OtherSession() { inspect::ForceSessionLookup(nullptr); }
+    OtherSession(const OtherSession&) = delete;
+    OtherSession& operator=(const OtherSession&) = delete;
+};
+
+TEST(FindOrKillProcess, OnlyProcessesOfOurOwnSessionCount)
+{
+    TempDir dir;
+    const std::string exe = CopyFixture(dir, "Shared.exe");
+    Fixture mine({"--window", "Mine"}, exe);
+    Fixture theirs({"--window", "Theirs"}, exe);
+    ASSERT_TRUE(mine.Ready());
+    ASSERT_TRUE(theirs.Ready());
+    OtherSession elsewhere(theirs.Id());
+
+    inspect::FindOrKillProcess(exe, ProcessMode::Kill);
+    EXPECT_TRUE(mine.Process().WaitExit());
+    EXPECT_FALSE(theirs.Process().WaitExit(1s)) << "another session's copy was killed";
+    EXPECT_FALSE(inspect::FindOrKillProcess(exe, ProcessMode::Check))
+        << "another session's copy counts as running";
+
+    // Without the filter's lookup the same copy is seen again.
+    inspect::ForceSessionLookup(nullptr);
+    EXPECT_TRUE(inspect::FindOrKillProcess(exe, ProcessMode::Check));
+}
+
 TEST(GetProcessPath, The9xMethodIsUsedWhenThatFamilyIsForced)
 {
     TempDir dir;

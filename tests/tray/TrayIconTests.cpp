@@ -401,6 +401,14 @@ TEST(TrayIcon, TaskbarCreatedAddsTheIconAgainOnlyWhileVisible)
     EXPECT_TRUE(testsupport::WaitFor([&] { return log.Count(NIM_ADD) == 1; }));
 }
 
+// Whether an elevated program hears the shell cannot be seen here (Wine has no integrity levels);
+// what can be seen is that the system took the component's word for both messages.
+TEST(TrayIcon, ShellMessagesAreLetThroughFromProcessesWithFewerRights)
+{
+    ThTrayIcon icon(nullptr);
+    EXPECT_TRUE(icon.ShellMessagesAllowed());
+}
+
 TEST(TrayIcon, EndOfSessionRemovesTheIconAndKeepsItWanted)
 {
     ShellLog log;
