@@ -8,6 +8,7 @@
 #include "app/ListFile.h"
 #include "app/WatchList.h"
 #include "tests/app/AppTestSupport.h"
+#include "util/Handle.h"
 #include "vcl/IniFiles.h"
 #include "vcl/Strings.h"
 
@@ -319,6 +320,26 @@ TEST_F(ListFileTest, ShrunkListLeavesNoStaleKeysAndKeepsOtherSections)
     EXPECT_STREQ(keep, "yes");
 }
 
+// Deleting every row must empty the section: rows left in the file would come back at the next start.
+TEST_F(ListFileTest, EmptiedListLeavesNoRowsAndKeepsOtherSections)
+{
+    WriteFile("[Mine]\r\nkeep=yes\r\n[Item]\r\nItem001=1\tA\tS\tC:\\1.exe\t\r\nItem002=0\tB\tT\tC:\\2.exe\t\r\n");
+    {
+        auto form = MakeForm();
+        ASSERT_EQ(form->List_InfoUsed->Count(), 2);
+        while (form->List_InfoUsed->Count() > 0)
+            form->List_InfoUsed->Delete(0);
+        form->LoadSaveList(true);
+    }
+    EXPECT_EQ(Value(1), "<none>");
+    EXPECT_EQ(Value(2), "<none>");
+    char keep[16];
+    GetPrivateProfileStringA("Mine", "keep", "", keep, sizeof keep, ListFile().c_str());
+    EXPECT_STREQ(keep, "yes");
+    auto form = MakeForm();
+    EXPECT_EQ(form->List_InfoUsed->Count(), 0);
+}
+
 TEST_F(ListFileTest, AddEntryRefusesIncompleteDuplicateAndOverlongRows)
 {
     auto form = MakeForm();
@@ -373,6 +394,36 @@ TEST_F(ListFileTest, FailedSaveKeepsTheOldFileAndSaysWhere)
     EXPECT_EQ(TempFilesOf(ListFile()), std::vector<std::string>{}) << "nothing of the attempt is left";
 
     SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
+    form->LoadSaveList(true);
+    EXPECT_EQ(Value(2), "1\tB\tT\tC:\\new.exe\t");
+}
+
+// The new list is written beside the file and put in its place in one step: when that step is
+// refused (another program holds the file and lets nobody replace it), the file keeps its old
+// bytes and the attempt leaves nothing behind.
+TEST_F(ListFileTest, RefusedReplaceKeepsTheOldBytesAndNoTempFile)
+{
+    const std::string old = "[Mine]\r\nkeep=yes\r\n[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n";
+    WriteFile(old);
+    auto form = MakeForm();
+    form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
+
+    std::string message;
+    {
+        // Readers and writers are let in, but nobody may delete or replace the file.
+        const util::FileHandle holder(CreateFileA(ListFile().c_str(), GENERIC_READ,
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(holder);
+        try {
+            form->LoadSaveList(true);
+        } catch (const vcl::EIniFileException& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(FileText(), old);
+    }
+    EXPECT_EQ(message, "Unable to write to " + ListFile());
+    EXPECT_EQ(TempFilesOf(ListFile()), std::vector<std::string>{}) << "nothing of the attempt is left";
     form->LoadSaveList(true);
     EXPECT_EQ(Value(2), "1\tB\tT\tC:\\new.exe\t");
 }
