@@ -20,22 +20,23 @@ else
 fi
 
 . "$root/scripts/xdisplay.sh"
+. "$root/scripts/wine-env.sh"
 vokta_own_display
 
 bench="$root/build/x86_64/bench"
 prefix="$bench/wine"
 rm -rf "$prefix"
-bash "$root/scripts/wine-prefix.sh" "$prefix" 1280x1024
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+bash "$root/scripts/wine-prefix.sh" "$prefix" "$VOKTA_DESKTOP"
+vokta_wine_env "$prefix"
 
 # Runs one program; the prefix's leftovers end with it, so the next one starts from a clean desktop.
 run() {
   echo "== $*"
   set +e
-  (cd "$bench" && /usr/lib/wine/wine64 "$@")
+  (cd "$bench" && "$VOKTA_WINE" "$@")
   local rc=$?
   set -e
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  "$VOKTA_WINESERVER" -k 2>/dev/null || true
   return $rc
 }
 

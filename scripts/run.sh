@@ -5,6 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/deps.sh"
 bash "$root/scripts/build.sh" x86_64 VoktaCheck
 . "$root/scripts/xdisplay.sh"
+. "$root/scripts/wine-env.sh"
 had_display=${DISPLAY:-}
 vokta_display
 export WINEPREFIX=${WINEPREFIX:-$HOME/.wine-voktacheck}
@@ -14,6 +15,6 @@ echo "Starting VoktaCheck (its list file is build/x86_64/VoktaCheck.ini)"
 if [ "$had_display" != "$DISPLAY" ]; then
   echo "No display was found: started a virtual one on $DISPLAY, with a Wine desktop (frames, taskbar, tray)."
   echo "Look at it with: DISPLAY=$DISPLAY import -window root shot.png"
-  exec env WINEDEBUG=-all /usr/lib/wine/wine64 explorer /desktop=VoktaCheck,1280x1024 "$exe"
+  exec env WINEDEBUG=-all "$VOKTA_WINE" explorer "/desktop=VoktaCheck,$VOKTA_DESKTOP" "$exe"
 fi
-exec env WINEDEBUG=-all /usr/lib/wine/wine64 "$exe"
+exec env WINEDEBUG=-all "$VOKTA_WINE" "$exe"

@@ -18,20 +18,16 @@ mkdir -p "$work/run"
 cp "$root/build/x86_64/VoktaCheck.exe" "$work/run/"
 cp "$root/docs/release/VoktaCheck-sample.ini" "$work/run/VoktaCheck.ini"
 bash "$root/scripts/wine-prefix.sh" "$work/wine"
-export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$root/scripts/wine-env.sh"
+. "$root/scripts/xdisplay.sh"
+vokta_wine_env "$work/wine"
 
 # A display of exactly the desktop's size, so the picture is the desktop and nothing else.
-shown=$(mktemp)
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$shown" >/dev/null 2>&1 &
-xvfb=$!
-trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; kill $xvfb 2>/dev/null || true; rm -f "$shown"' EXIT
-for _ in $(seq 1 200); do [ -s "$shown" ] && break; sleep 0.05; done
-[ -s "$shown" ] || { echo "screenshot.sh: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$shown")"
+vokta_xvfb "$size"
+trap '"$VOKTA_WINESERVER" -k 2>/dev/null || true; kill "$VOKTA_XVFB_PID" 2>/dev/null || true' EXIT
 
-# Wine reads the scale once, when a program starts.
-/usr/lib/wine/wine64 reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
-(cd "$work/run" && /usr/lib/wine/wine64 explorer "/desktop=VoktaCheck,$size" VoktaCheck.exe >/dev/null 2>&1 &)
+vokta_set_dpi "$dpi"
+(cd "$work/run" && "$VOKTA_WINE" explorer "/desktop=VoktaCheck,$size" VoktaCheck.exe >/dev/null 2>&1 &)
 
 # The title shows the clock from the first tick on: then the window is up and drawn.
 for _ in $(seq 1 300); do

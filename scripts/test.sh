@@ -20,7 +20,8 @@ echo "== testing on virtual display $DISPLAY"
 # One Wine prefix is made per run; every suite starts from a fresh copy of it.
 wine_dir="$root/build/x86_64/wine"
 rm -rf "$wine_dir"
-bash "$root/scripts/wine-prefix.sh" "$wine_dir/template" 1280x1024
+. "$root/scripts/wine-env.sh"
+bash "$root/scripts/wine-prefix.sh" "$wine_dir/template" "$VOKTA_DESKTOP"
 
 cd "$root/build/x86_64"
 ctest --output-on-failure -j2 --timeout 600

@@ -3,13 +3,14 @@
 # With a second argument WxH, its programs run in a Wine desktop of that size, which draws
 # frames, a taskbar and the notification area without a window manager.
 set -euo pipefail
+. "$(dirname "$0")/wine-env.sh"
 prefix=$(realpath -m "$1")  # Wine wants an absolute path
 desktop=${2:-}
 [ -f "$prefix/system.reg" ] && exit 0
 mkdir -p "$(dirname "$prefix")"
 echo "== creating Wine prefix $prefix"
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-/usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+vokta_wine_env "$prefix"
+"$VOKTA_WINE" wineboot -i >/dev/null 2>&1
 # This machine has no SimSun: map it to WenQuanYi Zen Hei, whose own fallback draws Latin
 # letters as empty boxes at some sizes.
 reg=$(mktemp --suffix=.reg)
@@ -20,6 +21,6 @@ reg=$(mktemp --suffix=.reg)
     printf '\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\r\n"Default"="%s"\r\n' "$desktop"
   fi
 } | iconv -f UTF-8 -t UTF-16 > "$reg"
-/usr/lib/wine/wine64 regedit "$reg" >/dev/null 2>&1
+"$VOKTA_WINE" regedit "$reg" >/dev/null 2>&1
 rm -f "$reg"
-/usr/lib/wine/wineserver -w
+"$VOKTA_WINESERVER" -w
