@@ -4,6 +4,7 @@
 
 #include "inspect/ScanCache.h"
 #include "util/Handle.h"
+#include "util/Text.h"
 #include "vcl/Forms.h"
 
 namespace inspect {
@@ -174,6 +175,59 @@ bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexce
                                  kMessageTimeoutMs, &result) != 0;
 }
 
+// The search of one row for the first control of a class whose text holds its signature, window
+// by window, within the row's bounds.
+class SignatureSearch {
+public:
+    SignatureSearch(ScanCache& cache, const std::string& className, std::string_view signature) noexcept
+        : cache_(cache), className_(className), signature_(signature)
+    {
+    }
+
+    // Breadth first under top: each window's children of the class in order, its own direct
+    // children first. The text of the first that holds the signature.
+    std::optional<std::string> Under(HWND top)
+    {
+        std::vector<HWND> parents{top};
+        int reads = 0;
+        for (std::size_t next = 0; next < parents.size(); ++next) {
+            const HWND parent = parents[next];
+            HWND child = ::GetWindow(parent, GW_CHILD);
+            if (!child)
+                continue;
+            for (HWND control = ::FindWindowExA(parent, nullptr, className_.c_str(), nullptr); control;
+                 control = ::FindWindowExA(parent, control, className_.c_str(), nullptr)) {
+                if (reads == kMaxControlsPerWindow || rowReads_ == kMaxControlsPerRow)
+                    return std::nullopt;
+                ++reads;
+                ++rowReads_;
+                const std::optional<std::string>& text = cache_.ControlText(control);
+                if (!text) {
+                    // Its thread does not answer: the next control would most likely wait as long.
+                    unanswered_ = true;
+                    return std::nullopt;
+                }
+                if (util::ContainsText(*text, signature_))
+                    return *text;
+            }
+            for (; child && parents.size() < static_cast<std::size_t>(kMaxWindowsSearchedPerWindow);
+                 child = ::GetWindow(child, GW_HWNDNEXT))
+                parents.push_back(child);
+        }
+        return std::nullopt;
+    }
+
+    // A control did not answer, or the row has read all it may.
+    bool Ended() const noexcept { return unanswered_ || rowReads_ == kMaxControlsPerRow; }
+
+private:
+    ScanCache& cache_;
+    const std::string& className_;
+    std::string_view signature_;
+    int rowReads_ = 0;
+    bool unanswered_ = false;
+};
+
 }  // namespace
 
 PlatformFamily CurrentPlatformFamily() noexcept
@@ -294,6 +348,8 @@ std::string GetWindowExePath(HWND window)
 {
     DWORD processId = 0;
     ::GetWindowThreadProcessId(window, &processId);
+    if (ScanCache* cache = ScanCache::Current())
+        return cache->ProcessPath(processId);
     return GetProcessExePath(processId);
 }
 
@@ -302,24 +358,30 @@ std::string GetProcessExePath(DWORD processId)
     // A module snapshot of process 0 would describe the watchdog itself.
     if (processId == 0)
         return std::string(kUnknownPath);
-
-    const Kernel32& k = Kernel();
-    if (k.module32First && k.module32Next) {
-        const util::SnapshotHandle snapshot = TakeSnapshot(TH32CS_SNAPMODULE, processId);
-        if (snapshot) {
-            MODULEENTRY32 entry{};
-            entry.dwSize = sizeof entry;
-            for (BOOL more = k.module32First(snapshot.get(), &entry); more;
-                 more = k.module32Next(snapshot.get(), &entry)) {
-                std::string path = FixedText(entry.szExePath);
-                if (EndsWithExe(path))
-                    return path;
-            }
-        }
-    }
-    // No module list (an x86 build looking at a 64-bit process): the image name, by the same rule.
+    // The image name costs no snapshot; the executable is the first module, so both give the
+    // same path wherever the image name ends with ".exe".
     std::string image = GetProcessImagePath(processId);
-    return EndsWithExe(image) ? image : std::string(kUnknownPath);
+    return EndsWithExe(image) ? image : GetModuleExePath(processId);
+}
+
+std::string GetModuleExePath(DWORD processId)
+{
+    if (processId == 0)
+        return std::string(kUnknownPath);
+    const Kernel32& k = Kernel();
+    if (!k.module32First || !k.module32Next)
+        return std::string(kUnknownPath);
+    const util::SnapshotHandle snapshot = TakeSnapshot(TH32CS_SNAPMODULE, processId);
+    if (!snapshot)
+        return std::string(kUnknownPath);
+    MODULEENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = k.module32First(snapshot.get(), &entry); more; more = k.module32Next(snapshot.get(), &entry)) {
+        std::string path = FixedText(entry.szExePath);
+        if (EndsWithExe(path))
+            return path;
+    }
+    return std::string(kUnknownPath);
 }
 
 std::vector<HWND> TopLevelWindows()
@@ -347,20 +409,42 @@ HWND FindProgramWindow(std::string_view path)
     return found;
 }
 
-std::string ReadControlText(std::string_view path, std::string_view className)
+std::string ReadControlText(std::string_view path, std::string_view className, std::string_view signature)
 {
     if (path.empty() || IsUnknown(path) || className.empty())
         return {};
-    const HWND window = FindProgramWindow(path);
-    if (!window)
-        return {};
     const std::string cls(className);
-    const HWND control = ::FindWindowExA(window, nullptr, cls.c_str(), nullptr);
-    if (!control)
+    if (signature.empty()) {
+        const HWND window = FindProgramWindow(path);
+        const HWND control = window ? ::FindWindowExA(window, nullptr, cls.c_str(), nullptr) : nullptr;
+        return control ? ReadWindowText(control).value_or(std::string()) : std::string();
+    }
+
+    // Every window of the program is looked into, so the search needs the one walk of a pass.
+    std::optional<ScanCache> own;
+    if (!ScanCache::Current())
+        own.emplace();
+    ScanCache& cache = *ScanCache::Current();
+    const std::vector<HWND> windows = cache.Windows(path, HasTitleAndChild);
+    if (windows.empty())
         return {};
+    SignatureSearch search(cache, cls, signature);
+    for (const HWND window : windows) {
+        if (std::optional<std::string> text = search.Under(window))
+            return std::move(*text);
+        if (search.Ended())
+            break;
+    }
+    // The text the row gets without a signature; a control read above is not asked again.
+    const HWND first = ::FindWindowExA(windows.front(), nullptr, cls.c_str(), nullptr);
+    return first ? cache.ControlText(first).value_or(std::string()) : std::string();
+}
+
+std::optional<std::string> ReadWindowText(HWND window)
+{
     char text[kControlTextChars] = {};
-    if (!SendBounded(control, WM_GETTEXT, kControlTextChars, reinterpret_cast<LPARAM>(text)))
-        return {};
+    if (!SendBounded(window, WM_GETTEXT, kControlTextChars, reinterpret_cast<LPARAM>(text)))
+        return std::nullopt;
     return FixedText(text);
 }
 
