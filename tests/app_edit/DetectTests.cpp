@@ -299,6 +299,36 @@ TEST_F(Detect, TheProgramsOwnFileDialogLeavesTheModeOn)
     EXPECT_TRUE(form->Check_AutoTest->Checked());
 }
 
+// A tick asks each program for its path once, however many windows it passes: only the screen
+// saver, whose image name does not end with ".exe", needs a module snapshot, and only one.
+TEST_F(Detect, ATickTakesAtMostOneSnapshotPerProcess)
+{
+    vktest::TempDir dir;
+    const std::string saver = dir.File("Saver.scr");
+    ASSERT_TRUE(CopyFileA(vktest::FixturePath().c_str(), saver.c_str(), FALSE));
+    vktest::Fixture target({"--window", "Target", "--child", "Static", "x"});
+    ASSERT_TRUE(target.Ready());
+    vktest::Fixture screen({"--window", "Saver", "--child", "Static", "x", "--repeat", "20"}, saver);
+    ASSERT_TRUE(screen.Ready());
+    // Beside the saver's windows, which lie above it in Z order and cover x 50..830.
+    const HWND top = target.Window("Target");
+    SetWindowPos(top, nullptr, 850, 620, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(BringFormToFront());
+    // A place without a child: the top-level window's class, which the scan looks for in vain
+    // in every window of the program.
+    const POINT spot = SpotPoint(top, nullptr, Spot::NoChild);
+    ASSERT_TRUE(PointAt(spot));
+    Click(*form->Check_AutoTest);
+
+    const std::uint64_t before = inspect::SnapshotsTaken();
+    form->Time_MainTimer();
+    const std::uint64_t taken = inspect::SnapshotsTaken() - before;
+
+    ASSERT_EQ(form->Edit_Comp->Text(), "VkFixtureWindow") << "over " << ClassAt(spot);
+    EXPECT_TRUE(inspect::SamePath(form->Edit_File->Text(), target.Exe()));
+    EXPECT_LE(taken, 1u);
+}
+
 TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)
 {
     vktest::TempDir dir;
