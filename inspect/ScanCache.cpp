@@ -49,7 +49,7 @@ void ScanCache::Clear() noexcept
 
 void ScanCache::Fill()
 {
-    Clear();
+    // The texts read so far stay: a control read before the walk is the same control after it.
     windows_ = TopLevelWindows();
     for (std::size_t w = 0; w < windows_.size(); ++w) {
         DWORD id = 0;

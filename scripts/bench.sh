@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds x64 and runs the benchmarks under Wine, in a prefix of their own on a virtual display.
 #   scripts/bench.sh            both: the scan cost table, then the soak (about 40 minutes)
-#   scripts/bench.sh scan       the scan cost table only (a few minutes)
+#   scripts/bench.sh scan [WxE...]  the scan cost table only, every case or those named
+#                               (e.g. 800x100, about a minute)
 #   scripts/bench.sh soak [scans] [restarts]
 # Each program prints its table and exits non-zero when its target is missed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-all}; shift || true
-case "$what" in all|scan|soak) ;; *) echo "usage: $0 [all|scan|soak [scans] [restarts]]" >&2; exit 2 ;; esac
+case "$what" in all|scan|soak) ;; *) echo "usage: $0 [all|scan [WxE...]|soak [scans] [restarts]]" >&2; exit 2 ;; esac
 
 bash "$root/scripts/deps.sh"
 echo "== building x64"
@@ -34,6 +35,7 @@ run() {
 }
 
 rc=0
-if [ "$what" != soak ]; then run scan_bench.exe || rc=$?; fi
+if [ "$what" = scan ]; then run scan_bench.exe "$@" || rc=$?; fi
+if [ "$what" = all ]; then run scan_bench.exe || rc=$?; fi
 if [ "$what" != scan ]; then run soak.exe "$@" || rc=$?; fi
 exit $rc
