@@ -38,7 +38,8 @@ bool TForm_Main::DetectAtPoint(POINT point)
     // Otherwise the fields show what the scan reads for the class alone.
     Memo1->Add(readable ? text : inspect::ReadControlText(path, controlClass));
     Edit_Code->SetText(Memo1->Line0());
-    return readable;
+    // The desktop is no program's control: nothing to say there.
+    return readable || window == GetDesktopWindow() || window == GetShellWindow();
 }
 
 void TForm_Main::Check_AutoTestClick()

@@ -50,7 +50,7 @@ public:
     void Time_MainTimer();
 
     // Detect mode and watch list editing.
-    // False when the control at the point gives no text the scan could find again.
+    // False when the control at the point (not the desktop) gives no text the scan could find again.
     bool DetectAtPoint(POINT point);
     void Check_AutoTestClick();
     void Edit_CodeKeyPress(wchar_t& key);

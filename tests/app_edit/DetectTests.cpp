@@ -329,6 +329,25 @@ TEST_F(Detect, ATickTakesAtMostOneSnapshotPerProcess)
     EXPECT_LE(taken, 1u);
 }
 
+// The desktop is no program's control: the title keeps its mode word there, while a control of
+// the watchdog's own whose text is empty says that it cannot be read.
+TEST_F(Detect, TheDesktopKeepsTheModeWord)
+{
+    const POINT desktop{5, 1000};
+    ASSERT_TRUE(PointAt(desktop));
+    ASSERT_EQ(WindowFromPoint(desktop), GetDesktopWindow()) << "over " << ClassAt(desktop);
+    Click(*form->Check_AutoTest);
+    form->Time_MainTimer();
+    EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos) << vcl::Narrow(form->Caption());
+
+    form->Edit_Para->SetText("");
+    const POINT empty = Center(form->Edit_Para->Handle());
+    ASSERT_TRUE(PointAt(empty));
+    form->Time_MainTimer();
+    EXPECT_EQ(form->Edit_Comp->Text(), "Edit");
+    EXPECT_NE(form->Caption().find(L" 无法读取状态"), std::wstring::npos) << vcl::Narrow(form->Caption());
+}
+
 TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)
 {
     vktest::TempDir dir;
