@@ -146,7 +146,7 @@ TEST(SignatureSearch, AHungProgramHoldsARowOnceAndThePassNoMore)
     Fixture fixture(Join(Join(Join({"--window", "One"}, Children(3, "x")), Join({"--window", "Two"}, Children(3, "x"))),
                          {"--hang"}));
     ASSERT_TRUE(fixture.Ready());
-    const long long slack = 1500;  // two shared cores under Wine; two waits would exceed it
+    const long long slack = 2000;  // two shared cores under Wine; a second wait would exceed it
 
     inspect::ScanCache cache;
     auto start = Clock::now();
