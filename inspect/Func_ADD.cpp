@@ -2,6 +2,8 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
+
 #include "inspect/ScanCache.h"
 #include "util/Handle.h"
 #include "util/Text.h"
@@ -83,6 +85,16 @@ const Psapi& PsapiLibrary() noexcept
         psapi.getModuleFileNameEx = Bind<Psapi::ModuleFileNameFn>(psapi.library.get(), "GetModuleFileNameExA");
     }
     return psapi;
+}
+
+// Looked up too: it reads a window's stored caption without a message, where the system has it.
+using InternalGetWindowTextFn = int(WINAPI*)(HWND, LPWSTR, int);
+
+InternalGetWindowTextFn StoredTextReader() noexcept
+{
+    static const InternalGetWindowTextFn reader =
+        Bind<InternalGetWindowTextFn>(::GetModuleHandleA("user32.dll"), "InternalGetWindowText");
+    return reader;
 }
 
 std::optional<PlatformFamily>& ForcedFamily() noexcept
@@ -176,11 +188,19 @@ bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexce
 }
 
 // The search of one row for the first control of a class whose text holds its signature, window
-// by window, within the row's bounds.
+// by window, within the row's bounds. A control is read by message, except where its class keeps
+// its text as its caption and the stored caption, read without a message, shows that the control
+// cannot hold the signature. The first direct child of the program's first window is read by
+// message whatever its class: that is the text the row gets when no control holds the signature.
 class SignatureSearch {
 public:
-    SignatureSearch(ScanCache& cache, const std::string& className, std::string_view signature) noexcept
-        : cache_(cache), className_(className), signature_(signature)
+    SignatureSearch(ScanCache& cache, const std::string& className, std::string_view signature,
+                    HWND firstControl) noexcept
+        : cache_(cache),
+          className_(className),
+          signature_(signature),
+          firstControl_(firstControl),
+          captionFirst_(TextIsCaption(className) && StoredTextReader())
     {
     }
 
@@ -201,6 +221,11 @@ public:
                     return std::nullopt;
                 ++reads;
                 ++rowReads_;
+                // The caption holds at least the 2048 bytes a message would give, so it misses no
+                // signature the message would show; one that holds it is confirmed by message.
+                if (captionFirst_ && control != firstControl_ &&
+                    !util::ContainsText(cache_.StoredText(control), signature_))
+                    continue;
                 const std::optional<std::string>& text = cache_.ControlText(control);
                 if (!text) {
                     // Its thread does not answer: the next control would most likely wait as long.
@@ -224,6 +249,8 @@ private:
     ScanCache& cache_;
     const std::string& className_;
     std::string_view signature_;
+    HWND firstControl_;
+    bool captionFirst_;
     int rowReads_ = 0;
     bool unanswered_ = false;
 };
@@ -428,7 +455,8 @@ std::string ReadControlText(std::string_view path, std::string_view className, s
     const std::vector<HWND> windows = cache.Windows(path, HasTitleAndChild);
     if (windows.empty())
         return {};
-    SignatureSearch search(cache, cls, signature);
+    const HWND first = ::FindWindowExA(windows.front(), nullptr, cls.c_str(), nullptr);
+    SignatureSearch search(cache, cls, signature, first);
     for (const HWND window : windows) {
         if (std::optional<std::string> text = search.Under(window))
             return std::move(*text);
@@ -436,8 +464,39 @@ std::string ReadControlText(std::string_view path, std::string_view className, s
             break;
     }
     // The text the row gets without a signature; a control read above is not asked again.
-    const HWND first = ::FindWindowExA(windows.front(), nullptr, cls.c_str(), nullptr);
     return first ? cache.ControlText(first).value_or(std::string()) : std::string();
+}
+
+bool TextIsCaption(std::string_view className) noexcept
+{
+    const auto same = [&](std::string_view name) {
+        if (className.size() != name.size())
+            return false;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const char c = className[i];
+            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != name[i])
+                return false;
+        }
+        return true;
+    };
+    return same("static") || same("button");
+}
+
+std::string ReadStoredText(HWND window)
+{
+    const InternalGetWindowTextFn reader = StoredTextReader();
+    if (!reader)
+        return {};
+    // As many characters as a message gives bytes: each character is one byte at least.
+    std::wstring wide(kControlTextChars, L'\0');
+    const int length = reader(window, wide.data(), static_cast<int>(kControlTextChars));
+    if (length <= 0)
+        return {};
+    // The conversion a message to a Unicode window makes for an ANSI reader.
+    const int bytes = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, text.data(), bytes, nullptr, nullptr);
+    return text;
 }
 
 std::optional<std::string> ReadWindowText(HWND window)

@@ -77,7 +77,9 @@ HWND FindProgramWindow(std::string_view path);
 // windows in Z order, the first control of className whose text holds the signature, looked for
 // among each window's direct children in order and then further down, breadth first; when none
 // holds it, the text without a signature. Empty when there is no such control or it does not
-// answer in time. A search uses the live ScanCache, or one of its own.
+// answer in time. A search uses the live ScanCache, or one of its own. Controls of a class whose
+// text is their caption, other than that first direct child, are asked by message only when their
+// stored caption holds the signature.
 std::string ReadControlText(std::string_view path, std::string_view className, std::string_view signature = {});
 
 // How far a search for a signature goes, so that a window with thousands of children cannot
@@ -87,6 +89,15 @@ std::string ReadControlText(std::string_view path, std::string_view className, s
 inline constexpr int kMaxControlsPerWindow = 64;
 inline constexpr int kMaxWindowsSearchedPerWindow = 1024;
 inline constexpr int kMaxControlsPerRow = 256;
+
+// True for the classes whose text is the window's own caption ("Static", "Button", without
+// regard to case), so that the caption stored with the window is their live text. Others (Edit,
+// rich edits, a program's own classes) keep their text themselves; their caption can be stale.
+bool TextIsCaption(std::string_view className) noexcept;
+// A window's caption as the system stores it, by InternalGetWindowText: no message, so a hung
+// program answers too. At most 2048 characters, in the code page's bytes, converted as a
+// WM_GETTEXT would convert them; empty where the system has no such call.
+std::string ReadStoredText(HWND window);
 
 // A window's text by WM_GETTEXT (at most 2048 bytes), with the bounded wait; std::nullopt when it
 // does not answer in time.

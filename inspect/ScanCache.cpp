@@ -45,6 +45,7 @@ void ScanCache::Clear() noexcept
     processes_.clear();
     byId_.clear();
     texts_.clear();
+    captions_.clear();
 }
 
 void ScanCache::Fill()
@@ -125,6 +126,14 @@ const std::optional<std::string>& ScanCache::ControlText(HWND control)
     auto at = texts_.find(control);
     if (at == texts_.end())
         at = texts_.emplace(control, ReadWindowText(control)).first;
+    return at->second;
+}
+
+const std::string& ScanCache::StoredText(HWND control)
+{
+    auto at = captions_.find(control);
+    if (at == captions_.end())
+        at = captions_.emplace(control, ReadStoredText(control)).first;
     return at->second;
 }
 

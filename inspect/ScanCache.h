@@ -2,8 +2,8 @@
 // windows in Z order, the executable path of each process that owns one, and the text of each
 // control read. Every lookup of a program's window (FindProgramWindow, and so ReadControlText and
 // SendProgramCommand) uses the live object instead of walking and querying again, so a scan of
-// many rows walks the windows once, asks each process for its path once and sends each control
-// one WM_GETTEXT at most.
+// many rows walks the windows once, asks each process for its path once, and sends each control
+// one WM_GETTEXT and reads its stored caption once at most.
 //
 // Nothing remembered may outlive a dispatch of messages: a handler run from the queue must see
 // the system as it is. Whoever is about to dispatch (a wait, a dialog) pauses the object first.
@@ -50,6 +50,8 @@ public:
     std::string ProcessPath(DWORD processId);
     // The control's text as read once in this pass; std::nullopt when it did not answer in time.
     const std::optional<std::string>& ControlText(HWND control);
+    // The control's stored caption (ReadStoredText) as read once in this pass.
+    const std::string& StoredText(HWND control);
 
 private:
     struct Process {
@@ -68,6 +70,7 @@ private:
     std::vector<Process> processes_;
     std::unordered_map<DWORD, std::size_t> byId_;  // into processes_
     std::unordered_map<HWND, std::optional<std::string>> texts_;
+    std::unordered_map<HWND, std::string> captions_;
 };
 
 }  // namespace inspect

@@ -137,6 +137,88 @@ TEST(SignatureSearch, ReadsTheTextOfARealMessageBox)
     EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "not shown"), "all fine");
 }
 
+// Static and Button keep their text as the window's caption, so the caption stored with the window
+// is their live text, read without a message; the search reads them so past the first control.
+// An Edit keeps its own text: it is read by message and found, whatever its caption says.
+TEST(SignatureSearch, TheStoredCaptionOfStaticAndButtonIsTheirLiveText)
+{
+    const char after[] = "Runtime error 217\r\nat 0040A1B2";
+    const std::string afterText = "Runtime error 217\r\nat 0040A1B2";
+    Fixture fixture({"--window", "Low", "--child", "Static", "before", "--child", "Button", "before", "--child", "Edit",
+                     "before", "--window", "High", "--child", "Static", "fine", "--child", "Button", "fine", "--child",
+                     "Edit", "fine", "--retext", after});
+    ASSERT_TRUE(fixture.Ready());
+    const HWND low = fixture.Window("Low");
+    ASSERT_NE(low, nullptr);
+    ASSERT_EQ(inspect::FindProgramWindow(fixture.Exe()), fixture.Window("High"));
+
+    const char* const captionClasses[] = {"Static", "Button"};
+    for (const char* cls : captionClasses) {
+        SCOPED_TRACE(cls);
+        const HWND control = ::FindWindowExA(low, nullptr, cls, nullptr);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(inspect::ReadStoredText(control), "before");
+        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), cls, "error"), "fine");
+    }
+
+    // The program changes its own controls' texts.
+    ASSERT_TRUE(::PostMessageA(low, WM_APP + 2, 0, 0));
+    const HWND edit = ::FindWindowExA(low, nullptr, "Edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return inspect::ReadWindowText(edit) == afterText; }));
+    for (const char* cls : captionClasses) {
+        SCOPED_TRACE(cls);
+        const HWND control = ::FindWindowExA(low, nullptr, cls, nullptr);
+        EXPECT_EQ(inspect::ReadWindowText(control), afterText);
+        EXPECT_EQ(inspect::ReadStoredText(control), afterText);
+        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), cls, "RUNTIME ERROR"), afterText);
+    }
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Edit", "runtime error"), afterText);
+    std::printf("an Edit's stored caption after typing: \"%s\"\n", inspect::ReadStoredText(edit).c_str());
+
+    // A real message box: its text Static too.
+    Fixture box({"--window", "Main", "--child", "Static", "all fine", "--message-box", "Access violation"});
+    ASSERT_TRUE(box.Ready());
+    const HWND dialog = WaitForMessageBox(box);
+    ASSERT_NE(dialog, nullptr);
+    HWND text = nullptr;
+    for (HWND s = ::FindWindowExA(dialog, nullptr, "Static", nullptr); s; s = ::FindWindowExA(dialog, s, "Static", nullptr)) {
+        if (inspect::ReadWindowText(s) == std::string("Access violation"))
+            text = s;
+    }
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(inspect::ReadStoredText(text), "Access violation");
+}
+
+TEST(SignatureSearch, StaticAndButtonAreTheClassesWhoseTextIsTheCaption)
+{
+    const struct {
+        const char* className;
+        bool caption;
+    } cases[] = {{"Static", true},  {"static", true},   {"BUTTON", true},       {"Button", true},
+                 {"Edit", false},   {"StaticEx", false}, {"Butto", false},       {"RichEdit20A", false},
+                 {"#32770", false}, {"", false},         {"VkFixturePanel", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(inspect::TextIsCaption(c.className), c.caption) << c.className;
+}
+
+// Past the first control, a hung program's Statics are looked at without a message: a row whose
+// signature none of them shows costs no wait. One that shows it is asked, and the wait ends the row.
+TEST(SignatureSearch, AHungProgramsCaptionsCostNoWait)
+{
+    Fixture fixture(Join(Join({"--window", "Low"}, Children(3, "x")),
+                         {"--panel", "Static", "Runtime error", "--window", "High", "--child", "Edit", "x", "--hang"}));
+    ASSERT_TRUE(fixture.Ready());
+    ASSERT_EQ(inspect::FindProgramWindow(fixture.Exe()), fixture.Window("High")) << "it has no Static";
+
+    auto start = Clock::now();
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "access violation"), "");
+    EXPECT_LT(MsSince(start), static_cast<long long>(inspect::kMessageTimeoutMs) / 2);
+    start = Clock::now();
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "runtime error"), "");
+    EXPECT_GE(MsSince(start), static_cast<long long>(inspect::kMessageTimeoutMs) / 2) << "confirmed by message";
+}
+
 // A program whose thread stopped answering: a row waits once at most, however many windows and
 // controls it would read, and the other rows of the pass do not wait on the same control again.
 TEST(SignatureSearch, AHungProgramHoldsARowOnceAndThePassNoMore)
