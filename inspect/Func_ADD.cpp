@@ -174,10 +174,21 @@ void WalkTopLevelWindows(Visit visit)
     }
 }
 
+bool HasTitle(HWND window)
+{
+    // Another program's title is its stored caption, which GetWindowText reads too without a
+    // message; asked directly it costs a fraction (a search looks at every window of a program).
+    if (const InternalGetWindowTextFn reader = StoredTextReader()) {
+        wchar_t first[2] = {};
+        return reader(window, first, 2) > 0;
+    }
+    char title[kTitleChars + 1] = {};
+    return ::GetWindowTextA(window, title, kTitleChars) > 0;
+}
+
 bool HasTitleAndChild(HWND window)
 {
-    char title[kTitleChars + 1] = {};
-    return ::GetWindowTextA(window, title, kTitleChars) > 0 && ::FindWindowExA(window, nullptr, nullptr, nullptr);
+    return HasTitle(window) && ::FindWindowExA(window, nullptr, nullptr, nullptr);
 }
 
 bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
