@@ -480,17 +480,8 @@ std::string ReadControlText(std::string_view path, std::string_view className, s
 
 bool TextIsCaption(std::string_view className) noexcept
 {
-    const auto same = [&](std::string_view name) {
-        if (className.size() != name.size())
-            return false;
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            const char c = className[i];
-            if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != name[i])
-                return false;
-        }
-        return true;
-    };
-    return same("static") || same("button");
+    // Class names fold ASCII letters only, as paths do here.
+    return SamePath(className, "Static") || SamePath(className, "Button");
 }
 
 std::string ReadStoredText(HWND window)

@@ -182,7 +182,8 @@ TEST(SignatureSearch, TheStoredCaptionOfStaticAndButtonIsTheirLiveText)
     const HWND dialog = WaitForMessageBox(box);
     ASSERT_NE(dialog, nullptr);
     HWND text = nullptr;
-    for (HWND s = ::FindWindowExA(dialog, nullptr, "Static", nullptr); s; s = ::FindWindowExA(dialog, s, "Static", nullptr)) {
+    for (HWND s = ::FindWindowExA(dialog, nullptr, "Static", nullptr); s;
+         s = ::FindWindowExA(dialog, s, "Static", nullptr)) {
         if (inspect::ReadWindowText(s) == std::string("Access violation"))
             text = s;
     }
