@@ -2,30 +2,44 @@
 // under the mouse pointer.
 #include "app/Vokta_Main.h"
 #include "inspect/Func_ADD.h"
+#include "inspect/ScanCache.h"
+#include "util/Text.h"
 #include "vcl/Strings.h"
 
 namespace app {
 
-void TForm_Main::DetectAtPoint(POINT point)
+bool TForm_Main::DetectAtPoint(POINT point)
 {
     Edit_Comp->SetText({});
     HWND window = WindowFromPoint(point);
     char className[256];
     int length = GetClassNameA(window, className, 256);
     if (length <= 0)
-        return;
-    Edit_Comp->SetText(std::string_view(className, static_cast<size_t>(length)));
+        return true;
+    const std::string controlClass(className, static_cast<size_t>(length));
+    Edit_Comp->SetText(controlClass);
 
+    // One pass for the tick, as for a scan: pointing at the desktop asks each program once.
+    inspect::ScanCache cache;
     const std::string path = inspect::GetWindowExePath(window);
     Edit_File->SetHint(vcl::Widen(path));
     Edit_File->ClearItems();
     Edit_File->SetItemIndex(Edit_File->Add(path));
 
-    // The text read is that of the first direct child of the class, as the scan will read it,
-    // not necessarily the control under the pointer.
+    // The control pointed at is read itself. The scan, given its class and first line, finds it
+    // (or one of its class that shows the same) unless it lies where the scan does not look:
+    // a top-level window, a window without a title, a program whose path is unknown.
+    const std::string text = cache.ControlText(window).value_or(std::string());
+    const std::string line = util::FirstLine(text);
+    const bool readable =
+        !text.empty() &&
+        (line.empty() || util::ContainsText(inspect::ReadControlText(path, controlClass, line), line));
     Memo1->Clear();
-    Memo1->Add(inspect::ReadControlText(path, Edit_Comp->Text()));
+    // Otherwise the fields show what the scan reads for the class alone.
+    Memo1->Add(readable ? text : inspect::ReadControlText(path, controlClass));
     Edit_Code->SetText(Memo1->Line0());
+    // The desktop is no program's control: nothing to say there.
+    return readable || window == GetDesktopWindow() || window == GetShellWindow();
 }
 
 void TForm_Main::Check_AutoTestClick()

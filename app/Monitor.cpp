@@ -83,7 +83,8 @@ void TForm_Main::CheckEntry(int index)
         return;
     const WatchEntry row = Row(index);
     Memo1->Clear();
-    Memo1->Add(inspect::ReadControlText(row.ProgramPath, row.ControlClass));
+    // Of the controls of the class, the one that shows the signature, wherever the program shows it.
+    Memo1->Add(inspect::ReadControlText(row.ProgramPath, row.ControlClass, row.Signature));
     if (!util::ContainsText(Memo1->Text(), row.Signature))
         return;
     if (Memo1->Line0().empty() && Running(row.ProgramPath))
@@ -101,7 +102,7 @@ void TForm_Main::ScanList()
     if (scanning_)
         return;
     ScanFlag flag(scanning_);
-    // One walk of the windows and one module snapshot per process serve every row.
+    // One walk of the windows, one path query per process and one read per control serve every row.
     inspect::ScanCache cache;
     Butt_mod->SetEnabled(false);
     Butt_del->SetEnabled(false);

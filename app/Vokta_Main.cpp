@@ -25,6 +25,13 @@ SYSTEMTIME LocalNow()
     return t;
 }
 
+std::wstring TitleText(const SYSTEMTIME& now, const wchar_t* word)
+{
+    wchar_t title[64];
+    std::swprintf(title, std::size(title), L"%02d:%02d:%02d %ls状态", now.wHour, now.wMinute, now.wSecond, word);
+    return title;
+}
+
 }  // namespace
 
 TForm_Main::TForm_Main() : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
@@ -207,16 +214,14 @@ void TForm_Main::Time_MainTimer()
     Time_Main->SetInterval(1000u - now.wMilliseconds);
 
     static const wchar_t* const kModeWords[2] = {L"监控", L"侦测"};
-    wchar_t title[64];
-    std::swprintf(title, std::size(title), L"%02d:%02d:%02d %ls状态", now.wHour, now.wMinute, now.wSecond,
-                  kModeWords[Check_AutoTest->Checked() ? 1 : 0]);
-    SetCaption(title);
+    SetCaption(TitleText(now, kModeWords[Check_AutoTest->Checked() ? 1 : 0]));
 
     // Detect mode rests the scan, at second 0 too; that minute is not made up later.
     if (Check_AutoTest->Checked()) {
         POINT pointer;
-        if (GetCursorPos(&pointer))
-            DetectAtPoint(pointer);
+        // A control whose text the scan could not read says so while the pointer rests on it.
+        if (GetCursorPos(&pointer) && !DetectAtPoint(pointer))
+            SetCaption(TitleText(now, L"无法读取"));
         return;
     }
     if (now.wSecond == 0)

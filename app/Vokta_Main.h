@@ -55,7 +55,8 @@ public:
     void Time_MainTimer();
 
     // Detect mode and watch list editing.
-    void DetectAtPoint(POINT point);
+    // False when the control at the point (not the desktop) gives no text the scan could find again.
+    bool DetectAtPoint(POINT point);
     void Check_AutoTestClick();
     void Edit_CodeKeyPress(wchar_t& key);
     void Butt_addClick();

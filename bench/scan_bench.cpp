@@ -1,16 +1,28 @@
-// scan_bench: what one scan costs as top-level windows and watch list rows grow, for the window
-// lookup that snapshots every window it visits and for the scan's cache, in the same run.
+// scan_bench: what one scan costs as top-level windows and watch list rows grow, in one run:
+//   literal  the window lookup without the scan's cache (each window visited asks its process
+//            for its path) and the first direct child of the class;
+//   first    the scan's cache and the first direct child of the class (the check before it
+//            looked at every control and every window of the program);
+//   ours     the scan's cache and the search of every control of the class in every window of
+//            the program, what the check does now;
+//   floor    a bare walk of the top-level windows and one image-name query per process;
+//   tick     the main window's own tick, to show that the real scan gets ours' cost.
+//
+//   scan_bench [WxE ...]      e.g. scan_bench 800x100; without cases every W of 40, 200, 800
+//                             and E of 1, 20, 100
 //
 // Programs of 20 titled windows each (copies of the fixture program) run until W windows are
 // up; a scan reads the watched control of E rows, none of which finds its signature. Row i
-// watches program i mod 50, so once all 40 programs run four rows in five find their window and
-// the fifth walks every window in vain. The main window's own tick is timed too, to show that
-// the real scan gets the cache's cost.
+// watches program i mod 50, so once all 40 programs run four rows in five find their windows and
+// the fifth walks every window in vain. Exits non-zero when a target is missed at 800 x 100 (see
+// the last lines), or when a row's text differs between the ways that must agree.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -24,11 +36,15 @@ namespace {
 
 constexpr std::size_t kWindowsPerProgram = 20;
 constexpr std::size_t kPrograms = 50;  // copies; at most 40 of them run
+constexpr std::size_t kMaxWindows = 40 * kWindowsPerProgram;
 constexpr std::size_t kWindowCounts[] = {40, 200, 800};
 constexpr std::size_t kEntryCounts[] = {1, 20, 100};
 constexpr std::size_t kTargetWindows = 800;
 constexpr std::size_t kTargetEntries = 100;
-constexpr double kTargetRatio = 20.0;
+// The search of every control may cost this much more than the first child alone.
+constexpr double kTargetSearchExtra = 0.10;
+// A scan may cost this many floors.
+constexpr double kTargetFloorRatio = 2.0;
 constexpr char kSignature[] = "Signature";  // no fixture window shows it
 // A measurement repeats its scan until this much time has gone, so short scans are averaged.
 constexpr double kMinMeasureMs = 500.0;
@@ -59,10 +75,56 @@ std::string ListFile()
     return exe.substr(0, exe.find_last_of('.')) + ".ini";
 }
 
+struct Case {
+    std::size_t windows;
+    std::size_t entries;
+};
+
+// "800x100" and the like; every case when none is given.
+bool ParseCases(int argc, char** argv, std::vector<Case>& cases)
+{
+    for (int i = 1; i < argc; ++i) {
+        char* end = nullptr;
+        const unsigned long windows = std::strtoul(argv[i], &end, 10);
+        if (*end != 'x')
+            return false;
+        const unsigned long entries = std::strtoul(end + 1, &end, 10);
+        if (*end != '\0' || windows == 0 || windows > kMaxWindows || entries == 0)
+            return false;
+        cases.push_back({windows, entries});
+    }
+    if (cases.empty()) {
+        for (const std::size_t windows : kWindowCounts) {
+            for (const std::size_t entries : kEntryCounts)
+                cases.push_back({windows, entries});
+        }
+    }
+    // Programs only ever start, so the cases go by their number of windows.
+    std::stable_sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.windows < b.windows; });
+    return true;
+}
+
+// The least a scan can cost: the walk and each process's image name, nothing read.
+void FloorScan()
+{
+    std::unordered_set<DWORD> asked;
+    for (const HWND window : inspect::TopLevelWindows()) {
+        DWORD id = 0;
+        ::GetWindowThreadProcessId(window, &id);
+        if (asked.insert(id).second)
+            inspect::GetProcessImagePath(id);
+    }
+}
+
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    std::vector<Case> cases;
+    if (!ParseCases(argc, argv, cases)) {
+        std::fprintf(stderr, "usage: scan_bench [WxE ...]   (W windows, at most %zu; E rows)\n", kMaxWindows);
+        return 2;
+    }
     vcl::TApplication application;
     application.Initialize();
 
@@ -76,13 +138,16 @@ int main()
     form.Time_Main->SetEnabled(false);
     form.Clock = bench::SecondZeroNow;
 
-    std::printf("%8s %9s %6s %8s | %14s %12s | %13s %12s | %11s %10s | %8s\n", "windows", "top-level", "procs",
-                "entries", "literal snaps", "literal ms", "ours snaps", "ours ms", "tick snaps", "tick ms",
-                "ratio");
+    std::printf("%7s %9s %5s %7s | %7s %9s | %6s %8s | %6s %8s | %8s | %6s %8s | %8s %6s %6s\n", "windows",
+                "top-level", "procs", "entries", "literal", "literal", "first", "first", "ours", "ours", "floor",
+                "tick", "tick", "literal/", "ours/", "ours/");
+    std::printf("%7s %9s %5s %7s | %7s %9s | %6s %8s | %6s %8s | %8s | %6s %8s | %8s %6s %6s\n", "", "", "", "",
+                "snaps", "ms", "snaps", "ms", "snaps", "ms", "ms", "snaps", "ms", "ours", "first", "floor");
     bool sameResults = true;
+    bool targetRun = false;
     bool targetMet = false;
-    for (const std::size_t windows : kWindowCounts) {
-        while (programs.Started() * kWindowsPerProgram < windows) {
+    for (const Case& c : cases) {
+        while (programs.Started() * kWindowsPerProgram < c.windows) {
             const std::size_t n = programs.Started();
             std::string title = "T";
             title += std::to_string(n);
@@ -93,58 +158,78 @@ int main()
             }
         }
         const bench::Desktop desktop = bench::CountDesktop();
-        for (const std::size_t entries : kEntryCounts) {
-            std::vector<std::string> paths;
-            for (std::size_t i = 0; i < entries; ++i)
-                paths.push_back(programs.Path(i % kPrograms));
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < c.entries; ++i)
+            paths.push_back(programs.Path(i % kPrograms));
 
-            // Both ways must give every row the same text.
-            std::vector<std::string> literalTexts(entries), ourTexts(entries);
-            const Cost literal = Measure([&] {
-                for (std::size_t i = 0; i < entries; ++i)
-                    literalTexts[i] = inspect::ReadControlText(paths[i], "Static");
-            });
-            const Cost ours = Measure([&] {
-                inspect::ScanCache cache;
-                for (std::size_t i = 0; i < entries; ++i)
-                    ourTexts[i] = inspect::ReadControlText(paths[i], "Static");
-            });
-            sameResults = sameResults && literalTexts == ourTexts;
-            bool found = false;
-            for (const std::string& text : ourTexts)
-                found = found || util::ContainsText(text, kSignature);
-            while (form.List_InfoUsed->Count() < static_cast<int>(entries)) {
-                // Rows that watch the same program differ in their signature, or the list refuses them.
-                const int row = form.List_InfoUsed->Count();
-                std::string signature = kSignature;
-                signature += std::to_string(row);
-                form.AddEntry(form.List_InfoUsed.get(), "Static", signature, paths[row], "", true);
-                if (form.List_InfoUsed->Count() == row) {
-                    std::fprintf(stderr, "scan_bench: the main window refused row %d\n", row);
-                    return 2;
-                }
-            }
-            const Cost tick = Measure([&] { form.Time_MainTimer(); });
-            for (int row = 0; row < form.List_InfoUsed->Count(); ++row)
-                found = found || form.List_InfoUsed->Caption(row) != "0";
-            if (found) {
-                std::fprintf(stderr, "scan_bench: a row found its signature\n");
+        // Every way must give every row the same text: no row finds its signature.
+        std::vector<std::string> literalTexts(c.entries), firstTexts(c.entries), ourTexts(c.entries);
+        const Cost literal = Measure([&] {
+            for (std::size_t i = 0; i < c.entries; ++i)
+                literalTexts[i] = inspect::ReadControlText(paths[i], "Static");
+        });
+        const Cost first = Measure([&] {
+            inspect::ScanCache cache;
+            for (std::size_t i = 0; i < c.entries; ++i)
+                firstTexts[i] = inspect::ReadControlText(paths[i], "Static");
+        });
+        const Cost ours = Measure([&] {
+            inspect::ScanCache cache;
+            for (std::size_t i = 0; i < c.entries; ++i)
+                ourTexts[i] = inspect::ReadControlText(paths[i], "Static", kSignature);
+        });
+        const Cost floor = Measure(FloorScan);
+        sameResults = sameResults && literalTexts == firstTexts && firstTexts == ourTexts;
+
+        // The main window's list holds exactly the case's rows.
+        while (form.List_InfoUsed->Count() > static_cast<int>(c.entries))
+            form.List_InfoUsed->Delete(form.List_InfoUsed->Count() - 1);
+        while (form.List_InfoUsed->Count() < static_cast<int>(c.entries)) {
+            // Rows that watch the same program differ in their signature, or the list refuses them.
+            const int row = form.List_InfoUsed->Count();
+            std::string signature = kSignature;
+            signature += std::to_string(row);
+            form.AddEntry(form.List_InfoUsed.get(), "Static", signature, paths[row], "", true);
+            if (form.List_InfoUsed->Count() == row) {
+                std::fprintf(stderr, "scan_bench: the main window refused row %d\n", row);
                 return 2;
             }
+        }
+        const Cost tick = Measure([&] { form.Time_MainTimer(); });
+        bool found = false;
+        for (const std::string& text : ourTexts)
+            found = found || util::ContainsText(text, kSignature);
+        for (int row = 0; row < form.List_InfoUsed->Count(); ++row)
+            found = found || form.List_InfoUsed->Caption(row) != "0";
+        if (found) {
+            std::fprintf(stderr, "scan_bench: a row found its signature\n");
+            return 2;
+        }
 
-            const double ratio = literal.ms / std::max(ours.ms, 0.001);
-            std::printf("%8zu %9zu %6zu %8zu | %14.0f %12.2f | %13.0f %12.3f | %11.0f %10.3f | %8.0f\n", windows,
-                        desktop.windows, desktop.processes, entries, literal.snapshots, literal.ms, ours.snapshots,
-                        ours.ms, tick.snapshots, tick.ms, ratio);
-            std::fflush(stdout);
-            if (windows == kTargetWindows && entries == kTargetEntries) {
-                targetMet = ours.snapshots <= static_cast<double>(desktop.processes) && ratio >= kTargetRatio;
-            }
+        const double literalRatio = literal.ms / std::max(ours.ms, 0.001);
+        const double searchRatio = ours.ms / std::max(first.ms, 0.001);
+        const double floorRatio = ours.ms / std::max(floor.ms, 0.001);
+        std::printf("%7zu %9zu %5zu %7zu | %7.0f %9.2f | %6.0f %8.3f | %6.0f %8.3f | %8.3f | %6.0f %8.3f | %8.1f %6.2f "
+                    "%6.2f\n",
+                    c.windows, desktop.windows, desktop.processes, c.entries, literal.snapshots, literal.ms,
+                    first.snapshots, first.ms, ours.snapshots, ours.ms, floor.ms, tick.snapshots, tick.ms,
+                    literalRatio, searchRatio, floorRatio);
+        std::fflush(stdout);
+        if (c.windows == kTargetWindows && c.entries == kTargetEntries) {
+            targetRun = true;
+            targetMet = ours.snapshots == 0 && tick.snapshots == 0 && searchRatio <= 1.0 + kTargetSearchExtra &&
+                        floorRatio <= kTargetFloorRatio;
         }
     }
     ::DeleteFileA(ListFile().c_str());
-    std::printf("same text for every row both ways: %s\n", sameResults ? "yes" : "NO");
-    std::printf("at %zu windows and %zu entries, at most one snapshot per process and %.0f times faster: %s\n",
-                kTargetWindows, kTargetEntries, kTargetRatio, targetMet ? "met" : "MISSED");
-    return sameResults && targetMet ? 0 : 1;
+    std::printf("same text for every row every way: %s\n", sameResults ? "yes" : "NO");
+    if (targetRun) {
+        std::printf("at %zu windows and %zu entries: no snapshot, the search at most %.0f %% above the first child, "
+                    "at most %.1f floors: %s\n",
+                    kTargetWindows, kTargetEntries, kTargetSearchExtra * 100, kTargetFloorRatio,
+                    targetMet ? "met" : "MISSED");
+    } else {
+        std::printf("the target case %zux%zu was not run\n", kTargetWindows, kTargetEntries);
+    }
+    return sameResults && (!targetRun || targetMet) ? 0 : 1;
 }

@@ -61,11 +61,15 @@ using SessionLookup = std::optional<DWORD> (*)(DWORD processId);
 // nullptr goes back to ProcessIdToSessionId.
 void ForceSessionLookup(SessionLookup lookup) noexcept;
 
-// Path of the executable of the process that owns window: its first module ending with ".exe",
-// else its image name when that ends with ".exe", else "unknown".
+// Path of the executable of the process that owns window: its image name when that ends with
+// ".exe", else its first module ending with ".exe", else "unknown". While a ScanCache lives, each
+// process is asked once.
 std::string GetWindowExePath(HWND window);
-// The same for a process (one module snapshot); "unknown" for the id 0.
+// The same for a process: the image-name query, and a module snapshot only where that gives no
+// ".exe"; "unknown" for the id 0.
 std::string GetProcessExePath(DWORD processId);
+// The module-snapshot half of GetProcessExePath on its own, so that both ways can be compared.
+std::string GetModuleExePath(DWORD processId);
 
 // The top-level windows from the top of the Z order down.
 std::vector<HWND> TopLevelWindows();
@@ -75,9 +79,36 @@ std::vector<HWND> TopLevelWindows();
 // snapshot of its process.
 HWND FindProgramWindow(std::string_view path);
 
-// Text (at most 2048 bytes) of the first direct child of className in the program's window;
-// empty when there is none or the window does not answer in time.
-std::string ReadControlText(std::string_view path, std::string_view className);
+// The text (at most 2048 bytes) a row's check looks at. Without a signature: that of the first
+// direct child of className in the program's window. With one: of the program's qualifying
+// windows in Z order, the first control of className whose text holds the signature, looked for
+// among each window's direct children in order and then further down, breadth first; when none
+// holds it, the text without a signature. Empty when there is no such control or it does not
+// answer in time. A search uses the live ScanCache, or one of its own. Controls of a class whose
+// text is their caption, other than that first direct child, are asked by message only when their
+// stored caption holds the signature.
+std::string ReadControlText(std::string_view path, std::string_view className, std::string_view signature = {});
+
+// How far a search for a signature goes, so that a window with thousands of children cannot
+// stretch a scan: controls of the class read under one top-level window, windows looked into
+// under it, and controls read for one row in all. A control that does not answer in time ends
+// the row's search.
+inline constexpr int kMaxControlsPerWindow = 64;
+inline constexpr int kMaxWindowsSearchedPerWindow = 1024;
+inline constexpr int kMaxControlsPerRow = 256;
+
+// True for the classes whose text is the window's own caption ("Static", "Button", without
+// regard to case), so that the caption stored with the window is their live text. Others (Edit,
+// rich edits, a program's own classes) keep their text themselves; their caption can be stale.
+bool TextIsCaption(std::string_view className) noexcept;
+// A window's caption as the system stores it, by InternalGetWindowText: no message, so a hung
+// program answers too. At most 2048 characters, in the code page's bytes, converted as a
+// WM_GETTEXT would convert them; empty where the system has no such call.
+std::string ReadStoredText(HWND window);
+
+// A window's text by WM_GETTEXT (at most 2048 bytes), with the bounded wait; std::nullopt when it
+// does not answer in time.
+std::optional<std::string> ReadWindowText(HWND window);
 
 // Sends WM_SYSCOMMAND (SC_CLOSE, SC_MINIMIZE) to the program's window, if it has one. A window
 // that does not answer in time is passed over as if it had handled the command.

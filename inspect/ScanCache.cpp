@@ -1,6 +1,6 @@
 #include "inspect/ScanCache.h"
 
-#include <unordered_map>
+#include <algorithm>
 
 #include "inspect/Func_ADD.h"
 
@@ -43,17 +43,19 @@ void ScanCache::Clear() noexcept
     filled_ = false;
     windows_.clear();
     processes_.clear();
+    byId_.clear();
+    texts_.clear();
+    captions_.clear();
 }
 
 void ScanCache::Fill()
 {
-    Clear();
-    std::unordered_map<DWORD, std::size_t> byId;
+    // The texts read so far stay: a control read before the walk is the same control after it.
     windows_ = TopLevelWindows();
     for (std::size_t w = 0; w < windows_.size(); ++w) {
         DWORD id = 0;
         ::GetWindowThreadProcessId(windows_[w], &id);
-        auto [at, added] = byId.try_emplace(id, processes_.size());
+        auto [at, added] = byId_.try_emplace(id, processes_.size());
         if (added)
             processes_.push_back({id, std::nullopt, {}});
         processes_[at->second].windows.push_back(w);
@@ -87,6 +89,52 @@ HWND ScanCache::FirstWindow(std::string_view path, bool (*qualifies)(HWND))
         }
     }
     return best < windows_.size() ? windows_[best] : nullptr;
+}
+
+std::vector<HWND> ScanCache::Windows(std::string_view path, bool (*qualifies)(HWND))
+{
+    if (!filled_)
+        Fill();
+    std::vector<std::size_t> found;
+    for (Process& process : processes_) {
+        if (!SamePath(PathOf(process), path))
+            continue;
+        for (std::size_t w : process.windows) {
+            if (qualifies(windows_[w]))
+                found.push_back(w);
+        }
+    }
+    // Each process's windows are in Z order already; several processes interleave.
+    std::sort(found.begin(), found.end());
+    std::vector<HWND> windows;
+    windows.reserve(found.size());
+    for (std::size_t w : found)
+        windows.push_back(windows_[w]);
+    return windows;
+}
+
+std::string ScanCache::ProcessPath(DWORD processId)
+{
+    if (!filled_)
+        Fill();
+    const auto at = byId_.find(processId);
+    return at == byId_.end() ? GetProcessExePath(processId) : PathOf(processes_[at->second]);
+}
+
+const std::optional<std::string>& ScanCache::ControlText(HWND control)
+{
+    auto at = texts_.find(control);
+    if (at == texts_.end())
+        at = texts_.emplace(control, ReadWindowText(control)).first;
+    return at->second;
+}
+
+const std::string& ScanCache::StoredText(HWND control)
+{
+    auto at = captions_.find(control);
+    if (at == captions_.end())
+        at = captions_.emplace(control, ReadStoredText(control)).first;
+    return at->second;
 }
 
 }  // namespace inspect

@@ -1,8 +1,9 @@
 // What one scan may remember of the system while it dispatches no messages: the top-level
-// windows in Z order, and the executable path of each process that owns one. Every lookup of a
-// program's window (FindProgramWindow, and so ReadControlText and SendProgramCommand) uses the
-// live object instead of walking and snapshotting again, so a scan of many rows walks the windows
-// once and takes at most one module snapshot per process.
+// windows in Z order, the executable path of each process that owns one, and the text of each
+// control read. Every lookup of a program's window (FindProgramWindow, and so ReadControlText and
+// SendProgramCommand) uses the live object instead of walking and querying again, so a scan of
+// many rows walks the windows once, asks each process for its path once, and sends each control
+// one WM_GETTEXT and reads its stored caption once at most.
 //
 // Nothing remembered may outlive a dispatch of messages: a handler run from the queue must see
 // the system as it is. Whoever is about to dispatch (a wait, a dialog) pauses the object first.
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace inspect {
@@ -42,6 +44,14 @@ public:
 
     // The first window in Z order of a process whose path is path and that qualifies, or null.
     HWND FirstWindow(std::string_view path, bool (*qualifies)(HWND));
+    // Every such window, top of the Z order first.
+    std::vector<HWND> Windows(std::string_view path, bool (*qualifies)(HWND));
+    // The executable path of a process that owns a top-level window, or of any other process.
+    std::string ProcessPath(DWORD processId);
+    // The control's text as read once in this pass; std::nullopt when it did not answer in time.
+    const std::optional<std::string>& ControlText(HWND control);
+    // The control's stored caption (ReadStoredText) as read once in this pass.
+    const std::string& StoredText(HWND control);
 
 private:
     struct Process {
@@ -58,6 +68,9 @@ private:
     bool filled_ = false;
     std::vector<HWND> windows_;  // top of the Z order first
     std::vector<Process> processes_;
+    std::unordered_map<DWORD, std::size_t> byId_;  // into processes_
+    std::unordered_map<HWND, std::optional<std::string>> texts_;
+    std::unordered_map<HWND, std::string> captions_;
 };
 
 }  // namespace inspect

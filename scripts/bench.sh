@@ -2,14 +2,15 @@
 # Builds x64 and runs the benchmarks under Wine, in a prefix of their own on a virtual display.
 #   scripts/bench.sh            all four: start-up, the scan cost table, the soak, the kill during a save (about 65 minutes)
 #   scripts/bench.sh startup    start-up time against notepad's, and by rows in the list (a few minutes)
-#   scripts/bench.sh scan       the scan cost table only
+#   scripts/bench.sh scan [WxE...]  the scan cost table only, every case or those named
+#                               (e.g. 800x100, about a minute)
 #   scripts/bench.sh soak [scans] [restarts]
 #   scripts/bench.sh savekill [trials]   kills the watchdog during its save (a few minutes)
 # Each program prints its table and exits non-zero when its target is missed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-all}; shift || true
-case "$what" in all|startup|scan|soak|savekill) ;; *) echo "usage: $0 [all|startup|scan|soak [scans] [restarts]|savekill [trials]]" >&2; exit 2 ;; esac
+case "$what" in all|startup|scan|soak|savekill) ;; *) echo "usage: $0 [all|startup|scan [WxE...]|soak [scans] [restarts]|savekill [trials]]" >&2; exit 2 ;; esac
 
 bash "$root/scripts/deps.sh"
 echo "== building x64"
@@ -42,7 +43,7 @@ run() {
 
 rc=0
 if [ "$what" = all ] || [ "$what" = startup ]; then run startup_bench.exe || rc=$?; fi
-if [ "$what" = all ] || [ "$what" = scan ]; then run scan_bench.exe || rc=$?; fi
+if [ "$what" = all ] || [ "$what" = scan ]; then run scan_bench.exe "$@" || rc=$?; fi
 if [ "$what" = all ] || [ "$what" = soak ]; then run soak.exe "$@" || rc=$?; fi
 if [ "$what" = all ] || [ "$what" = savekill ]; then run save_kill.exe "$@" || rc=$?; fi
 exit $rc

@@ -9,11 +9,14 @@ namespace {
 
 using namespace edittest;
 
-// Where on the fixture's window "Target" the pointer goes.
+// Where the pointer goes: on the fixture's window "Target", or on its message box.
 enum class Spot {
     PanelControl,  // the control inside the panel
     FirstChild,    // the window's first direct child
+    FifthChild,    // its fifth direct child
     NoChild,       // a place of the client area where no child lies
+    BoxText,       // the message box's text (its second Static)
+    BoxIcon,       // the message box's icon (its first Static, without text)
 };
 
 POINT Center(HWND window)
@@ -23,7 +26,15 @@ POINT Center(HWND window)
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-POINT SpotPoint(HWND top, Spot spot)
+HWND NthChild(HWND parent, const char* cls, int n)
+{
+    HWND child = nullptr;
+    for (int i = 0; i < n; ++i)
+        child = FindWindowExA(parent, child, cls, nullptr);
+    return child;
+}
+
+POINT SpotPoint(HWND top, HWND box, Spot spot)
 {
     switch (spot) {
     case Spot::PanelControl: {
@@ -32,6 +43,12 @@ POINT SpotPoint(HWND top, Spot spot)
     }
     case Spot::FirstChild:
         return Center(GetWindow(top, GW_CHILD));
+    case Spot::FifthChild:
+        return Center(NthChild(top, nullptr, 5));
+    case Spot::BoxText:
+        return Center(NthChild(box, "Static", 2));
+    case Spot::BoxIcon:
+        return Center(NthChild(box, "Static", 1));
     case Spot::NoChild:
         break;
     }
@@ -48,12 +65,33 @@ std::string ClassAt(POINT p)
     return name;
 }
 
+enum class Box { None, Above, Below };
+
 struct DetectCase {
     const char* name;
     std::vector<std::string> children;  // fixture options after --window Target
     Spot spot;
     std::string controlClass, signature, memo;
+    bool readable = true;  // else the title says that the scan cannot read it
+    Box box = Box::None;
 };
+
+const char kBoxText[] = "Access violation at address 00410000\\r\\nin module target.exe";
+
+// The fixture's message box once it shows, moved aside: the main window stays on top of the
+// screen's middle, and a box hidden under it could not be pointed at.
+HWND MessageBoxOf(const vktest::Fixture& fixture)
+{
+    HWND box = nullptr;
+    testsupport::WaitFor([&] {
+        const std::vector<HWND> boxes = vktest::TopLevelWindowsOf(fixture.Id(), "#32770");
+        box = boxes.empty() ? nullptr : boxes.front();
+        return box != nullptr && IsWindowVisible(box);
+    });
+    if (box)
+        SetWindowPos(box, nullptr, 20, 420, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return box;
+}
 
 class DetectAtPointer : public FormTest, public ::testing::WithParamInterface<DetectCase> {};
 
@@ -62,15 +100,26 @@ TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
     const DetectCase& c = GetParam();
     std::vector<std::string> args{"--window", "Target"};
     args.insert(args.end(), c.children.begin(), c.children.end());
+    if (c.box != Box::None)
+        args.insert(args.end(), {"--message-box", kBoxText});
     vktest::Fixture fixture(args);
     ASSERT_TRUE(fixture.Ready());
     const HWND top = fixture.Window("Target");
     ASSERT_NE(top, nullptr);
+    HWND box = nullptr;
+    if (c.box != Box::None) {
+        box = MessageBoxOf(fixture);
+        ASSERT_NE(box, nullptr);
+    }
+    if (c.box == Box::Below) {
+        SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return vktest::TopLevelWindowsOf(fixture.Id()).front() == top; }));
+    }
     ASSERT_TRUE(BringFormToFront());
     form->Edit_Code->SetText("stale");
     form->Edit_File->SetHint(L"stale");
 
-    const POINT spot = SpotPoint(top, c.spot);
+    const POINT spot = SpotPoint(top, box, c.spot);
     ASSERT_TRUE(PointAt(spot));
     Click(*form->Check_AutoTest);
     ASSERT_TRUE(form->Check_AutoTest->Checked());
@@ -87,24 +136,46 @@ TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
     EXPECT_EQ(form->Edit_File->ItemIndex(), 0);
     EXPECT_EQ(form->Edit_File->Hint(), vcl::Widen(form->Edit_File->Text()));
     EXPECT_EQ(form->List_InfoUsed->Count(), 0) << "detection adds no row";
+    const std::wstring title = form->Caption();
+    EXPECT_NE(title.find(c.readable ? L" 侦测状态" : L" 无法读取状态"), std::wstring::npos) << vcl::Narrow(title);
+
+    // A row made from the fields reads what detect mode showed.
+    if (!c.signature.empty()) {
+        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), c.controlClass, c.signature) + "\r\n", c.memo);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Detect, DetectAtPointer,
     ::testing::Values(
-        // The text comes from the first direct child of the class, not from the control pointed at.
-        DetectCase{"ControlInAPanelShowsTheDirectChildsText",
+        // The text comes from the control pointed at, wherever it lies.
+        DetectCase{"ControlInAPanelShowsItsOwnText",
                    {"--panel", "Button", "in the panel", "--child", "Button", "direct\\r\\nsecond line"},
-                   Spot::PanelControl, "Button", "direct", "direct\r\nsecond line\r\n"},
+                   Spot::PanelControl, "Button", "in the panel", "in the panel\r\n"},
         DetectCase{"ControlInAPanelWithoutADirectChildOfItsClass",
                    {"--panel", "Button", "in the panel", "--child", "Static", "other"}, Spot::PanelControl,
-                   "Button", "", "\r\n"},
+                   "Button", "in the panel", "in the panel\r\n"},
+        DetectCase{"FifthOfManyChildren",
+                   {"--child", "Static", "zero", "--child", "Static", "one", "--child", "Static", "two", "--child",
+                    "Static", "three", "--child", "Static", "Error four\\r\\nat 0041", "--child", "Static", "five",
+                    "--child", "Static", "six", "--child", "Static", "seven"},
+                   Spot::FifthChild, "Static", "Error four", "Error four\r\nat 0041\r\n"},
+        // A top-level window is not a control the scan looks at: what it reads for the class shows.
         DetectCase{"PlaceWithoutAChildGivesTheTopLevelClass", {"--child", "Static", "text"}, Spot::NoChild,
-                   "VkFixtureWindow", "", "\r\n"},
+                   "VkFixtureWindow", "", "\r\n", false},
         DetectCase{"OnlyTheFirstLineReachesTheSignature", {"--child", "Static", "Runtime error\\r\\nat 0041"},
                    Spot::FirstChild, "Static", "Runtime error", "Runtime error\r\nat 0041\r\n"},
         DetectCase{"TextThatBeginsWithALineBreakGivesNoSignature", {"--child", "Static", "\\r\\nError below"},
-                   Spot::FirstChild, "Static", "", "\r\nError below\r\n"}),
+                   Spot::FirstChild, "Static", "", "\r\nError below\r\n"},
+        DetectCase{"MessageBoxText", {"--child", "Static", "all fine"}, Spot::BoxText, "Static",
+                   "Access violation at address 00410000",
+                   "Access violation at address 00410000\r\nin module target.exe\r\n", true, Box::Above},
+        DetectCase{"MessageBoxTextBelowTheMainWindow", {"--child", "Static", "all fine"}, Spot::BoxText, "Static",
+                   "Access violation at address 00410000",
+                   "Access violation at address 00410000\r\nin module target.exe\r\n", true, Box::Below},
+        // The icon shows no text; the box above, its first Static is that icon.
+        DetectCase{"MessageBoxIconCannotBeRead", {"--child", "Static", "all fine"}, Spot::BoxIcon, "Static", "",
+                   "\r\n", false, Box::Above}),
     [](const ::testing::TestParamInfo<DetectCase>& info) { return std::string(info.param.name); });
 
 using Detect = FormTest;
@@ -228,6 +299,55 @@ TEST_F(Detect, TheProgramsOwnFileDialogLeavesTheModeOn)
     EXPECT_TRUE(form->Check_AutoTest->Checked());
 }
 
+// A tick asks each program for its path once, however many windows it passes: only the screen
+// saver, whose image name does not end with ".exe", needs a module snapshot, and only one.
+TEST_F(Detect, ATickTakesAtMostOneSnapshotPerProcess)
+{
+    vktest::TempDir dir;
+    const std::string saver = dir.File("Saver.scr");
+    ASSERT_TRUE(CopyFileA(vktest::FixturePath().c_str(), saver.c_str(), FALSE));
+    vktest::Fixture target({"--window", "Target", "--child", "Static", "x"});
+    ASSERT_TRUE(target.Ready());
+    vktest::Fixture screen({"--window", "Saver", "--child", "Static", "x", "--repeat", "20"}, saver);
+    ASSERT_TRUE(screen.Ready());
+    // Beside the saver's windows, which lie above it in Z order and cover x 50..830.
+    const HWND top = target.Window("Target");
+    SetWindowPos(top, nullptr, 850, 620, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(BringFormToFront());
+    // A place without a child: the top-level window's class, which the scan looks for in vain
+    // in every window of the program.
+    const POINT spot = SpotPoint(top, nullptr, Spot::NoChild);
+    ASSERT_TRUE(PointAt(spot));
+    Click(*form->Check_AutoTest);
+
+    const std::uint64_t before = inspect::SnapshotsTaken();
+    form->Time_MainTimer();
+    const std::uint64_t taken = inspect::SnapshotsTaken() - before;
+
+    ASSERT_EQ(form->Edit_Comp->Text(), "VkFixtureWindow") << "over " << ClassAt(spot);
+    EXPECT_TRUE(inspect::SamePath(form->Edit_File->Text(), target.Exe()));
+    EXPECT_LE(taken, 1u);
+}
+
+// The desktop is no program's control: the title keeps its mode word there, while a control of
+// the watchdog's own whose text is empty says that it cannot be read.
+TEST_F(Detect, TheDesktopKeepsTheModeWord)
+{
+    const POINT desktop{5, 1000};
+    ASSERT_TRUE(PointAt(desktop));
+    ASSERT_EQ(WindowFromPoint(desktop), GetDesktopWindow()) << "over " << ClassAt(desktop);
+    Click(*form->Check_AutoTest);
+    form->Time_MainTimer();
+    EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos) << vcl::Narrow(form->Caption());
+
+    form->Edit_Para->SetText("");
+    const POINT empty = Center(form->Edit_Para->Handle());
+    ASSERT_TRUE(PointAt(empty));
+    form->Time_MainTimer();
+    EXPECT_EQ(form->Edit_Comp->Text(), "Edit");
+    EXPECT_NE(form->Caption().find(L" 无法读取状态"), std::wstring::npos) << vcl::Narrow(form->Caption());
+}
+
 TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)
 {
     vktest::TempDir dir;
@@ -237,7 +357,7 @@ TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)
     ASSERT_TRUE(BringFormToFront());
     // The relaunch the scan would make ends by itself.
     AddRow("Static", "error", fixture.Exe(), "--timeout 3000");
-    const POINT p = SpotPoint(fixture.Window("Target"), Spot::FirstChild);
+    const POINT p = SpotPoint(fixture.Window("Target"), nullptr, Spot::FirstChild);
     ASSERT_TRUE(PointAt(p));
     Click(*form->Check_AutoTest);
     form->Clock = [] { return At(0); };

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "EngineSupport.h"
 
@@ -13,11 +14,12 @@ using namespace enginetest;
 
 struct CheckCase {
     const char* name;
-    const char* shown;      // the text of the fixture's Static child
+    const char* shown;      // the text of the fixture's first Static child
     const char* controlClass;
     const char* signature;
     bool enabled;
     bool restarts;
+    std::vector<std::string> more = {};  // further children of the window
 };
 
 // Lines end only at CR LF: a lone LF or CR leaves the first line as it is.
@@ -30,6 +32,16 @@ const CheckCase kCheckCases[] = {
     {"signature not shown", "All fine", "Static", "error", true, false},
     {"no child of the class", "Error", "Edit", "error", true, false},
     {"row not enabled", "Error", "Static", "error", false, false},
+    // Every control of the class is looked at, the direct children first.
+    {"signature in the second control of the class", "All fine", "Static", "access violation", true, true,
+     {"--child", "Static", "Access violation at 0041"}},
+    {"signature in a control inside a panel", "All fine", "Static", "error", true, true,
+     {"--panel", "Static", "Runtime error 217"}},
+    {"signature only across two controls", "Runtime", "Static", "runtime error", true, false,
+     {"--child", "Static", "error"}},
+    // The first control found decides, its empty first line included.
+    {"first control found has an empty first line", "\\r\\nError", "Static", "error", true, false,
+     {"--child", "Static", "Error again"}},
 };
 
 TEST(EntryCheck, DecidesFromTheControlText)
@@ -37,7 +49,7 @@ TEST(EntryCheck, DecidesFromTheControlText)
     for (const CheckCase& c : kCheckCases) {
         SCOPED_TRACE(c.name);
         WatchedProgram program;
-        vktest::ChildProcess& first = program.Start(c.shown);
+        vktest::ChildProcess& first = program.Start(c.shown, false, c.more);
         ASSERT_TRUE(first.Running());
         Watchdog dog;
         int row = dog.AddRow(c.controlClass, c.signature, program.Path(), program.RelaunchParams("calm"), c.enabled);
@@ -55,6 +67,45 @@ TEST(EntryCheck, DecidesFromTheControlText)
         }
         EXPECT_TRUE(dog.form->Butt_mod->Enabled());
         EXPECT_TRUE(dog.form->Butt_del->Enabled());
+    }
+}
+
+// A real message box (the icon first, then the text) restarts its row whether it shows above the
+// program's main window or below it; the close request goes to the program's highest window.
+TEST(EntryCheck, MessageBoxRestartsTheProgram)
+{
+    const struct {
+        const char* name;
+        bool boxBelow;
+        int closesToMain;
+    } cases[] = {{"box above the main window", false, 0}, {"box below the main window", true, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchedProgram program;
+        vktest::ChildProcess& first =
+            program.Start("All fine", false, {"--message-box", "Access violation at address 00410000"});
+        ASSERT_TRUE(first.Running());
+        ASSERT_TRUE(testsupport::WaitFor([&] { return !vktest::TopLevelWindowsOf(first.Id(), "#32770").empty(); }));
+        if (c.boxBelow) {
+            const HWND main = vktest::TopLevelWindowsOf(first.Id(), "VkFixtureWindow").front();
+            SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            ASSERT_TRUE(testsupport::WaitFor([&] { return vktest::TopLevelWindowsOf(first.Id()).front() == main; }));
+        }
+        Watchdog dog;
+        int row = dog.AddRow("Static", "access violation", program.Path(), program.RelaunchParams("calm"));
+
+        dog.TickAt(At(12, 0, 0));
+
+        EXPECT_EQ(dog.Count(row), "1");
+        EXPECT_EQ(dog.form->Memo1->Text(), "Access violation at address 00410000\r\n");
+        EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), c.closesToMain);
+        EXPECT_FALSE(first.Running());
+        EXPECT_TRUE(program.WaitRelaunches(1));
+        EXPECT_TRUE(testsupport::WaitFor([&] { return program.Running() == 1; }));
+
+        // The relaunch shows no box: the next minute leaves it alone.
+        dog.TickAt(At(12, 1, 0));
+        EXPECT_EQ(dog.Count(row), "1");
     }
 }
 

@@ -128,11 +128,14 @@ public:
     std::string CommandLog() const { return dir_.File("syscmd.txt"); }
 
     // The options that make a window "Watched" whose Static child shows text, logging into
-    // this program's files; a relaunch with RelaunchParams(...) logs there too.
-    std::vector<std::string> Options(const std::string& text, bool ignoreClose = false) const
+    // this program's files; a relaunch with RelaunchParams(...) logs there too. more adds fixture
+    // options (more children of the window, a message box).
+    std::vector<std::string> Options(const std::string& text, bool ignoreClose = false,
+                                     const std::vector<std::string>& more = {}) const
     {
-        std::vector<std::string> o{"--window", "Watched", "--child", "Static", text, "--syscmd-log", CommandLog(),
-                                   "--info", InfoFile(), "--timeout", "90000"};
+        std::vector<std::string> o{"--window", "Watched", "--child", "Static", text};
+        o.insert(o.end(), more.begin(), more.end());
+        o.insert(o.end(), {"--syscmd-log", CommandLog(), "--info", InfoFile(), "--timeout", "90000"});
         if (ignoreClose)
             o.push_back("--ignore-close");
         return o;
@@ -149,11 +152,12 @@ public:
     }
 
     // Starts one more instance and waits until its window is up.
-    vktest::ChildProcess& Start(const std::string& text, bool ignoreClose = false)
+    vktest::ChildProcess& Start(const std::string& text, bool ignoreClose = false,
+                                const std::vector<std::string>& more = {})
     {
         instances_.push_back(std::make_unique<vktest::ChildProcess>());
         vktest::ChildProcess& p = *instances_.back();
-        if (p.Start(path_, Options(text, ignoreClose))) {
+        if (p.Start(path_, Options(text, ignoreClose, more))) {
             const std::string ready = "ready " + std::to_string(p.Id());
             testsupport::WaitFor(
                 [&] { return testsupport::ReadFileBytes(InfoFile()).find(ready) != std::string::npos; }, 20s);

@@ -48,8 +48,13 @@ TEST_F(ChinesePath, IsFoundByItsBytes)
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(inspect::GetProcessPath(fixture_->Id()), exe_);
     EXPECT_EQ(inspect::GetWindowExePath(window), exe_);
+    // The image-name query and the module walk give the same bytes.
+    EXPECT_EQ(inspect::GetProcessImagePath(fixture_->Id()), exe_);
+    EXPECT_EQ(inspect::GetModuleExePath(fixture_->Id()), exe_);
     EXPECT_EQ(inspect::FindProgramWindow(exe_), window);
     EXPECT_EQ(inspect::ReadControlText(exe_, "Static"), "\xBF\xD8 ok");
+    EXPECT_EQ(inspect::ReadControlText(exe_, "Static", "\xBF\xD8"), "\xBF\xD8 ok");
+    EXPECT_EQ(inspect::ReadControlText(exe_, "Static", "\xBF\xD8 OK"), "\xBF\xD8 ok");
     EXPECT_TRUE(inspect::FindOrKillProcess(exe_, ProcessMode::Check));
 }
 

@@ -1,5 +1,5 @@
-// The scan cache finds what the per-window lookup finds, at one walk and one module snapshot per
-// process, and forgets its walk when paused.
+// The scan cache finds what the per-window lookup finds, at one walk and one path query per
+// process, and forgets its walk when paused; the two ways of finding a path agree.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -12,17 +12,6 @@
 namespace {
 
 using namespace vktest;
-
-std::size_t ProcessesOwningTopLevelWindows()
-{
-    std::set<DWORD> owners;
-    for (HWND w : inspect::TopLevelWindows()) {
-        DWORD id = 0;
-        ::GetWindowThreadProcessId(w, &id);
-        owners.insert(id);
-    }
-    return owners.size();
-}
 
 TEST(ScanCache, FindsTheSameWindowAsTheLookupPerWindow)
 {
@@ -67,29 +56,76 @@ TEST(ScanCache, FindsTheSameWindowAsTheLookupPerWindow)
     EXPECT_EQ(inspect::ReadControlText(stacked, "Static"), "x");
 }
 
-TEST(ScanCache, TakesOneSnapshotPerProcessForAllLookups)
+// Paths come from the image-name query, which takes no snapshot; only a process whose image name
+// does not end with ".exe" (a screen saver) is looked up by a module snapshot, once per process
+// while the cache lives, once per window without it.
+TEST(ScanCache, TakesASnapshotOnlyWhereTheImageNameFailsAndOnlyOncePerProcess)
 {
     TempDir dir;
     const std::string absent = CopyFixture(dir, "absent.exe");
+    const std::string saver = CopyFixture(dir, "Saver.scr");
     Fixture many({"--window", "Many", "--child", "Static", "x", "--repeat", "20"});
-    ASSERT_TRUE(many.Ready());
-    const std::size_t windows = inspect::TopLevelWindows().size();
-    const std::size_t processes = ProcessesOwningTopLevelWindows();
-    ASSERT_LT(processes, windows);
+    Fixture screen({"--window", "Saver", "--child", "Static", "x", "--repeat", "20"}, saver);
+    ASSERT_TRUE(many.Ready() && screen.Ready());
+    std::set<DWORD> withoutExeImage;
+    for (HWND w : inspect::TopLevelWindows()) {
+        DWORD id = 0;
+        ::GetWindowThreadProcessId(w, &id);
+        if (!inspect::EndsWithExe(inspect::GetProcessImagePath(id)))
+            withoutExeImage.insert(id);
+    }
+    ASSERT_EQ(withoutExeImage.count(screen.Id()), 1u);
+    ASSERT_EQ(withoutExeImage.count(many.Id()), 0u);
 
     std::uint64_t before = inspect::SnapshotsTaken();
     EXPECT_EQ(inspect::FindProgramWindow(absent), nullptr);
-    const std::uint64_t perWindow = inspect::SnapshotsTaken() - before;
-    EXPECT_GE(perWindow, windows - 1) << "the lookup without a cache visits every window";
+    EXPECT_GE(inspect::SnapshotsTaken() - before, 20u) << "the lookup without a cache visits every window";
 
     before = inspect::SnapshotsTaken();
     {
         inspect::ScanCache cache;
-        for (int row = 0; row < 10; ++row)
+        for (int row = 0; row < 10; ++row) {
             EXPECT_EQ(inspect::FindProgramWindow(absent), nullptr);
+            EXPECT_EQ(inspect::ReadControlText(absent, "Static", "error"), "");
+        }
         EXPECT_EQ(inspect::FindProgramWindow(many.Exe()), many.Window("Many"));
     }
-    EXPECT_LE(inspect::SnapshotsTaken() - before, processes);
+    EXPECT_LE(inspect::SnapshotsTaken() - before, withoutExeImage.size());
+    EXPECT_GE(inspect::SnapshotsTaken() - before, 1u) << "the screen saver's path needs the module walk";
+}
+
+// Both ways of finding a process's path give the same path for every program a fixture runs:
+// plain, with a long path, and (in the code page 936 suite) with a Chinese one.
+TEST(ProcessPath, ImageNameAndModuleWalkAgree)
+{
+    TempDir dir;
+    std::string deep = dir.Path();
+    for (int level = 0; deep.size() < 200; ++level) {
+        deep += "a rather long folder name " + std::to_string(level) + "\\";
+        ASSERT_TRUE(::CreateDirectoryA(deep.c_str(), nullptr)) << deep;
+    }
+    const std::string longPath = deep + "watched with a long path.exe";
+    ASSERT_TRUE(::CopyFileA(FixturePath().c_str(), longPath.c_str(), FALSE));
+    Fixture plain({"--window", "Plain", "--child", "Static", "x"});
+    Fixture longOne({"--window", "Long", "--child", "Static", "x"}, longPath);
+    ASSERT_TRUE(plain.Ready() && longOne.Ready());
+
+    for (const Fixture* f : {&plain, &longOne}) {
+        SCOPED_TRACE(f->Exe());
+        const std::string image = inspect::GetProcessImagePath(f->Id());
+        EXPECT_TRUE(inspect::SamePath(image, f->Exe())) << image;
+        EXPECT_EQ(inspect::GetModuleExePath(f->Id()), image);
+        EXPECT_EQ(inspect::GetProcessExePath(f->Id()), image);
+    }
+    longOne.Process().Terminate();
+    ASSERT_TRUE(longOne.Process().WaitExit());
+    longOne.Process().Close();
+    ::DeleteFileA(longPath.c_str());
+    for (std::string folder = deep; folder.size() > dir.Path().size();) {
+        folder.pop_back();
+        ::RemoveDirectoryA(folder.c_str());
+        folder.erase(folder.find_last_of('\\') + 1);
+    }
 }
 
 // A window made after the walk is not seen until the cache is paused; during the pause and after

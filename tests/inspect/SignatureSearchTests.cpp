@@ -1,0 +1,269 @@
+// The search for the control that shows a row's signature, on real fixture windows and a real
+// message box: every control of the class, every qualifying window of the program, within bounds,
+// and the first direct child's text when none shows it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "inspect/ScanCache.h"
+#include "tests/inspect/InspectSupport.h"
+
+namespace {
+
+using namespace vktest;
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// The fixture's message box, once it shows.
+HWND WaitForMessageBox(const Fixture& fixture)
+{
+    HWND box = nullptr;
+    testsupport::WaitFor([&] {
+        const std::vector<HWND> boxes = TopLevelWindowsOf(fixture.Id(), "#32770");
+        box = boxes.empty() ? nullptr : boxes.front();
+        return box != nullptr && ::IsWindowVisible(box);
+    });
+    return box;
+}
+
+bool RaiseAndWait(const Fixture& fixture, HWND window)
+{
+    ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return testsupport::WaitFor([&] {
+        const std::vector<HWND> mine = TopLevelWindowsOf(fixture.Id());
+        return !mine.empty() && mine.front() == window;
+    });
+}
+
+// count direct children of class Static showing text.
+std::vector<std::string> Children(int count, const std::string& text)
+{
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i)
+        args.insert(args.end(), {"--child", "Static", text});
+    return args;
+}
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct SearchCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* signature;
+    std::string read;  // with the signature
+    std::string readWithout;
+};
+
+const int kBound = inspect::kMaxControlsPerWindow;
+
+const SearchCase kSearchCases[] = {
+    {"first direct child holds it", {"--window", "W", "--child", "Static", "Error first", "--panel", "Static",
+                                     "Error deeper", "--child", "Static", "Error second"},
+     "error", "Error first", "Error first"},
+    {"second direct child holds it", {"--window", "W", "--child", "Static", "", "--child", "Static", "Runtime error 217"},
+     "RUNTIME ERROR", "Runtime error 217", ""},
+    {"control inside a panel", {"--window", "W", "--panel", "Static", "Error in the panel", "--child", "Static", "label"},
+     "error", "Error in the panel", "label"},
+    {"direct children before deeper ones",
+     {"--window", "W", "--panel", "Static", "Error deep", "--child", "Static", "Error direct"}, "error", "Error direct",
+     "Error direct"},
+    {"lower window of the program", {"--window", "Low", "--child", "Static", "Error low", "--window", "High", "--child",
+                                     "Static", "fine"},
+     "error", "Error low", "fine"},
+    {"window without a title is not looked into",
+     {"--window", "Titled", "--child", "Static", "fine", "--window", "", "--child", "Static", "Error untitled"}, "error",
+     "fine", "fine"},
+    {"held by none: the first direct child", {"--window", "W", "--child", "Static", "label", "--panel", "Static", "other"},
+     "error", "label", "label"},
+    {"only across two controls", {"--window", "W", "--child", "Static", "Runtime", "--child", "Static", "error"},
+     "runtime error", "Runtime", "Runtime"},
+    {"other class holds it", {"--window", "W", "--child", "Static", "label", "--child", "Button", "Error"}, "error",
+     "label", "label"},
+    {"last control within the bound",
+     Join(Join({"--window", "W"}, Children(kBound - 1, "filler")), {"--child", "Static", "Error at the bound"}),
+     "error", "Error at the bound", "filler"},
+    {"first control past the bound",
+     Join(Join({"--window", "W"}, Children(kBound, "filler")), {"--child", "Static", "Error past the bound"}),
+     "error", "filler", "filler"},
+};
+
+TEST(SignatureSearch, FindsTheControlThatShowsTheSignature)
+{
+    for (const SearchCase& c : kSearchCases) {
+        SCOPED_TRACE(c.name);
+        Fixture fixture(c.options);
+        ASSERT_TRUE(fixture.Ready());
+        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", c.signature), c.read);
+        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), c.readWithout);
+        // Within a scan's pass the answer is the same.
+        inspect::ScanCache cache;
+        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", c.signature), c.read);
+    }
+}
+
+// The standard message box puts its icon first: a Static with no text.
+TEST(SignatureSearch, ReadsTheTextOfARealMessageBox)
+{
+    Fixture fixture({"--window", "Main", "--child", "Static", "all fine", "--message-box",
+                     "Access violation at address 00410000\\r\\nin module watched.exe"});
+    ASSERT_TRUE(fixture.Ready());
+    const HWND box = WaitForMessageBox(fixture);
+    ASSERT_NE(box, nullptr);
+    const std::string text = "Access violation at address 00410000\r\nin module watched.exe";
+
+    ASSERT_EQ(inspect::FindProgramWindow(fixture.Exe()), box) << "the box shows above the main window";
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "") << "its first Static is the icon";
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "access violation"), text);
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "IN MODULE"), text);
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "all fine"), "all fine");
+
+    // A click on the main window puts it above a box that no window owns.
+    const HWND main = fixture.Window("Main");
+    ASSERT_TRUE(RaiseAndWait(fixture, main));
+    EXPECT_EQ(inspect::FindProgramWindow(fixture.Exe()), main);
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "all fine");
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "access violation"), text);
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "not shown"), "all fine");
+}
+
+// Static and Button keep their text as the window's caption, so the caption stored with the window
+// is their live text, read without a message; the search reads them so past the first control.
+// An Edit keeps its own text: it is read by message and found, whatever its caption says.
+TEST(SignatureSearch, TheStoredCaptionOfStaticAndButtonIsTheirLiveText)
+{
+    const char after[] = "Runtime error 217\r\nat 0040A1B2";
+    const std::string afterText = "Runtime error 217\r\nat 0040A1B2";
+    Fixture fixture({"--window", "Low", "--child", "Static", "before", "--child", "Button", "before", "--child", "Edit",
+                     "before", "--window", "High", "--child", "Static", "fine", "--child", "Button", "fine", "--child",
+                     "Edit", "fine", "--retext", after});
+    ASSERT_TRUE(fixture.Ready());
+    const HWND low = fixture.Window("Low");
+    ASSERT_NE(low, nullptr);
+    ASSERT_EQ(inspect::FindProgramWindow(fixture.Exe()), fixture.Window("High"));
+
+    const char* const captionClasses[] = {"Static", "Button"};
+    for (const char* cls : captionClasses) {
+        SCOPED_TRACE(cls);
+        const HWND control = ::FindWindowExA(low, nullptr, cls, nullptr);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(inspect::ReadStoredText(control), "before");
+        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), cls, "error"), "fine");
+    }
+
+    // The program changes its own controls' texts.
+    ASSERT_TRUE(::PostMessageA(low, WM_APP + 2, 0, 0));
+    const HWND edit = ::FindWindowExA(low, nullptr, "Edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return inspect::ReadWindowText(edit) == afterText; }));
+    for (const char* cls : captionClasses) {
+        SCOPED_TRACE(cls);
+        const HWND control = ::FindWindowExA(low, nullptr, cls, nullptr);
+        EXPECT_EQ(inspect::ReadWindowText(control), afterText);
+        EXPECT_EQ(inspect::ReadStoredText(control), afterText);
+        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), cls, "RUNTIME ERROR"), afterText);
+    }
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Edit", "runtime error"), afterText);
+    std::printf("an Edit's stored caption after typing: \"%s\"\n", inspect::ReadStoredText(edit).c_str());
+
+    // A real message box: its text Static too.
+    Fixture box({"--window", "Main", "--child", "Static", "all fine", "--message-box", "Access violation"});
+    ASSERT_TRUE(box.Ready());
+    const HWND dialog = WaitForMessageBox(box);
+    ASSERT_NE(dialog, nullptr);
+    HWND text = nullptr;
+    for (HWND s = ::FindWindowExA(dialog, nullptr, "Static", nullptr); s;
+         s = ::FindWindowExA(dialog, s, "Static", nullptr)) {
+        if (inspect::ReadWindowText(s) == std::string("Access violation"))
+            text = s;
+    }
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(inspect::ReadStoredText(text), "Access violation");
+}
+
+TEST(SignatureSearch, StaticAndButtonAreTheClassesWhoseTextIsTheCaption)
+{
+    const struct {
+        const char* className;
+        bool caption;
+    } cases[] = {{"Static", true},  {"static", true},   {"BUTTON", true},       {"Button", true},
+                 {"Edit", false},   {"StaticEx", false}, {"Butto", false},       {"RichEdit20A", false},
+                 {"#32770", false}, {"", false},         {"VkFixturePanel", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(inspect::TextIsCaption(c.className), c.caption) << c.className;
+}
+
+// Past the first control, a hung program's Statics are looked at without a message: a row whose
+// signature none of them shows costs no wait. One that shows it is asked, and the wait ends the row.
+TEST(SignatureSearch, AHungProgramsCaptionsCostNoWait)
+{
+    Fixture fixture(Join(Join({"--window", "Low"}, Children(3, "x")),
+                         {"--panel", "Static", "Runtime error", "--window", "High", "--child", "Edit", "x", "--hang"}));
+    ASSERT_TRUE(fixture.Ready());
+    ASSERT_EQ(inspect::FindProgramWindow(fixture.Exe()), fixture.Window("High")) << "it has no Static";
+
+    auto start = Clock::now();
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "access violation"), "");
+    EXPECT_LT(MsSince(start), static_cast<long long>(inspect::kMessageTimeoutMs) / 2);
+    start = Clock::now();
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "runtime error"), "");
+    EXPECT_GE(MsSince(start), static_cast<long long>(inspect::kMessageTimeoutMs) / 2) << "confirmed by message";
+}
+
+// A program whose thread stopped answering: a row waits once at most, however many windows and
+// controls it would read, and the other rows of the pass do not wait on the same control again.
+TEST(SignatureSearch, AHungProgramHoldsARowOnceAndThePassNoMore)
+{
+    // It stops answering at "ready", so the system does not yet take it for hung: each read would
+    // wait out the whole bound.
+    Fixture fixture(Join(Join(Join({"--window", "One"}, Children(3, "x")), Join({"--window", "Two"}, Children(3, "x"))),
+                         {"--hang"}));
+    ASSERT_TRUE(fixture.Ready());
+    const long long slack = 2000;  // two shared cores under Wine; a second wait would exceed it
+
+    inspect::ScanCache cache;
+    auto start = Clock::now();
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error"), "");
+    const long long firstRow = MsSince(start);
+    EXPECT_LT(firstRow, inspect::kMessageTimeoutMs + slack) << "six controls, one wait";
+
+    start = Clock::now();
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error " + std::to_string(row)), "");
+    const long long laterRows = MsSince(start);
+    EXPECT_LT(laterRows, slack);
+    std::printf("hung program: first row %lld ms, five more rows %lld ms (bound %u ms)\n", firstRow, laterRows,
+                inspect::kMessageTimeoutMs);
+}
+
+// The scan's cache sends each control one WM_GETTEXT per pass: a text changed after the first
+// read shows only after a pause (a restart's waits) or in the next pass.
+TEST(SignatureSearch, EachControlIsReadOncePerPass)
+{
+    Fixture fixture({"--window", "W", "--child", "Static", "calm"});
+    ASSERT_TRUE(fixture.Ready());
+    const HWND label = ::FindWindowExA(fixture.Window("W"), nullptr, "Static", nullptr);
+    ASSERT_NE(label, nullptr);
+
+    inspect::ScanCache cache;
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error"), "calm");
+    ASSERT_TRUE(::SendMessageA(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Runtime error")));
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error"), "calm");
+    {
+        inspect::ScanCache::Pause pause;
+        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error"), "Runtime error");
+    }
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error"), "Runtime error");
+}
+
+}  // namespace
