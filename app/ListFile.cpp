@@ -72,6 +72,7 @@ WatchEntry TForm_Main::Row(int row) const
     e.Signature = List_InfoUsed->SubItem(row, 1);
     e.ProgramPath = List_InfoUsed->SubItem(row, 2);
     e.RunParams = List_InfoUsed->SubItem(row, 3);
+    e.Tail = RowTail(row);
     return e;
 }
 
@@ -99,7 +100,11 @@ void TForm_Main::LoadSaveList(bool save)
         WatchEntry e = ParseListValue(value);
         OfferItem(*Edit_Comp, e.ControlClass);
         OfferItem(*Edit_Code, e.Signature);
+        const int rows = List_InfoUsed->Count();
         AddEntry(List_InfoUsed.get(), e.ControlClass, e.Signature, e.ProgramPath, e.RunParams, e.Enabled);
+        // The row's options, and whatever followed them, go back to the file as they came.
+        if (List_InfoUsed->Count() > rows)
+            SetRowTail(rows, e.Tail);
     }
     ini.UpdateFile();
 }

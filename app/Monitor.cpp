@@ -2,8 +2,8 @@
 #include "app/Monitor.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
+#include "app/Launch.h"
 #include "app/Vokta_Main.h"
 #include "inspect/Func_ADD.h"
 #include "inspect/ScanCache.h"
@@ -34,24 +34,27 @@ private:
 
 }  // namespace
 
-void StopProgram(const std::string& programPath)
+StopOutcome StopProgram(const std::string& programPath, bool closeFirst)
 {
     if (!Running(programPath))
-        return;
-    inspect::SendProgramCommand(programPath, SC_CLOSE);
-    util::Delay(kStopWaitMs);
-    if (Running(programPath)) {
-        inspect::FindOrKillProcess(programPath, inspect::ProcessMode::Kill);
+        return StopOutcome::NotRunning;
+    if (closeFirst) {
+        inspect::SendProgramCommand(programPath, SC_CLOSE);
         util::Delay(kStopWaitMs);
+        if (!Running(programPath))
+            return StopOutcome::Closed;
     }
+    inspect::FindOrKillProcess(programPath, inspect::ProcessMode::Kill);
+    util::Delay(kStopWaitMs);
+    return Running(programPath) ? StopOutcome::StopFailed : StopOutcome::Killed;
 }
 
-void TForm_Main::RestartProgram(std::string programPath, std::string runParams)
+void TForm_Main::RestartProgram(std::string programPath, std::string runParams, bool closeFirst)
 {
-    StopProgram(programPath);
+    ReportStop(programPath, StopProgram(programPath, closeFirst));
     // Read after the waits: a change of the box during them counts for this launch.
     const int show = util::IIf(SW_SHOWMINIMIZED, SW_SHOWNORMAL, Check_showMin->Checked());
-    ShellExecuteA(vcl::Application->Handle(), "open", programPath.c_str(), runParams.c_str(), "", show);
+    ReportLaunch(programPath, LaunchProgram(vcl::Application->Handle(), programPath, runParams, show));
 }
 
 void TForm_Main::CheckEntry(int index)
@@ -59,11 +62,15 @@ void TForm_Main::CheckEntry(int index)
     if (index > List_InfoUsed->Count() - 1)
         return;
     const WatchEntry row = Row(index);
+    if (RestartIfNotResponding(index, row))
+        return;
     Memo1->Clear();
     Memo1->Add(inspect::ReadControlText(row.ProgramPath, row.ControlClass));
     if (!util::ContainsText(Memo1->Text(), row.Signature))
         return;
     if (Memo1->Line0().empty() && Running(row.ProgramPath))
+        return;
+    if (!BeginRestart(index, row, Memo1->Text()))
         return;
     // Raised before the restart, so the new count shows during its waits.
     List_InfoUsed->SetCaption(index, util::RaisedCount(List_InfoUsed->Caption(index)));

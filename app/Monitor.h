@@ -7,8 +7,12 @@ namespace app {
 // Each step of a stop is followed by this wait (Delay halves it: about 2.5 s).
 inline constexpr int kStopWaitMs = 5000;
 
+// How a stop ended, for the journal.
+enum class StopOutcome { NotRunning, Closed, Killed, StopFailed };
+
 // Asks the program's window to close, waits, and terminates whatever of it still runs, then
-// waits again. Does nothing when no process of the program runs.
-void StopProgram(const std::string& programPath);
+// waits again. Does nothing when no process of the program runs. Without closeFirst (a program
+// that does not answer cannot close) it goes straight to the termination.
+StopOutcome StopProgram(const std::string& programPath, bool closeFirst = true);
 
 }  // namespace app

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "vcl/Strings.h"
+
 namespace app {
 
 TForm_Main* Form_Main = nullptr;
@@ -20,7 +22,7 @@ SYSTEMTIME LocalNow()
 
 }  // namespace
 
-TForm_Main::TForm_Main() : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
+TForm_Main::TForm_Main(bool startInTray) : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
 {
     Form_Main = this;
     SetMaxSize(400, 300);
@@ -102,6 +104,7 @@ TForm_Main::TForm_Main() : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
     // The timer counts from its creation; its first tick comes about a second later.
     Time_Main->SetOnTimer([this] { Time_MainTimer(); });
 
+    Tray_Main->StartupToTray = startInTray;
     Tray_Main->Loaded();
     FormCreate();
 }
@@ -110,6 +113,9 @@ TForm_Main::~TForm_Main()
 {
     if (Form_Main == this)
         Form_Main = nullptr;
+    // The menu goes before the component that points to it.
+    if (Tray_Main)
+        Tray_Main->SetPopupMenu(nullptr);
 }
 
 void TForm_Main::LayoutClient(int width, int height)
@@ -128,6 +134,7 @@ void TForm_Main::FormCreate()
     vcl::Application->HintHidePause = 100000;
     vcl::Application->ApplyHintSettings();
     LoadSaveList(false);
+    StartSupervision();
     OnClick_ShowMin(nullptr);
 }
 
@@ -136,6 +143,7 @@ void TForm_Main::FormClose(vcl::TCloseAction& action)
     // A close that comes again while the first one is still unwinding has nothing left to do.
     if (!closed_) {
         LoadSaveList(true);
+        Report("exited", vcl::Widen(vcl::Application->ExeName()), {});
         // The icon leaves the notification area, and the component goes while this window still exists.
         Tray_Main->SetVisible(false);
         Tray_Main.reset();
@@ -162,10 +170,12 @@ void TForm_Main::Time_MainTimer()
     SYSTEMTIME now = Clock();
     Time_Main->SetInterval(1000u - now.wMilliseconds);
 
-    static const wchar_t* const kModeWords[2] = {L"监控", L"侦测"};
+    // A pause shows in place of the mode word, and ends by itself.
+    const bool paused = PauseGoesOn(now);
+    static const wchar_t* const kModeWords[3] = {L"监控", L"侦测", L"暂停"};
     wchar_t title[64];
     std::swprintf(title, std::size(title), L"%02d:%02d:%02d %ls状态", now.wHour, now.wMinute, now.wSecond,
-                  kModeWords[Check_AutoTest->Checked() ? 1 : 0]);
+                  kModeWords[paused ? 2 : Check_AutoTest->Checked() ? 1 : 0]);
     SetCaption(title);
 
     // Detect mode rests the scan, at second 0 too; that minute is not made up later.
@@ -175,7 +185,7 @@ void TForm_Main::Time_MainTimer()
             DetectAtPoint(pointer);
         return;
     }
-    if (now.wSecond == 0)
+    if (now.wSecond == 0 && !paused)
         ScanList();
 }
 

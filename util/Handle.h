@@ -74,11 +74,19 @@ struct MenuTraits {
     static void close(pointer h) noexcept { ::DestroyMenu(h); }
 };
 
+struct RegKeyTraits {
+    using pointer = HKEY;
+    static pointer invalid() noexcept { return nullptr; }
+    static void close(pointer h) noexcept { ::RegCloseKey(h); }
+};
+
 using KernelHandle = UniqueHandle<KernelHandleTraits>;     // OpenProcess, CreateProcess, events
 using SnapshotHandle = UniqueHandle<FileHandleTraits>;     // CreateToolhelp32Snapshot
+using FileHandle = UniqueHandle<FileHandleTraits>;         // CreateFile
 using LibraryHandle = UniqueHandle<LibraryTraits>;
 using IconHandle = UniqueHandle<IconTraits>;
 using GdiObject = UniqueHandle<GdiTraits>;
 using MenuHandle = UniqueHandle<MenuTraits>;
+using RegKey = UniqueHandle<RegKeyTraits>;
 
 }  // namespace util

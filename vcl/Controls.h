@@ -233,8 +233,13 @@ public:
     void SetChecked(int row, bool value);
     int Selected() const;  // -1 without a selection
     void SetSelected(int row);
+    // A value of the caller's own kept with the row (0 for a new row); it moves with the row.
+    LPARAM Data(int row) const;
+    void SetData(int row, LPARAM value);
 
     std::function<void()> OnClick;
+    // A right click: the row under the pointer (-1 for none) and the pointer in screen coordinates.
+    std::function<void(int row, POINT screen)> OnContextPopup;
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
