@@ -64,9 +64,13 @@ TEST(RowMenu, ARightClickOnARowPopsUpItsMenuWithTheHungOptionChecked)
     clicks[0].type = clicks[1].type = INPUT_MOUSE;
     clicks[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
     clicks[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-    SendInput(2, clicks, sizeof(INPUT));
-
-    ASSERT_TRUE(testsupport::WaitFor([&] { return peek.seen; }, 10s)) << "no menu came up";
+    // Wine now and then loses an injected click on a list view (about one in four under load):
+    // the test clicks again, as a user would.
+    for (int attempt = 0; attempt < 3 && !peek.seen; ++attempt) {
+        SendInput(2, clicks, sizeof(INPUT));
+        testsupport::WaitFor([&] { return peek.seen; }, 3s);
+    }
+    ASSERT_TRUE(peek.seen) << "no menu came up";
     EXPECT_EQ(captions, (std::vector<std::wstring>{L"立即检查", L"立即重启", L"无响应时重启"}));
     EXPECT_TRUE(hungChecked) << "the row under the pointer was not the one the menu is for";
     EXPECT_TRUE(checkEnabled);
