@@ -6,8 +6,6 @@ namespace app {
 
 namespace {
 
-constexpr std::int64_t kTicksPerMinute = 60LL * 10000000LL;
-
 void Record(RestartBudget& budget, std::int64_t now)
 {
     budget.Recent.push_back(now);
@@ -47,20 +45,20 @@ BudgetDecision DecideRestart(RestartBudget& budget, const BudgetRules& rules, st
     return {BudgetVerdict::BackOff, budget.NextTry};
 }
 
-std::int64_t MinuteOf(const SYSTEMTIME& time)
+std::int64_t TicksOf(const SYSTEMTIME& time)
 {
     FILETIME ft{};
     SystemTimeToFileTime(&time, &ft);
     ULARGE_INTEGER v;
     v.LowPart = ft.dwLowDateTime;
     v.HighPart = ft.dwHighDateTime;
-    return static_cast<std::int64_t>(v.QuadPart / kTicksPerMinute);
+    return static_cast<std::int64_t>(v.QuadPart);
 }
 
-SYSTEMTIME TimeOfMinute(std::int64_t minute)
+SYSTEMTIME TimeOfTicks(std::int64_t ticks)
 {
     ULARGE_INTEGER v;
-    v.QuadPart = static_cast<ULONGLONG>(minute) * kTicksPerMinute;
+    v.QuadPart = static_cast<ULONGLONG>(ticks);
     FILETIME ft{v.LowPart, v.HighPart};
     SYSTEMTIME t{};
     FileTimeToSystemTime(&ft, &t);

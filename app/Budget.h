@@ -41,8 +41,11 @@ inline constexpr int kFirstBackoffMinutes = 2;
 // What to do when the entry's signature shows at minute now; updates the history.
 BudgetDecision DecideRestart(RestartBudget& budget, const BudgetRules& rules, std::int64_t now);
 
-// Whole minutes of a local time since 1601, and back.
-std::int64_t MinuteOf(const SYSTEMTIME& time);
-SYSTEMTIME TimeOfMinute(std::int64_t minute);
+// A local time as 100 ns units since 1601, and back; and whole minutes of it.
+inline constexpr std::int64_t kTicksPerMinute = 60LL * 10000000LL;
+std::int64_t TicksOf(const SYSTEMTIME& time);
+SYSTEMTIME TimeOfTicks(std::int64_t ticks);
+inline std::int64_t MinuteOf(const SYSTEMTIME& time) { return TicksOf(time) / kTicksPerMinute; }
+inline SYSTEMTIME TimeOfMinute(std::int64_t minute) { return TimeOfTicks(minute * kTicksPerMinute); }
 
 }  // namespace app

@@ -2,6 +2,8 @@
 // not-responding trigger and the pause.
 #include <windows.h>
 
+#include <set>
+
 #include "app/Alert.h"
 #include "app/Responding.h"
 #include "app/RowOptions.h"
@@ -15,28 +17,7 @@ namespace app {
 
 namespace {
 
-constexpr std::int64_t kTicksPerMinute = 60LL * 10000000LL;
 constexpr std::int64_t kPauseMinutes = 15;
-
-std::int64_t TicksOf(const SYSTEMTIME& time)
-{
-    FILETIME ft{};
-    SystemTimeToFileTime(&time, &ft);
-    ULARGE_INTEGER v;
-    v.LowPart = ft.dwLowDateTime;
-    v.HighPart = ft.dwHighDateTime;
-    return static_cast<std::int64_t>(v.QuadPart);
-}
-
-SYSTEMTIME TimeOfTicks(std::int64_t ticks)
-{
-    ULARGE_INTEGER v;
-    v.QuadPart = static_cast<ULONGLONG>(ticks);
-    FILETIME ft{v.LowPart, v.HighPart};
-    SYSTEMTIME t{};
-    FileTimeToSystemTime(&ft, &t);
-    return t;
-}
 
 // The events an operator is told of; the others are in the journal only.
 bool HasAlert(std::string_view event)
@@ -122,9 +103,9 @@ TForm_Main::RowState& TForm_Main::StateOf(int row)
     LPARAM id = List_InfoUsed->Data(row);
     if (id == 0 || !rowStates_.contains(id)) {
         // The state of rows that have gone goes when a new row first needs one.
-        std::map<LPARAM, bool> present;
+        std::set<LPARAM> present;
         for (int i = 0, n = List_InfoUsed->Count(); i < n; ++i)
-            present[List_InfoUsed->Data(i)] = true;
+            present.insert(List_InfoUsed->Data(i));
         std::erase_if(rowStates_, [&](const auto& entry) { return !present.contains(entry.first); });
         id = ++lastRowId_;
         List_InfoUsed->SetData(row, id);

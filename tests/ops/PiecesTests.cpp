@@ -289,6 +289,17 @@ TEST(Budget, WithoutALimitEveryRestartGoesAhead)
     RunSteps({0, 10, 60, 60}, steps);
 }
 
+TEST(Budget, RestartsFurtherApartThanTheWindowNeverWait)
+{
+    RunSteps({2, 10, 60, 60}, {
+                                  {0, V::Restart, 0},
+                                  {5, V::Restart, 0},
+                                  {15, V::Restart, 0},  // the restarts at 0 and 5 have left the window
+                                  {16, V::Restart, 0},
+                                  {17, V::BackOff, 19},
+                              });
+}
+
 TEST(Budget, PastTheLimitTheWaitDoublesFromTwoMinutesUpToTheCeiling)
 {
     // Three restarts within ten minutes; a signature every minute from then on.
