@@ -27,8 +27,13 @@ TEST(Journal, ARealRestartIsJournaledFromTheSignatureToTheNewProcess)
     const StopCase cases[] = {{false, "closed"}, {true, "killed"}};
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.stopWord);
+        // 错误 where the code page is 936, a-umlaut elsewhere: the journal has them in UTF-8.
+        const bool cp936 = GetACP() == 936;
+        const std::string local = cp936 ? "\xB4\xED\xCE\xF3" : "\xE4";
         WatchedProgram program;
-        program.Start("status ok\\r\\nRuntime\\tError 217\\r\\nthird", c.ignoreClose);
+        program.Start(std::string("status ok\\r\\n") + (cp936 ? "\\xB4\\xED\\xCE\\xF3" : "\\xE4") +
+                          " Runtime\\tError 217\\r\\nthird",
+                      c.ignoreClose);
         Dog dog;
         dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
 
@@ -43,7 +48,9 @@ TEST(Journal, ARealRestartIsJournaledFromTheSignatureToTheNewProcess)
             EXPECT_EQ(journal[i].time, "2026-12-15 12:00:00");
             EXPECT_EQ(journal[i].program, Utf8Of(program.Path()));
         }
-        EXPECT_EQ(journal[1].detail, "Runtime Error 217") << "the line that holds the signature, tab as space";
+        EXPECT_EQ(journal[1].detail, Utf8Of(local + " Runtime Error 217"))
+            << "the line that holds the signature, tab as space";
+        EXPECT_EQ(journal[1].detail.substr(0, cp936 ? 6 : 2), cp936 ? "\xE9\x94\x99\xE8\xAF\xAF" : "\xC3\xA4");
         EXPECT_EQ(journal[1].pid, "");
         EXPECT_EQ(journal[3].pid, std::to_string(program.Relaunches()[0].pid));
     }
