@@ -49,6 +49,8 @@ void TForm_Main::StartSupervision()
     BuildMenus();
 }
 
+void TForm_Main::StopSupervision() { Record("exited", OwnExePath(), {}); }
+
 void TForm_Main::Record(std::string_view event, const std::wstring& program, const std::wstring& detail,
                         DWORD processId)
 {

@@ -2,8 +2,6 @@
 
 #include <cwchar>
 
-#include "vcl/Strings.h"
-
 namespace app {
 
 TForm_Main* Form_Main = nullptr;
@@ -143,7 +141,7 @@ void TForm_Main::FormClose(vcl::TCloseAction& action)
     // A close that comes again while the first one is still unwinding has nothing left to do.
     if (!closed_) {
         LoadSaveList(true);
-        Report("exited", vcl::Widen(vcl::Application->ExeName()), {});
+        StopSupervision();
         // The icon leaves the notification area, and the component goes while this window still exists.
         Tray_Main->SetVisible(false);
         Tray_Main.reset();

@@ -88,9 +88,6 @@ public:
     std::unique_ptr<vcl::TPopupMenu> Menu_Tray;
     const Settings& CurrentSettings() const noexcept { return settings_; }
     std::wstring JournalFileName() const;
-    // One journal line at the clock's time, and the alert for the events that have one.
-    void Report(std::string_view event, const std::wstring& program, const std::wstring& detail, DWORD processId = 0,
-                const std::wstring* alertDetail = nullptr);
     // The row's tail: its options and whatever followed them in the file (see WatchEntry::Tail).
     std::string RowTail(int row) const;
     void SetRowTail(int row, std::string tail);
@@ -125,9 +122,13 @@ private:
         RestartBudget Budget;
     };
     void StartSupervision();
+    void StopSupervision();
     void BuildMenus();
     RowState& StateOf(int row);
     const RowState* FindState(int row) const;
+    // One journal line at the clock's time, and the alert for the events that have one.
+    void Report(std::string_view event, const std::wstring& program, const std::wstring& detail, DWORD processId = 0,
+                const std::wstring* alertDetail = nullptr);
     // A journal line only.
     void Record(std::string_view event, const std::wstring& program, const std::wstring& detail, DWORD processId = 0);
     void ReportStop(const std::string& programPath, StopOutcome outcome);

@@ -234,6 +234,17 @@ TEST(TrayMenu, ShowBringsTheHiddenWindowBackAndExitClosesAsTheCloseButtonDoes)
     EXPECT_EQ(dog.Events(), std::vector<std::string>{"exited"});
 }
 
+// A visible window whose title names a .log file.
+BOOL CALLBACK TakeJournalViewer(HWND w, LPARAM out)
+{
+    char title[512] = {};
+    GetWindowTextA(w, title, sizeof title);
+    if (std::string(title).find(".log") == std::string::npos || !IsWindowVisible(w))
+        return TRUE;
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+}
+
 TEST(TrayMenu, TheJournalItemOpensTheJournal)
 {
     Dog dog;
@@ -243,17 +254,7 @@ TEST(TrayMenu, TheJournalItemOpensTheJournal)
     HWND shown = nullptr;
     EXPECT_TRUE(testsupport::WaitFor(
         [&] {
-            EnumWindows(
-                [](HWND w, LPARAM out) {
-                    char title[512] = {};
-                    GetWindowTextA(w, title, sizeof title);
-                    if (std::string(title).find(".log") != std::string::npos && IsWindowVisible(w)) {
-                        *reinterpret_cast<HWND*>(out) = w;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&shown));
+            EnumWindows(TakeJournalViewer, reinterpret_cast<LPARAM>(&shown));
             return shown != nullptr;
         },
         30s))
