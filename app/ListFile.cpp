@@ -242,6 +242,7 @@ WatchEntry TForm_Main::Row(int row) const
     e.Signature = List_InfoUsed->SubItem(row, 1);
     e.ProgramPath = List_InfoUsed->SubItem(row, 2);
     e.RunParams = List_InfoUsed->SubItem(row, 3);
+    e.Tail = RowTail(row);
     return e;
 }
 
@@ -287,8 +288,11 @@ void TForm_Main::LoadSaveList(bool save)
         signatures.Offer(read.Signature);
         std::optional<WatchEntry> e =
             EntryToAdd(read.ControlClass, read.Signature, read.ProgramPath, read.RunParams, read.Enabled);
-        if (e && rows.insert(RowKey(e->ControlClass, e->Signature, e->ProgramPath)).second)
+        if (e && rows.insert(RowKey(e->ControlClass, e->Signature, e->ProgramPath)).second) {
             AppendRow(*List_InfoUsed, *e);
+            // The row's options, and whatever followed them, go back to the file as they came.
+            SetRowTail(List_InfoUsed->Count() - 1, read.Tail);
+        }
     }
     ini.UpdateFile();
 }

@@ -2,8 +2,8 @@
 #include "app/Monitor.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
+#include "app/Launch.h"
 #include "app/Vokta_Main.h"
 #include "inspect/Func_ADD.h"
 #include "inspect/ScanCache.h"
@@ -43,38 +43,32 @@ KillFunction g_kill = KillEveryInstance;
 
 void ReplaceKill(KillFunction kill) noexcept { g_kill = kill ? kill : KillEveryInstance; }
 
-bool StopProgram(const std::string& programPath)
+StopOutcome StopProgram(const std::string& programPath, bool closeFirst)
 {
     if (!Running(programPath))
-        return true;
-    inspect::SendProgramCommand(programPath, SC_CLOSE);
-    util::Delay(kStopWaitMs);
-    if (!Running(programPath))
-        return true;
+        return StopOutcome::NotRunning;
+    if (closeFirst) {
+        inspect::SendProgramCommand(programPath, SC_CLOSE);
+        util::Delay(kStopWaitMs);
+        if (!Running(programPath))
+            return StopOutcome::Closed;
+    }
     g_kill(programPath);
     util::Delay(kStopWaitMs);
-    return !Running(programPath);
+    return Running(programPath) ? StopOutcome::StopFailed : StopOutcome::Killed;
 }
 
-std::string ProgramFolder(const std::string& programPath)
+void TForm_Main::RestartProgram(std::string programPath, std::string runParams, bool closeFirst)
 {
-    const size_t slash = programPath.find_last_of("\\/");
-    if (slash == std::string::npos)
-        return {};
-    // The root keeps its backslash: "C:" alone would mean that drive's current folder.
-    return programPath.substr(0, slash == 2 && programPath[1] == ':' ? slash + 1 : slash);
-}
-
-void TForm_Main::RestartProgram(std::string programPath, std::string runParams)
-{
+    const StopOutcome stopped = StopProgram(programPath, closeFirst);
+    ReportStop(programPath, stopped);
     // A program that outlived its kill still runs: a launch would only add a second copy. The
     // counter already shows the attempt, and the next minute tries again.
-    if (!StopProgram(programPath))
+    if (stopped == StopOutcome::StopFailed)
         return;
     // Read after the waits: a change of the box during them counts for this launch.
     const int show = util::IIf(SW_SHOWMINIMIZED, SW_SHOWNORMAL, Check_showMin->Checked());
-    ShellExecuteA(vcl::Application->Handle(), "open", programPath.c_str(), runParams.c_str(),
-                  ProgramFolder(programPath).c_str(), show);
+    ReportLaunch(programPath, LaunchProgram(vcl::Application->Handle(), programPath, runParams, show));
 }
 
 void TForm_Main::CheckEntry(int index)
@@ -82,12 +76,16 @@ void TForm_Main::CheckEntry(int index)
     if (index > List_InfoUsed->Count() - 1)
         return;
     const WatchEntry row = Row(index);
+    if (RestartIfNotResponding(index, row))
+        return;
     Memo1->Clear();
     // Of the controls of the class, the one that shows the signature, wherever the program shows it.
     Memo1->Add(inspect::ReadControlText(row.ProgramPath, row.ControlClass, row.Signature));
     if (!util::ContainsText(Memo1->Text(), row.Signature))
         return;
     if (Memo1->Line0().empty() && Running(row.ProgramPath))
+        return;
+    if (!BeginRestart(index, row, Memo1->Text()))
         return;
     // Raised before the restart, so the new count shows during its waits.
     List_InfoUsed->SetCaption(index, util::RaisedCount(List_InfoUsed->Caption(index)));

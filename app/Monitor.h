@@ -7,13 +7,14 @@ namespace app {
 // Each step of a stop is followed by this wait (Delay halves it: about 2.5 s).
 inline constexpr int kStopWaitMs = 5000;
 
-// Asks the program's window to close, waits, and terminates whatever of it still runs, then
-// waits again. Does nothing when no process of the program runs. True when no process of the
-// program runs at the end; false when it outlived the kill (one we may not terminate).
-bool StopProgram(const std::string& programPath);
+// How a stop ended, for the journal.
+enum class StopOutcome { NotRunning, Closed, Killed, StopFailed };
 
-// The folder a program is launched in: its own, as a shortcut would start it.
-std::string ProgramFolder(const std::string& programPath);
+// Asks the program's window to close, waits, and terminates whatever of it still runs, then
+// waits again. Does nothing when no process of the program runs. Without closeFirst (a program
+// that does not answer cannot close) it goes straight to the termination. StopFailed when the
+// program outlived the kill (one we may not terminate).
+StopOutcome StopProgram(const std::string& programPath, bool closeFirst = true);
 
 // What the stop does to a program that lingers after its close request. Tests put a kill in its
 // place that the system refuses, which Wine as root never does; nullptr puts the real one back.

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "app/OneWatchdog.h"
+#include "app/StartAtLogon.h"
 #include "app/Vokta_Main.h"
 #include "app/WatchList.h"
 #include "vcl/Forms.h"
@@ -51,7 +52,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     vcl::TApplication application;
     application.Initialize();
     try {
-        claim.Publish(application.CreateForm<app::TForm_Main>()->Handle());
+        claim.Publish(application.CreateForm<app::TForm_Main>(app::HasTraySwitch(GetCommandLineW()))->Handle());
     } catch (const std::exception& e) {
         application.ShowException(e);
         return 1;

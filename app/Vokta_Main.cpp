@@ -34,7 +34,7 @@ std::wstring TitleText(const SYSTEMTIME& now, const wchar_t* word)
 
 }  // namespace
 
-TForm_Main::TForm_Main() : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
+TForm_Main::TForm_Main(bool startInTray) : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
 {
     Form_Main = this;
     SetMaxSize(400, 300);
@@ -120,6 +120,7 @@ TForm_Main::TForm_Main() : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
     // A second start runs with the user's rights, which may be fewer than ours.
     util::AllowMessageFromAnyProcess(Handle(), WakeMessage());
 
+    Tray_Main->StartupToTray = startInTray;
     Tray_Main->Loaded();
     FormCreate();
 }
@@ -128,6 +129,9 @@ TForm_Main::~TForm_Main()
 {
     if (Form_Main == this)
         Form_Main = nullptr;
+    // The menu goes before the component that points to it.
+    if (Tray_Main)
+        Tray_Main->SetPopupMenu(nullptr);
 }
 
 void TForm_Main::LayoutClient(int width, int height)
@@ -147,6 +151,7 @@ void TForm_Main::FormCreate()
     vcl::Application->HintHidePause = 100000;
     vcl::Application->ApplyHintSettings();
     LoadSaveList(false);
+    StartSupervision();
     OnClick_ShowMin(nullptr);
 }
 
@@ -165,6 +170,7 @@ void TForm_Main::FormClose(vcl::TCloseAction& action)
                 return;
             }
         }
+        StopSupervision();
         // The icon leaves the notification area, and the component goes while this window still exists.
         Tray_Main->SetVisible(false);
         Tray_Main.reset();
@@ -213,8 +219,10 @@ void TForm_Main::Time_MainTimer()
     SYSTEMTIME now = Clock();
     Time_Main->SetInterval(1000u - now.wMilliseconds);
 
-    static const wchar_t* const kModeWords[2] = {L"监控", L"侦测"};
-    SetCaption(TitleText(now, kModeWords[Check_AutoTest->Checked() ? 1 : 0]));
+    // A pause shows in place of the mode word, and ends by itself.
+    const bool paused = PauseGoesOn(now);
+    static const wchar_t* const kModeWords[3] = {L"监控", L"侦测", L"暂停"};
+    SetCaption(TitleText(now, kModeWords[paused ? 2 : Check_AutoTest->Checked() ? 1 : 0]));
 
     // Detect mode rests the scan, at second 0 too; that minute is not made up later.
     if (Check_AutoTest->Checked()) {
@@ -224,7 +232,7 @@ void TForm_Main::Time_MainTimer()
             SetCaption(TitleText(now, L"无法读取"));
         return;
     }
-    if (now.wSecond == 0)
+    if (now.wSecond == 0 && !paused)
         ScanList();
 }
 

@@ -2,20 +2,30 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "app/Budget.h"
+#include "app/Journal.h"
+#include "app/Launch.h"
+#include "app/Monitor.h"
+#include "app/Settings.h"
 #include "app/WatchList.h"
 #include "tray/hTrayIcon.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/Menus.h"
 
 namespace app {
 
 class TForm_Main : public vcl::TForm {
 public:
-    TForm_Main();
+    // startInTray: the window starts hidden, only the tray icon shows (the /tray switch).
+    explicit TForm_Main(bool startInTray = false);
     ~TForm_Main() override;
 
     // Controls, in the window's design order.
@@ -70,7 +80,7 @@ public:
 
     // Monitoring: the check of one row and the restart of its program (the scan runs from the tick).
     void CheckEntry(int index);
-    void RestartProgram(std::string programPath, std::string runParams);
+    void RestartProgram(std::string programPath, std::string runParams, bool closeFirst = true);
 
     // The list file beside the exe, and the one way a row enters the list.
     std::string ListFileName() const;
@@ -78,6 +88,26 @@ public:
     void AddEntry(vcl::TListView* list, const std::string& controlClass, const std::string& signature,
                   const std::string& programPath, const std::string& runParams, bool enabled);
     WatchEntry Row(int row) const;
+
+    // What happened while nobody watched: the journal, the restart budget, the alerts, the
+    // not-responding trigger, the pause and the two context menus (app/Supervision.cpp, app/ContextMenus.cpp).
+    std::unique_ptr<vcl::TPopupMenu> Menu_Row;
+    std::unique_ptr<vcl::TPopupMenu> Menu_Tray;
+    const Settings& CurrentSettings() const noexcept { return settings_; }
+    std::wstring JournalFileName() const;
+    // The row's tail: its options and whatever followed them in the file (see WatchEntry::Tail).
+    std::string RowTail(int row) const;
+    void SetRowTail(int row, std::string tail);
+    bool PausedNow() const noexcept { return pausedUntil_ >= 0; }
+    void List_InfoUsedContextPopup(int row, POINT at);
+    void CheckNowClick(int row);
+    void RestartNowClick(int row);
+    void HungOptionClick(int row);
+    void ShowMainClick();
+    void PauseClick();
+    void JournalClick();
+    void StartAtLogonClick();
+    void ExitClick();
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
@@ -91,6 +121,51 @@ private:
     // Monitoring: the minute scan, and whether one is running (waits in a restart dispatch ticks).
     void ScanList();
     bool scanning_ = false;
+
+    // Journal, budget, alerts, not-responding trigger and pause.
+    struct RowState {
+        std::string Tail;
+        int HungScans = 0;  // scans in a row in which the window did not answer
+        RestartBudget Budget;
+    };
+    void StartSupervision();
+    void StopSupervision();
+    void BuildMenus();
+    RowState& StateOf(int row);
+    const RowState* FindState(int row) const;
+    // One journal line at the clock's time, and the alert for the events that have one.
+    void Report(std::string_view event, const std::wstring& program, const std::wstring& detail, DWORD processId = 0,
+                const std::wstring* alertDetail = nullptr);
+    // A journal line only.
+    void Record(std::string_view event, const std::wstring& program, const std::wstring& detail, DWORD processId = 0);
+    void ReportStop(const std::string& programPath, StopOutcome outcome);
+    void ReportLaunch(const std::string& programPath, const LaunchResult& launched);
+    // Whether the budget lets this restart go ahead; a wait that begins is journaled.
+    bool WithinBudget(int index, const WatchEntry& row);
+    // Called when the check found the signature; false when the restart is to wait.
+    bool BeginRestart(int index, const WatchEntry& row, std::string text);
+    // Counts the scans in which the row's window did not answer, and restarts it after its N;
+    // true when the check of the text is to be left out (the window would not answer it).
+    bool RestartIfNotResponding(int index, const WatchEntry& row);
+    // Whether a pause goes on at now; it ends by itself when its time has come.
+    bool PauseGoesOn(const SYSTEMTIME& now);
+    void UpdateTip();
+    void Alert(std::string_view event, const std::wstring& program, const std::wstring& detail);
+
+    Settings settings_;
+    JournalFile journal_;
+    bool journalFailed_ = false;
+    bool alertFailed_ = false;
+    std::map<LPARAM, RowState> rowStates_;
+    LPARAM lastRowId_ = 0;
+    std::wstring alertCount_;    // the restart counter of the restart under way, for VOKTA_COUNT
+    std::int64_t pausedUntil_ = -1;  // in FILETIME units of the clock's local time; -1: not paused
+    // What the last check found, for the row menu's check now.
+    bool noteCheck_ = false;
+    bool checkFound_ = false;
+    bool checkNoAnswer_ = false;
+    std::string checkText_;
+    int menuRow_ = -1;
 };
 
 extern TForm_Main* Form_Main;

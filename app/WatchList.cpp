@@ -20,7 +20,7 @@ std::string FormatListValue(const WatchEntry& entry)
         value += '\t';
         value += *field;
     }
-    return value;
+    return value + entry.Tail;
 }
 
 WatchEntry ParseListValue(std::string_view value)
@@ -31,6 +31,11 @@ WatchEntry ParseListValue(std::string_view value)
     entry.Signature = util::GetField(value, "\t", 3, "");
     entry.ProgramPath = util::GetField(value, "\t", 4, "");
     entry.RunParams = util::GetField(value, "\t", 5, "");
+    size_t tab = 0;
+    for (int n = 0; n < 5 && tab != std::string_view::npos; ++n)
+        tab = value.find('\t', n == 0 ? 0 : tab + 1);
+    if (tab != std::string_view::npos)
+        entry.Tail = std::string(value.substr(tab));
     return entry;
 }
 

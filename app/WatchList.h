@@ -11,6 +11,9 @@ struct WatchEntry {
     std::string Signature;
     std::string ProgramPath;
     std::string RunParams;
+    // What followed the fifth field when the row was read, kept to be written back as it was:
+    // empty, or a tab and the sixth field (the row's options) and anything after it.
+    std::string Tail = {};
 };
 
 inline constexpr char kListSection[] = "Item";
@@ -19,7 +22,7 @@ inline constexpr size_t kMaxListValue = 2047;
 
 // "Item001" ... "Item999", "Item1000".
 std::string ListKey(int number);
-// "flag<TAB>class<TAB>signature<TAB>path<TAB>params".
+// "flag<TAB>class<TAB>signature<TAB>path<TAB>params", and the tail as it was read.
 std::string FormatListValue(const WatchEntry& entry);
 WatchEntry ParseListValue(std::string_view value);
 // A tab or line break cannot be stored in a field: each becomes a space.

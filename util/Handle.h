@@ -80,6 +80,12 @@ struct MenuTraits {
     static void close(pointer h) noexcept { ::DestroyMenu(h); }
 };
 
+struct RegKeyTraits {
+    using pointer = HKEY;
+    static pointer invalid() noexcept { return nullptr; }
+    static void close(pointer h) noexcept { ::RegCloseKey(h); }
+};
+
 using KernelHandle = UniqueHandle<KernelHandleTraits>;     // OpenProcess, CreateProcess, events
 using SnapshotHandle = UniqueHandle<FileHandleTraits>;     // CreateToolhelp32Snapshot
 using FileHandle = UniqueHandle<FileHandleTraits>;         // CreateFile
@@ -88,5 +94,6 @@ using LibraryHandle = UniqueHandle<LibraryTraits>;
 using IconHandle = UniqueHandle<IconTraits>;
 using GdiObject = UniqueHandle<GdiTraits>;
 using MenuHandle = UniqueHandle<MenuTraits>;
+using RegKey = UniqueHandle<RegKeyTraits>;
 
 }  // namespace util

@@ -732,12 +732,34 @@ LRESULT TListView::WndProc(UINT msg, WPARAM wp, LPARAM lp)
     return TWinControl::WndProc(msg, wp, lp);
 }
 
+LPARAM TListView::Data(int row) const
+{
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    return SendMessageW(Handle(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) ? item.lParam : 0;
+}
+
+void TListView::SetData(int row, LPARAM value)
+{
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    item.lParam = value;
+    SendMessageW(Handle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
 bool TListView::Notify(NMHDR* header, LRESULT& /*result*/)
 {
     if (header->code == static_cast<UINT>(NM_CLICK)) {
         ChooseSelected();
         if (OnClick)
             OnClick();
+    } else if (header->code == static_cast<UINT>(NM_RCLICK) && OnContextPopup) {
+        const auto* activate = reinterpret_cast<const NMITEMACTIVATE*>(header);
+        POINT at = activate->ptAction;
+        ClientToScreen(Handle(), &at);
+        OnContextPopup(activate->iItem, at);
     } else if (header->code == LVN_ITEMCHANGED && !settingCheck_ && OnItemChecked) {
         const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
         const UINT oldImage = change->uOldState & LVIS_STATEIMAGEMASK;

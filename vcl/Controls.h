@@ -267,9 +267,15 @@ public:
     // pointer, which does not make it the chosen one.
     int Chosen() const;
 
+    // A value of the caller's own kept with the row (0 for a new row); it moves with the row.
+    LPARAM Data(int row) const;
+    void SetData(int row, LPARAM value);
+
     std::function<void()> OnClick;
     // The user ticked or cleared a row's check box; not raised when the program sets it.
     std::function<void(int row)> OnItemChecked;
+    // A right click: the row under the pointer (-1 for none) and the pointer in screen coordinates.
+    std::function<void(int row, POINT screen)> OnContextPopup;
 
 protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;

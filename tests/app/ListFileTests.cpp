@@ -185,7 +185,8 @@ TEST_F(ListFileTest, LoadAppliesTheRowRules)
         "0|1\tStatic\tError\tC:\\A\\a.exe\t-auto",
         "0|0\tstatic\tERROR\tC:\\A\\a.exe\t",
         "0|1\tStatic\tError\tc:\\a\\A.EXE\tcase",
-        "0|0\tEdit\t" + local + "\tC:\\c.exe\tp",
+        // The sixth field (the row's options) and what follows it are kept as they were read.
+        "0|0\tEdit\t" + local + "\tC:\\c.exe\tp\textra\tmore",
     };
     EXPECT_EQ(Rows(*form), expected);
     // Earlier values are offered once without regard to case, spelled as first met; empty ones too.
@@ -194,7 +195,7 @@ TEST_F(ListFileTest, LoadAppliesTheRowRules)
 
     // The next save renumbers without gaps and drops what followed the empty key.
     form->LoadSaveList(true);
-    EXPECT_EQ(Value(4), "0\tEdit\t" + local + "\tC:\\c.exe\tp");
+    EXPECT_EQ(Value(4), "0\tEdit\t" + local + "\tC:\\c.exe\tp\textra\tmore");
     EXPECT_EQ(Value(5), "<none>");
     EXPECT_EQ(Value(9), "<none>");
 }

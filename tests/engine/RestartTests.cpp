@@ -8,6 +8,7 @@
 #include <string>
 
 #include "EngineSupport.h"
+#include "app/Launch.h"
 #include "app/Monitor.h"
 
 namespace {

@@ -1,0 +1,107 @@
+#include "app/Journal.h"
+
+#include <cwchar>
+
+#include "util/Handle.h"
+#include "util/Text.h"
+
+namespace app {
+
+namespace {
+
+// A program path keeps its whole length; only a detail is cut.
+std::wstring Clean(std::wstring_view text, size_t limit)
+{
+    std::wstring out(text.substr(0, text.find_first_of(L"\r\n")));
+    for (wchar_t& c : out) {
+        if (c == L'\t')
+            c = L' ';
+    }
+    if (out.size() > limit) {
+        size_t keep = limit;
+        // The high half of a surrogate pair goes with its low half.
+        if (keep > 0 && out[keep - 1] >= 0xD800 && out[keep - 1] <= 0xDBFF)
+            --keep;
+        out.resize(keep);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::wstring JournalTime(const SYSTEMTIME& time)
+{
+    wchar_t text[32];
+    std::swprintf(text, std::size(text), L"%04u-%02u-%02u %02u:%02u:%02u", time.wYear, time.wMonth, time.wDay,
+                  time.wHour, time.wMinute, time.wSecond);
+    return text;
+}
+
+std::wstring JournalDetail(std::wstring_view text) { return Clean(text, kJournalDetailChars); }
+
+std::string SignatureLine(std::string_view text, std::string_view signature)
+{
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        if (util::ContainsText(line, signature))
+            return std::string(line);
+        start = end + 1;
+    }
+    return std::string(text.substr(0, text.find_first_of("\r\n")));
+}
+
+std::string Utf8(std::wstring_view text)
+{
+    if (text.empty())
+        return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                      nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::string JournalLine(const SYSTEMTIME& time, std::string_view event, std::wstring_view program,
+                        std::wstring_view detail, DWORD processId)
+{
+    std::string line = Utf8(JournalTime(time));
+    line += '\t';
+    line += event;
+    line += '\t';
+    line += Utf8(Clean(program, std::wstring_view::npos));
+    line += '\t';
+    line += Utf8(JournalDetail(detail));
+    line += '\t';
+    if (processId != 0)
+        line += std::to_string(processId);
+    line += "\r\n";
+    return line;
+}
+
+bool JournalFile::Append(std::string_view line) const
+{
+    if (path_.empty())
+        return false;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (GetFileAttributesExW(path_.c_str(), GetFileExInfoStandard, &data)) {
+        const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        if (size + line.size() > kJournalLimit) {
+            const std::wstring old = path_ + L".1";
+            // A failed move leaves the file growing: a long journal is better than none.
+            MoveFileExW(path_.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING);
+        }
+    }
+    const util::FileHandle file(CreateFileW(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                                FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    FlushFileBuffers(file.get());
+    return ok && written == line.size();
+}
+
+}  // namespace app

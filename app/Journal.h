@@ -1,0 +1,44 @@
+// The restart journal: one UTF-8 line per event in a text file beside the list file, so an
+// operator can tell afterwards what the watchdog did while nobody watched.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// Past this size the file becomes "<name>.1" (one old file kept) and a new one starts.
+inline constexpr std::uint64_t kJournalLimit = 1024 * 1024;
+// A detail keeps at most this many characters of its first line.
+inline constexpr size_t kJournalDetailChars = 200;
+
+// "YYYY-MM-DD HH:MM:SS".
+std::wstring JournalTime(const SYSTEMTIME& time);
+// The first line of text (up to a CR or LF), tabs as spaces, cut to kJournalDetailChars
+// characters without splitting a surrogate pair.
+std::wstring JournalDetail(std::wstring_view text);
+// The line of the control's text that holds the signature (the first such line, lines ended by
+// CR, LF or both); the first line when none holds it on its own.
+std::string SignatureLine(std::string_view text, std::string_view signature);
+// time TAB event TAB program TAB detail TAB pid, CR LF, in UTF-8; the pid column is empty for 0.
+// The program and detail are cleaned as JournalDetail cleans a detail (the path is not cut).
+std::string JournalLine(const SYSTEMTIME& time, std::string_view event, std::wstring_view program,
+                        std::wstring_view detail, DWORD processId = 0);
+std::string Utf8(std::wstring_view text);
+
+// The journal file. Each line is appended and flushed at once; nothing is kept open between
+// lines, so a journal that cannot be written holds nothing up.
+class JournalFile {
+public:
+    explicit JournalFile(std::wstring path = {}) : path_(std::move(path)) {}
+    const std::wstring& Path() const noexcept { return path_; }
+    // False when the line could not be written whole.
+    bool Append(std::string_view line) const;
+
+private:
+    std::wstring path_;
+};
+
+}  // namespace app

@@ -1,0 +1,80 @@
+#include "app/Settings.h"
+
+#include <windows.h>
+
+#include <charconv>
+
+namespace app {
+
+namespace {
+
+std::string Trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+// A value is taken only when it is a whole decimal number in range; blanks around it are allowed.
+void ReadNumber(const std::function<std::string(std::string_view)>& reader, std::string_view key, int low, int high,
+                int& value, std::vector<std::string>& ignored)
+{
+    const std::string text = reader(key);
+    if (text.empty())
+        return;
+    const std::string digits = Trim(text);
+    int number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || number < low ||
+        number > high) {
+        ignored.push_back(std::string(key) + "=" + text);
+        return;
+    }
+    value = number;
+}
+
+}  // namespace
+
+Settings ParseSettings(const std::function<std::string(std::string_view key)>& reader)
+{
+    // A week bounds every span: beyond it a number is a typing slip, not a wish.
+    constexpr int kWeek = 7 * 24 * 60;
+    Settings s;
+    ReadNumber(reader, "RestartLimit", 1, 1000, s.RestartLimit, s.Ignored);
+    ReadNumber(reader, "RestartWindowMinutes", 1, kWeek, s.RestartWindowMinutes, s.Ignored);
+    ReadNumber(reader, "BackoffMaxMinutes", 2, kWeek, s.BackoffMaxMinutes, s.Ignored);
+    ReadNumber(reader, "StableMinutes", 1, kWeek, s.StableMinutes, s.Ignored);
+    s.OnEvent = reader("OnEvent");
+    return s;
+}
+
+Settings ReadSettings(const std::string& listFile)
+{
+    // The section's lines as they are: the single-value reader would take the quotes off a
+    // command line that begins and ends with one.
+    std::vector<char> lines(32767);
+    const DWORD n = GetPrivateProfileSectionA(kSettingsSection, lines.data(), static_cast<DWORD>(lines.size()),
+                                              listFile.c_str());
+    std::vector<std::pair<std::string, std::string>> values;
+    for (size_t at = 0; at < n && lines[at];) {
+        const std::string line(lines.data() + at);
+        at += line.size() + 1;
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            values.emplace_back(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
+    }
+    return ParseSettings([&](std::string_view key) {
+        // Keys are found without regard to case, the first one counting, as the profile functions do.
+        for (const auto& [name, value] : values) {
+            if (name.size() == key.size() &&
+                CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.data(), static_cast<int>(name.size()),
+                               key.data(), static_cast<int>(key.size())) == CSTR_EQUAL)
+                return value;
+        }
+        return std::string();
+    });
+}
+
+}  // namespace app

@@ -1,0 +1,271 @@
+// The journal of real restarts of a fixture program, the restart budget on the clock seam, the
+// not-responding trigger, and the alert command with what it receives.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "OpsSupport.h"
+#include "app/RowOptions.h"
+
+namespace {
+
+using namespace opstest;
+using enginetest::CommandCount;
+using enginetest::DuringWaits;
+using enginetest::WatchedProgram;
+
+struct StopCase {
+    bool ignoreClose;
+    const char* stopWord;
+};
+
+TEST(Journal, ARealRestartIsJournaledFromTheSignatureToTheNewProcess)
+{
+    const StopCase cases[] = {{false, "closed"}, {true, "killed"}};
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.stopWord);
+        // 错误 where the code page is 936, a-umlaut elsewhere: the journal has them in UTF-8.
+        const bool cp936 = GetACP() == 936;
+        const std::string local = cp936 ? "\xB4\xED\xCE\xF3" : "\xE4";
+        WatchedProgram program;
+        program.Start(std::string("status ok\\r\\n") + (cp936 ? "\\xB4\\xED\\xCE\\xF3" : "\\xE4") +
+                          " Runtime\\tError 217\\r\\nthird",
+                      c.ignoreClose);
+        Dog dog;
+        dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+
+        dog.TickAt(At(12, 0, 0));
+
+        ASSERT_TRUE(program.WaitRelaunches(1));
+        EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", c.stopWord, "launched"}));
+        const std::vector<JournalEntry> journal = dog.Journal();
+        ASSERT_EQ(journal.size(), 4u);
+        EXPECT_EQ(journal[0].event, "started");
+        for (size_t i = 1; i < journal.size(); ++i) {
+            EXPECT_EQ(journal[i].time, "2026-12-15 12:00:00");
+            EXPECT_EQ(journal[i].program, Utf8Of(program.Path()));
+        }
+        EXPECT_EQ(journal[1].detail, Utf8Of(local + " Runtime Error 217"))
+            << "the line that holds the signature, tab as space";
+        EXPECT_EQ(journal[1].detail.substr(0, cp936 ? 6 : 2), cp936 ? "\xE9\x94\x99\xE8\xAF\xAF" : "\xC3\xA4");
+        EXPECT_EQ(journal[1].pid, "");
+        EXPECT_EQ(journal[3].pid, std::to_string(program.Relaunches()[0].pid));
+    }
+}
+
+TEST(Journal, ALaunchThatFailsIsJournaledWithTheSystemsText)
+{
+    WatchedProgram program;
+    vktest::ChildProcess& first = program.Start("Error", true);
+    Dog dog;
+    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+    bool removed = false;
+    DuringWaits remove([&] {
+        if (!removed && !first.Running())
+            removed = DeleteFileA(program.Path().c_str()) != FALSE;
+    });
+
+    dog.TickAt(At(12, 0, 0));
+
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "killed", "launch-failed"}));
+    const JournalEntry* failed = dog.Last("launch-failed");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_FALSE(failed->detail.empty()) << "the system's text for the failure";
+    EXPECT_EQ(failed->pid, "");
+    EXPECT_EQ(dog.Count(0), "1");
+}
+
+TEST(Journal, AJournalThatCannotBeWrittenHoldsNoRestartUpAndIsShownOnceInTheTip)
+{
+    WatchedProgram program;
+    program.Start("Error");
+    Dog dog({}, false, true);
+    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("Error"));
+    const std::wstring tip = dog.form->Tray_Main->Hint();
+    EXPECT_NE(tip.find(L"重启记录无法写入"), std::wstring::npos) << "said at the start already";
+
+    dog.TickAt(At(12, 0, 0));
+    ASSERT_TRUE(WaitRelaunchesReady(program, 1));
+    dog.TickAt(At(12, 1, 0));
+    ASSERT_TRUE(program.WaitRelaunches(2));
+
+    EXPECT_EQ(dog.Count(0), "2");
+    EXPECT_EQ(dog.form->Tray_Main->Hint(), tip) << "once, not once a minute";
+}
+
+TEST(Budget, PastTheLimitRestartsWaitAndTheBudgetRefillsAfterAQuietRun)
+{
+    WatchedProgram program;
+    program.Start("Error");
+    Dog dog("[Settings]\r\nRestartLimit=1\r\nRestartWindowMinutes=10\r\nBackoffMaxMinutes=60\r\nStableMinutes=30\r\n");
+    // Every relaunch shows the signature again.
+    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("Error"));
+
+    dog.TickAt(At(12, 0, 0));
+    ASSERT_TRUE(WaitRelaunchesReady(program, 1));
+    dog.TickAt(At(12, 1, 0));
+    const JournalEntry* backing = dog.Last("backing-off");
+    ASSERT_NE(backing, nullptr);
+    EXPECT_EQ(backing->detail, "2026-12-15 12:03:00");
+    dog.TickAt(At(12, 2, 0));
+    EXPECT_EQ(dog.Count(0), "1") << "no restart while the wait runs";
+    EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 1);
+
+    dog.TickAt(At(12, 3, 0));
+    ASSERT_TRUE(WaitRelaunchesReady(program, 2));
+    dog.TickAt(At(12, 4, 0));
+    EXPECT_EQ(dog.Last("backing-off")->detail, "2026-12-15 12:08:00") << "the wait doubles";
+
+    // Thirty minutes after the last restart the budget is full again.
+    dog.TickAt(At(12, 33, 0));
+    ASSERT_TRUE(WaitRelaunchesReady(program, 3));
+    dog.TickAt(At(12, 34, 0));
+    EXPECT_EQ(dog.Last("backing-off")->detail, "2026-12-15 12:36:00") << "and the first wait is short again";
+    EXPECT_EQ(dog.Count(0), "3");
+    EXPECT_EQ(dog.Events(),
+              (std::vector<std::string>{"restart", "closed", "launched", "backing-off", "restart", "closed", "launched",
+                                        "backing-off", "restart", "closed", "launched", "backing-off"}));
+}
+
+TEST(NotResponding, AWindowThatStopsAnsweringIsKilledAfterItsNScansAndNotBefore)
+{
+    WatchedProgram program;
+    std::vector<std::string> options = program.Options("Error");
+    options.push_back("--hang");
+    vktest::ChildProcess hung;
+    ASSERT_TRUE(hung.Start(program.Path(), options));
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] {
+            return testsupport::ReadFileBytes(program.InfoFile()).find("ready " + std::to_string(hung.Id())) !=
+                   std::string::npos;
+        },
+        20s));
+    Dog dog;
+    // The signature is no matter here: a window that does not answer shows nothing.
+    dog.AddRow("Static", "never shown", program.Path(), program.RelaunchParams("calm"), "\tcolor=red;hung=2");
+
+    dog.TickAt(At(12, 0, 0));
+    EXPECT_TRUE(hung.Running()) << "restarted after one scan of two";
+    EXPECT_EQ(dog.Events(), std::vector<std::string>{});
+
+    dog.TickAt(At(12, 1, 0));
+    EXPECT_TRUE(hung.WaitExit(0ms));
+    EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 0) << "no close request to a window that cannot answer";
+    const auto relaunched = [&] {
+        for (const enginetest::StartLine& s : enginetest::Starts(program.InfoFile())) {
+            if (s.pid != hung.Id())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(testsupport::WaitFor(relaunched, 20s));
+    EXPECT_EQ(dog.Events(), (std::vector<std::string>{"not-responding", "killed", "launched"}));
+    EXPECT_EQ(dog.Count(0), "1");
+
+    // The relaunch answers: the count starts again and nothing more happens.
+    dog.TickAt(At(12, 2, 0));
+    dog.TickAt(At(12, 3, 0));
+    EXPECT_EQ(dog.Count(0), "1");
+    EXPECT_EQ(dog.Events().size(), 3u);
+}
+
+// ---------------------------------------------------------------- alerts
+
+struct Received {
+    std::wstring commandLine;
+    std::vector<std::wstring> variables;  // "NAME=value" as the command received them
+};
+
+std::vector<Received> AlertsIn(const vktest::TempDir& dir)
+{
+    std::vector<Received> all;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(dir.File("*.env").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return all;
+    do {
+        const std::string bytes = testsupport::ReadFileBytes(dir.File(found.cFileName));
+        std::wstring text(bytes.size() / 2, L'\0');
+        memcpy(text.data(), bytes.data(), text.size() * 2);
+        Received r;
+        size_t at = text.find(L'\0');
+        r.commandLine = text.substr(0, at);
+        for (++at; at < text.size();) {
+            const size_t end = text.find(L'\0', at);
+            r.variables.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        all.push_back(r);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return all;
+}
+
+TEST(Alert, TheEventReachesTheCommandOnlyThroughItsEnvironmentByteForByte)
+{
+    vktest::TempDir out;
+    const std::string dumper = vktest::FixturePath("vkenvdump");
+    const std::string command = vktest::QuoteArg(dumper) + " " + vktest::QuoteArg(out.Path().substr(0, out.Path().size() - 1));
+    // Would start a second dumper into the marker folder, were it ever handed to a command shell.
+    vktest::TempDir marker;
+    const std::string hostile = "Error \"quoted\" & " + vktest::QuoteArg(dumper) + " " +
+                                vktest::QuoteArg(marker.Path()) + " | more %PATH% ^caret\r\nline two\r\n" +
+                                (GetACP() == 936 ? "\x81\x20 \xB4\xED" : "\x81\x8D \xE4");
+    const std::string escaped = [&] {
+        std::string e;
+        for (char ch : hostile) {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(ch));
+            e += hex;
+        }
+        return e;
+    }();
+    WatchedProgram program;
+    program.Start(escaped, true);
+    Dog dog("[Settings]\r\nOnEvent=" + command + "\r\n");
+    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+
+    dog.TickAt(At(12, 0, 0));
+
+    ASSERT_TRUE(program.WaitRelaunches(1));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !AlertsIn(out).empty(); }, 20s));
+    // The stop and the launch went well: only the restart has an alert.
+    EXPECT_FALSE(testsupport::WaitFor([&] { return AlertsIn(out).size() > 1; }, 2s));
+    const std::vector<Received> alerts = AlertsIn(out);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].commandLine, vcl::Widen(command)) << "nothing was added to the command line";
+    // The text as the control holds it, widened from the code page: line breaks, quotes and all.
+    const std::vector<std::wstring> expected{L"VOKTA_EVENT=restart", L"VOKTA_PROGRAM=" + vcl::Widen(program.Path()),
+                                             L"VOKTA_DETAIL=" + vcl::Widen(hostile), L"VOKTA_COUNT=1",
+                                             L"VOKTA_TIME=2026-12-15 12:00:00"};
+    EXPECT_EQ(alerts[0].variables, expected);
+    EXPECT_TRUE(AlertsIn(marker).empty()) << "the detail ran a command";
+}
+
+TEST(Alert, AMissingCommandIsJournaledOnceAndRestartsGoOn)
+{
+    vktest::TempDir nowhere;
+    const std::string command = vktest::QuoteArg(nowhere.File("no such program.exe")) + " x";
+    WatchedProgram program;
+    program.Start("Error");
+    Dog dog("[Settings]\r\nOnEvent=" + command + "\r\n");
+    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("Error"));
+
+    dog.TickAt(At(12, 0, 0));
+    ASSERT_TRUE(WaitRelaunchesReady(program, 1));
+    dog.TickAt(At(12, 1, 0));
+    ASSERT_TRUE(program.WaitRelaunches(2));
+
+    EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "launch-failed", "closed", "launched", "restart",
+                                                      "closed", "launched"}));
+    const JournalEntry* failed = dog.Last("launch-failed");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->program, Utf8Of(command));
+    EXPECT_FALSE(failed->detail.empty());
+}
+
+}  // namespace

@@ -1,0 +1,301 @@
+// The row's context menu and the tray icon's menu, popped up for real and driven through the
+// commands of their items; the Run key in the registry; the list file's sixth field and
+// [Settings] section kept across a load and a save.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "OpsSupport.h"
+#include "app/ContextMenus.h"
+#include "app/RowOptions.h"
+#include "app/StartAtLogon.h"
+
+namespace {
+
+using namespace opstest;
+using enginetest::CommandCount;
+using enginetest::WatchedProgram;
+
+std::wstring RunValue()
+{
+    wchar_t value[1024] = {};
+    DWORD size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, app::kRunKey, app::kRunValue, RRF_RT_REG_SZ, nullptr, value, &size) !=
+        ERROR_SUCCESS)
+        return L"<none>";
+    return value;
+}
+
+std::wstring Title(const app::TForm_Main& form) { return form.Caption(); }
+
+TEST(RowMenu, ARightClickOnARowPopsUpItsMenuWithTheHungOptionChecked)
+{
+    Dog dog;
+    dog.AddRow("Static", "error", "C:\\a.exe");
+    dog.AddRow("Static", "error", "C:\\b.exe", {}, "\thung=3");
+    dog.form->Show();
+    ListView_SetColumnWidth(dog.form->List_InfoUsed->Handle(), 0, 40);
+    std::vector<std::wstring> captions;
+    bool hungChecked = false, checkEnabled = false;
+    MenuPeek peek([&] {
+        for (int i = 0; i < dog.form->Menu_Row->Count(); ++i)
+            captions.push_back(dog.form->Menu_Row->Caption(i));
+        hungChecked = dog.form->Menu_Row->Checked(app::kRowHungOption);
+        checkEnabled = dog.form->Menu_Row->Enabled(app::kRowCheckNow);
+    });
+
+    // A real right button click on the second row, as the list view reports it.
+    RECT item{};
+    ListView_GetItemRect(dog.form->List_InfoUsed->Handle(), 1, &item, LVIR_LABEL);
+    POINT at{item.left + 10, (item.top + item.bottom) / 2};
+    ClientToScreen(dog.form->List_InfoUsed->Handle(), &at);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return GetForegroundWindow() == dog.form->Handle(); }));
+    // The pointer reaches its place through the display server: the click must not come before it.
+    SetCursorPos(at.x, at.y);
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        POINT now{};
+        return GetCursorPos(&now) && now.x == at.x && now.y == at.y &&
+               WindowFromPoint(at) == dog.form->List_InfoUsed->Handle();
+    }));
+    INPUT clicks[2] = {};
+    clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    // Wine now and then loses an injected click on a list view (about one in four under load):
+    // the test clicks again, as a user would.
+    for (int attempt = 0; attempt < 3 && !peek.seen; ++attempt) {
+        SendInput(2, clicks, sizeof(INPUT));
+        testsupport::WaitFor([&] { return peek.seen; }, 3s);
+    }
+    ASSERT_TRUE(peek.seen) << "no menu came up";
+    EXPECT_EQ(captions, (std::vector<std::wstring>{L"立即检查", L"立即重启", L"无响应时重启"}));
+    EXPECT_TRUE(hungChecked) << "the row under the pointer was not the one the menu is for";
+    EXPECT_TRUE(checkEnabled);
+}
+
+TEST(RowMenu, TheHungOptionIsSwitchedWithNTwoAndKeepsTheOtherOptions)
+{
+    Dog dog;
+    const int row = dog.AddRow("Static", "error", "C:\\a.exe", {}, "\tcolor=red\tseventh");
+    dog.form->HungOptionClick(row);
+    EXPECT_EQ(dog.form->RowTail(row), "\tcolor=red;hung=2\tseventh");
+    EXPECT_EQ(app::HungScans(dog.form->RowTail(row)), app::kMenuHungScans);
+    dog.form->HungOptionClick(row);
+    EXPECT_EQ(dog.form->RowTail(row), "\tcolor=red\tseventh");
+    // Saved with the row.
+    dog.form->HungOptionClick(row);
+    dog.form->LoadSaveList(true);
+    char value[2048] = {};
+    GetPrivateProfileStringA("Item", "Item001", "", value, sizeof value, Dog::ListFile().c_str());
+    EXPECT_EQ(std::string(value), "1\tStatic\terror\tC:\\a.exe\t\tcolor=red;hung=2\tseventh");
+}
+
+TEST(RowMenu, CheckNowSaysWhetherTheSignatureWasFoundAndShowsTheTextRead)
+{
+    WatchedProgram program;
+    program.Start("All quiet\\r\\nsecond line");
+    WatchedProgram failing;
+    failing.Start("Runtime Error 217");
+    Dog dog;
+    const int quiet = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+    const int loud = dog.AddRow("Static", "error", failing.Path(), failing.RelaunchParams("calm"));
+
+    {
+        MessageBoxAnswer box;
+        dog.form->CheckNowClick(quiet);
+        EXPECT_EQ(box.shown, 1);
+        EXPECT_NE(box.text.find(L"未找到特征码"), std::wstring::npos) << vcl::Narrow(box.text);
+        EXPECT_NE(box.text.find(L"All quiet\r\nsecond line"), std::wstring::npos) << vcl::Narrow(box.text);
+        EXPECT_EQ(dog.Count(quiet), "0");
+    }
+    {
+        MessageBoxAnswer box;
+        dog.form->CheckNowClick(loud);
+        EXPECT_EQ(box.shown, 1);
+        EXPECT_NE(box.text.find(L"找到特征码，程序已重启"), std::wstring::npos) << vcl::Narrow(box.text);
+        EXPECT_NE(box.text.find(L"Runtime Error 217"), std::wstring::npos);
+    }
+    // As at second 0: the signature found, the program was restarted.
+    EXPECT_TRUE(failing.WaitRelaunches(1));
+    EXPECT_EQ(dog.Count(loud), "1");
+    EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "closed", "launched"}));
+    EXPECT_TRUE(dog.form->Butt_mod->Enabled() && dog.form->Butt_del->Enabled());
+}
+
+TEST(RowMenu, RestartNowRestartsTheRowsProgramAndJournalsManual)
+{
+    WatchedProgram program;
+    program.Start("All quiet");
+    Dog dog;
+    const int row = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+
+    dog.form->RestartNowClick(row);
+
+    EXPECT_TRUE(program.WaitRelaunches(1));
+    EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 1);
+    EXPECT_EQ(dog.Count(row), "1");
+    EXPECT_EQ(dog.Events(), (std::vector<std::string>{"manual", "closed", "launched"}));
+}
+
+TEST(TrayMenu, ARightClickOnTheIconPopsUpTheMenu)
+{
+    Dog dog;
+    std::vector<std::wstring> captions;
+    MenuPeek peek([&] {
+        for (int i = 0; i < dog.form->Menu_Tray->Count(); ++i)
+            captions.push_back(dog.form->Menu_Tray->Caption(i));
+    });
+    SendMessageW(dog.form->Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
+    ASSERT_TRUE(peek.seen);
+    EXPECT_EQ(captions, (std::vector<std::wstring>{L"显示主窗口", L"暂停监控 15 分钟", L"重启记录", L"开机自动运行",
+                                                   L"退出"}));
+}
+
+TEST(TrayMenu, PauseRestsTheScanShowsInTitleAndTipAndEndsByItself)
+{
+    WatchedProgram program;
+    program.Start("Error");
+    Dog dog;
+    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+    dog.now = At(11, 59, 30);
+    dog.form->Menu_Tray->Click(app::kTrayPause);
+
+    EXPECT_NE(dog.form->Tray_Main->Hint().find(L"暂停监控至 12:14:30"), std::wstring::npos)
+        << vcl::Narrow(dog.form->Tray_Main->Hint());
+    std::wstring caption;
+    MenuPeek peek([&] { caption = dog.form->Menu_Tray->Caption(app::kTrayPause); });
+    SendMessageW(dog.form->Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
+    EXPECT_EQ(caption, L"恢复监控");
+
+    dog.TickAt(At(12, 0, 0));
+    EXPECT_EQ(Title(*dog.form), L"12:00:00 暂停状态");
+    dog.TickAt(At(12, 14, 0));
+    EXPECT_EQ(dog.Count(0), "0") << "a paused watchdog restarted";
+    EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 0);
+
+    dog.TickAt(At(12, 14, 30));
+    EXPECT_EQ(Title(*dog.form), L"12:14:30 监控状态");
+    EXPECT_EQ(dog.form->Tray_Main->Hint(), vcl::Application->Title());
+    dog.TickAt(At(12, 15, 0));
+    EXPECT_TRUE(program.WaitRelaunches(1));
+    EXPECT_EQ(dog.Events(), (std::vector<std::string>{"paused", "resumed", "restart", "closed", "launched"}));
+    EXPECT_EQ(dog.Journal()[1].detail, "until 2026-12-15 12:14:30");
+}
+
+TEST(TrayMenu, ResumeEndsThePauseAtOnce)
+{
+    Dog dog;
+    dog.form->Menu_Tray->Click(app::kTrayPause);
+    dog.form->Menu_Tray->Click(app::kTrayPause);
+    dog.TickAt(At(12, 0, 1));
+    EXPECT_EQ(Title(*dog.form), L"12:00:01 监控状态");
+    EXPECT_EQ(dog.Events(), (std::vector<std::string>{"paused", "resumed"}));
+}
+
+TEST(TrayMenu, StartAtLogonWritesAndRemovesTheUsersRunValue)
+{
+    Dog dog;
+    const std::wstring exe = vcl::Widen(vcl::Application->ExeName());
+    ASSERT_EQ(RunValue(), L"<none>");
+    bool checked = true;
+    auto peekChecked = [&] {
+        MenuPeek peek([&] { checked = dog.form->Menu_Tray->Checked(app::kTrayStartAtLogon); });
+        SendMessageW(dog.form->Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
+        return checked;
+    };
+    EXPECT_FALSE(peekChecked());
+
+    dog.form->Menu_Tray->Click(app::kTrayStartAtLogon);
+    EXPECT_EQ(RunValue(), L"\"" + exe + L"\" /tray");
+    EXPECT_TRUE(peekChecked());
+
+    dog.form->Menu_Tray->Click(app::kTrayStartAtLogon);
+    EXPECT_EQ(RunValue(), L"<none>");
+    EXPECT_FALSE(peekChecked());
+}
+
+TEST(TrayMenu, ShowBringsTheHiddenWindowBackAndExitClosesAsTheCloseButtonDoes)
+{
+    Dog dog;
+    dog.AddRow("Static", "error", "C:\\a.exe", {}, "\thung=2");
+    dog.form->Tray_Main->HideToTray();
+    ASSERT_FALSE(IsWindowVisible(dog.form->Handle()));
+    dog.form->Menu_Tray->Click(app::kTrayShowMain);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return IsWindowVisible(dog.form->Handle()) != FALSE; }));
+
+    dog.form->Menu_Tray->Click(app::kTrayExit);
+    EXPECT_EQ(dog.form->Tray_Main, nullptr) << "the close ran";
+    char value[2048] = {};
+    GetPrivateProfileStringA("Item", "Item001", "", value, sizeof value, Dog::ListFile().c_str());
+    EXPECT_EQ(std::string(value), "1\tStatic\terror\tC:\\a.exe\t\thung=2") << "the list was saved";
+    EXPECT_EQ(dog.Events(), std::vector<std::string>{"exited"});
+}
+
+// A visible window whose title names a .log file.
+BOOL CALLBACK TakeJournalViewer(HWND w, LPARAM out)
+{
+    char title[512] = {};
+    GetWindowTextA(w, title, sizeof title);
+    if (std::string(title).find(".log") == std::string::npos || !IsWindowVisible(w))
+        return TRUE;
+    *reinterpret_cast<HWND*>(out) = w;
+    return FALSE;
+}
+
+TEST(TrayMenu, TheJournalItemOpensTheJournal)
+{
+    Dog dog;
+    const DWORD before = GetTickCount();
+    dog.form->Menu_Tray->Click(app::kTrayJournal);
+    // Whatever program the system opens it with shows the file's name in its title.
+    HWND shown = nullptr;
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] {
+            EnumWindows(TakeJournalViewer, reinterpret_cast<LPARAM>(&shown));
+            return shown != nullptr;
+        },
+        30s))
+        << "nothing showed the journal within " << GetTickCount() - before << " ms";
+    if (shown) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(shown, &pid);
+        util::KernelHandle viewer(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+        TerminateProcess(viewer.get(), 0);
+    }
+}
+
+TEST(ListFileOptions, TheSixthFieldAndTheSettingsSectionAreKeptAcrossLoadAndSave)
+{
+    const std::string file = "[Item]\r\n"
+                             "Item001=1\tStatic\tError\tC:\\a.exe\t-auto\thung=2;future=yes\r\n"
+                             "Item002=0\tEdit\tTimeout\tC:\\b.exe\t\t;;=odd\tseventh\r\n"
+                             "Item003=1\tButton\tx\tC:\\c.exe\t\r\n"
+                             "[Settings]\r\n"
+                             "RestartLimit=3\r\n"
+                             "StableMinutes=soon\r\n"
+                             "OnEvent=\"C:\\tools\\mail.exe\" -q\r\n";
+    Dog dog(file);
+    EXPECT_EQ(dog.form->RowTail(0), "\thung=2;future=yes");
+    EXPECT_EQ(dog.form->RowTail(1), "\t;;=odd\tseventh");
+    EXPECT_EQ(dog.form->RowTail(2), "");
+    EXPECT_EQ(dog.form->List_InfoUsed->SubItem(0, 3), "-auto") << "the sixth field stays out of the parameters";
+    EXPECT_EQ(dog.form->CurrentSettings().RestartLimit, 3);
+    EXPECT_EQ(dog.form->CurrentSettings().StableMinutes, 60);
+    const JournalEntry started = dog.Journal().at(0);
+    EXPECT_EQ(started.event, "started");
+    EXPECT_EQ(started.detail, "ignored setting StableMinutes=soon");
+
+    dog.form->LoadSaveList(true);
+    const std::string written = testsupport::ReadFileBytes(Dog::ListFile());
+    for (const char* line : {"Item001=1\tStatic\tError\tC:\\a.exe\t-auto\thung=2;future=yes\r\n",
+                             "Item002=0\tEdit\tTimeout\tC:\\b.exe\t\t;;=odd\tseventh\r\n",
+                             "Item003=1\tButton\tx\tC:\\c.exe\t\r\n", "[Settings]\r\nRestartLimit=3\r\n"
+                                                                       "StableMinutes=soon\r\n"
+                                                                       "OnEvent=\"C:\\tools\\mail.exe\" -q\r\n"})
+        EXPECT_NE(written.find(line), std::string::npos) << line << "\n---\n" << written;
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+// What the journal, budget, alert and menu suites share: the main window on a clock the test
+// sets, made after the test has written its list file, and the journal it writes read back.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Vokta_Main.h"
+#include "common/Process.h"
+#include "common/TestSupport.h"
+#include "engine/EngineSupport.h"
+#include "vcl/Forms.h"
+#include "vcl/Strings.h"
+
+namespace opstest {
+
+using namespace std::chrono_literals;
+using testsupport::At;
+
+struct JournalEntry {
+    std::string time, event, program, detail, pid;
+};
+
+inline std::vector<JournalEntry> ParseJournal(const std::string& text)
+{
+    std::vector<JournalEntry> entries;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::vector<std::string> cols;
+        const std::string line = text.substr(at, end - at);
+        for (size_t c = 0;;) {
+            const size_t tab = line.find('\t', c);
+            cols.push_back(line.substr(c, tab == std::string::npos ? std::string::npos : tab - c));
+            if (tab == std::string::npos)
+                break;
+            c = tab + 1;
+        }
+        cols.resize(5);
+        entries.push_back({cols[0], cols[1], cols[2], cols[3], cols[4]});
+        at = end + 2;
+    }
+    return entries;
+}
+
+// Waits for count relaunches, the last of them with its window up, so that the next scan finds it.
+inline bool WaitRelaunchesReady(const enginetest::WatchedProgram& program, size_t count)
+{
+    if (!program.WaitRelaunches(count))
+        return false;
+    const std::string ready = "ready " + std::to_string(program.Relaunches().back().pid);
+    return testsupport::WaitFor(
+        [&] { return testsupport::ReadFileBytes(program.InfoFile()).find(ready) != std::string::npos; }, 20s);
+}
+
+inline std::string Utf8Of(const std::string& ansi) { return app::Utf8(vcl::Widen(ansi)); }
+
+// The main window made in the test, its timer stopped and its clock at the time the test says.
+// Its list file (named after the test program) holds what the test gives before the window is
+// made; the list file and the journal are removed before and after.
+class Dog {
+public:
+    // blockJournal: a folder stands where the journal should be, so it cannot be written.
+    explicit Dog(const std::string& listFile = {}, bool startInTray = false, bool blockJournal = false)
+    {
+        RemoveFiles();
+        if (blockJournal)
+            CreateDirectoryA(JournalFile().c_str(), nullptr);
+        if (!listFile.empty())
+            testsupport::WriteFileBytes(ListFile(), listFile);
+        form = std::make_unique<app::TForm_Main>(startInTray);
+        form->Time_Main->SetEnabled(false);
+        form->Clock = [this] { return now; };
+    }
+    ~Dog()
+    {
+        form.reset();
+        RemoveFiles();
+    }
+    Dog(const Dog&) = delete;
+    Dog& operator=(const Dog&) = delete;
+
+    static std::string ListFile()
+    {
+        const std::string exe = vcl::Application->ExeName();
+        return exe.substr(0, exe.find_last_of('.')) + ".ini";
+    }
+    static std::string JournalFile() { return ListFile().substr(0, ListFile().size() - 4) + ".log"; }
+
+    int AddRow(const std::string& controlClass, const std::string& signature, const std::string& path,
+               const std::string& params = {}, const std::string& tail = {})
+    {
+        form->AddEntry(form->List_InfoUsed.get(), controlClass, signature, path, params, true);
+        const int row = form->List_InfoUsed->Count() - 1;
+        if (!tail.empty())
+            form->SetRowTail(row, tail);
+        return row;
+    }
+    std::string Count(int row) const { return form->List_InfoUsed->Caption(row); }
+
+    void TickAt(const SYSTEMTIME& time)
+    {
+        now = time;
+        form->Time_MainTimer();
+    }
+
+    std::vector<JournalEntry> Journal() const { return ParseJournal(testsupport::ReadFileBytes(JournalFile())); }
+    // The event words after the start, in order.
+    std::vector<std::string> Events() const
+    {
+        std::vector<std::string> words;
+        for (const JournalEntry& e : Journal()) {
+            if (e.event != "started")
+                words.push_back(e.event);
+        }
+        return words;
+    }
+    const JournalEntry* Last(const std::string& event) const
+    {
+        static thread_local std::vector<JournalEntry> kept;
+        kept = Journal();
+        for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+            if (it->event == event)
+                return &*it;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<app::TForm_Main> form;
+    SYSTEMTIME now = At(12, 0, 0);
+
+private:
+    static void RemoveFiles()
+    {
+        DeleteFileA(ListFile().c_str());
+        DeleteFileA(JournalFile().c_str());
+        DeleteFileA((JournalFile() + ".1").c_str());
+        RemoveDirectoryA(JournalFile().c_str());
+    }
+};
+
+// The message box our thread shows: its text, then it is answered with OK. Runs inside the box's
+// own message loop through a timer.
+class MessageBoxAnswer {
+public:
+    MessageBoxAnswer()
+    {
+        timer_.SetInterval(50);
+        timer_.SetOnTimer([this] {
+            HWND box = FindBox();
+            if (!box)
+                return;
+            wchar_t text[4096] = {};
+            GetDlgItemTextW(box, 0xFFFF, text, 4096);
+            this->text = text;
+            ++shown;
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+    }
+    std::wstring text;
+    int shown = 0;
+
+private:
+    // A callback of the system's calling convention: a lambda will not do on x86.
+    static BOOL CALLBACK TakeBox(HWND w, LPARAM out)
+    {
+        char cls[32] = {};
+        GetClassNameA(w, cls, sizeof cls);
+        if (std::string(cls) != "#32770" || !IsWindowVisible(w))
+            return TRUE;
+        *reinterpret_cast<HWND*>(out) = w;
+        return FALSE;
+    }
+    static HWND FindBox()
+    {
+        HWND found = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), TakeBox, reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
+    vcl::TTimer timer_;
+};
+
+// While it lives, the first pop-up menu our thread shows is read by look() and closed.
+class MenuPeek {
+public:
+    explicit MenuPeek(std::function<void()> look)
+    {
+        timer_.SetInterval(50);
+        timer_.SetOnTimer([this, look = std::move(look)] {
+            if (seen || !FindWindowW(L"#32768", nullptr))
+                return;
+            seen = true;
+            look();
+            EndMenu();
+        });
+    }
+    bool seen = false;
+
+private:
+    vcl::TTimer timer_;
+};
+
+}  // namespace opstest

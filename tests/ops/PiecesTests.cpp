@@ -1,0 +1,406 @@
+// The decisions of the journal, the settings, the row options, the restart budget, the alert's
+// environment and the tray switch, which need no window.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "app/Alert.h"
+#include "app/Budget.h"
+#include "app/Journal.h"
+#include "app/RowOptions.h"
+#include "app/Settings.h"
+#include "app/StartAtLogon.h"
+#include "app/WatchList.h"
+#include "common/Process.h"
+#include "common/TestSupport.h"
+#include "vcl/Strings.h"
+
+namespace {
+
+using testsupport::At;
+
+// ---------------------------------------------------------------- journal lines
+
+struct DetailCase {
+    const wchar_t* text;
+    std::wstring detail;
+};
+
+TEST(JournalLine, DetailIsTheFirstLineWithTabsAsSpacesCutTo200Characters)
+{
+    const std::wstring long300(300, L'x');
+    std::wstring pairAtCut(199, L'a');
+    pairAtCut += L"\U0001F600tail";  // a surrogate pair across the 200th character
+    const DetailCase cases[] = {
+        {L"Runtime error 217", L"Runtime error 217"},
+        {L"one\r\ntwo", L"one"},
+        {L"lone cr\rsecond", L"lone cr"},
+        {L"lone lf\nsecond", L"lone lf"},
+        {L"a\tb\t\tc", L"a b  c"},
+        {L"", L""},
+        {L"\r\nafter an empty line", L""},
+        {long300.c_str(), std::wstring(200, L'x')},
+        {pairAtCut.c_str(), std::wstring(199, L'a')},
+    };
+    for (const DetailCase& c : cases) {
+        SCOPED_TRACE(vcl::Narrow(c.text));
+        EXPECT_EQ(app::JournalDetail(c.text), c.detail);
+    }
+}
+
+TEST(JournalLine, ColumnsAreTimeEventProgramDetailAndPidInUtf8)
+{
+    const SYSTEMTIME t = At(7, 3, 5);
+    EXPECT_EQ(app::JournalLine(t, "launched", L"C:\\Server\\server.exe", L"", 4242),
+              "2026-12-15 07:03:05\tlaunched\tC:\\Server\\server.exe\t\t4242\r\n");
+    EXPECT_EQ(app::JournalLine(t, "restart", L"C:\\s.exe", L"Runtime\terror\r\nsecond line"),
+              "2026-12-15 07:03:05\trestart\tC:\\s.exe\tRuntime error\t\r\n");
+    // 错误 and a-umlaut, as UTF-8 whatever the code page.
+    EXPECT_EQ(app::JournalLine(t, "restart", L"D:\\\u9519\u8bef\\a.exe", L"\u00e4 \u9519\u8bef"),
+              "2026-12-15 07:03:05\trestart\tD:\\\xE9\x94\x99\xE8\xAF\xAF\\a.exe\t\xC3\xA4 \xE9\x94\x99\xE8\xAF\xAF\t\r\n");
+    // A path is never cut.
+    const std::wstring longPath = L"C:\\" + std::wstring(300, L'p') + L".exe";
+    EXPECT_NE(app::JournalLine(t, "closed", longPath, L"").find(vcl::Narrow(longPath)), std::string::npos);
+}
+
+struct SignatureLineCase {
+    const char* text;
+    const char* signature;
+    const char* line;
+};
+
+TEST(JournalLine, RestartDetailIsTheLineThatHoldsTheSignature)
+{
+    const SignatureLineCase cases[] = {
+        {"Runtime error 217", "error", "Runtime error 217"},
+        {"status ok\r\nfatal ERROR here\r\nlast", "error", "fatal ERROR here"},
+        {"a\nb error\nc", "ERROR", "b error"},
+        {"first\rsecond error", "error", "second error"},
+        {"\r\n\r\nerror below empty lines", "error", "error below empty lines"},
+        // Held only across a line break: the first line stands for the text.
+        {"err\r\nor", "error", "err"},
+    };
+    for (const SignatureLineCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(app::SignatureLine(c.text, c.signature), c.line);
+    }
+}
+
+// ---------------------------------------------------------------- journal file
+
+TEST(JournalFile, AppendsEachLineAndRotatesPastOneMebibyte)
+{
+    vktest::TempDir dir;
+    const std::string path = dir.File("VoktaCheck.log");
+    const app::JournalFile journal(vcl::Widen(path));
+    const std::string line(1000, 'x');
+    const std::string lineEnd = line + "\r\n";
+    ASSERT_TRUE(journal.Append("first\r\n"));
+    EXPECT_EQ(testsupport::ReadFileBytes(path), "first\r\n") << "each line is on disk as soon as it is written";
+
+    // Fill to just under the limit; the line that would pass it starts a new file.
+    std::string filler(app::kJournalLimit - 7 - lineEnd.size(), 'f');
+    ASSERT_TRUE(journal.Append(filler));
+    ASSERT_TRUE(journal.Append(lineEnd));
+    EXPECT_EQ(testsupport::ReadFileBytes(path).size(), app::kJournalLimit);
+    EXPECT_EQ(GetFileAttributesA((path + ".1").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    ASSERT_TRUE(journal.Append("next\r\n"));
+    EXPECT_EQ(testsupport::ReadFileBytes(path), "next\r\n");
+    EXPECT_EQ(testsupport::ReadFileBytes(path + ".1").size(), app::kJournalLimit);
+
+    // A second rotation replaces the old file: one is kept.
+    ASSERT_TRUE(journal.Append(std::string(app::kJournalLimit - 6, 'g')));
+    ASSERT_TRUE(journal.Append("last\r\n"));
+    EXPECT_EQ(testsupport::ReadFileBytes(path), "last\r\n");
+    EXPECT_EQ(testsupport::ReadFileBytes(path + ".1").substr(0, 6), "next\r\n");
+}
+
+TEST(JournalFile, AFolderThatCannotBeWrittenGivesFalse)
+{
+    vktest::TempDir dir;
+    EXPECT_FALSE(app::JournalFile(vcl::Widen(dir.File("missing folder\\VoktaCheck.log"))).Append("x\r\n"));
+    // A folder where the file should be.
+    ASSERT_TRUE(CreateDirectoryA(dir.File("VoktaCheck.log").c_str(), nullptr));
+    EXPECT_FALSE(app::JournalFile(vcl::Widen(dir.File("VoktaCheck.log"))).Append("x\r\n"));
+    RemoveDirectoryA(dir.File("VoktaCheck.log").c_str());
+}
+
+// ---------------------------------------------------------------- settings
+
+struct SettingsCase {
+    std::map<std::string, std::string> values;
+    int limit, window, backoffMax, stable;
+    std::vector<std::string> ignored;
+};
+
+TEST(Settings, NumbersInRangeAreTakenAndEverythingElseGivesTheDefault)
+{
+    const SettingsCase cases[] = {
+        {{}, 0, 10, 60, 60, {}},
+        {{{"RestartLimit", "3"}}, 3, 10, 60, 60, {}},
+        {{{"RestartLimit", "3"}, {"RestartWindowMinutes", "5"}, {"BackoffMaxMinutes", "30"}, {"StableMinutes", "15"}},
+         3, 5, 30, 15, {}},
+        {{{"RestartLimit", " 4 "}}, 4, 10, 60, 60, {}},
+        {{{"RestartLimit", "abc"}}, 0, 10, 60, 60, {"RestartLimit=abc"}},
+        {{{"RestartLimit", "-1"}}, 0, 10, 60, 60, {"RestartLimit=-1"}},
+        {{{"RestartLimit", "0"}}, 0, 10, 60, 60, {"RestartLimit=0"}},
+        {{{"RestartLimit", "3x"}}, 0, 10, 60, 60, {"RestartLimit=3x"}},
+        {{{"RestartLimit", "99999999999"}}, 0, 10, 60, 60, {"RestartLimit=99999999999"}},
+        {{{"RestartWindowMinutes", "1000000"}, {"BackoffMaxMinutes", "1"}, {"StableMinutes", "1.5"}},
+         0, 10, 60, 60, {"RestartWindowMinutes=1000000", "BackoffMaxMinutes=1", "StableMinutes=1.5"}},
+    };
+    for (const SettingsCase& c : cases) {
+        const app::Settings s = app::ParseSettings([&](std::string_view key) {
+            auto it = c.values.find(std::string(key));
+            return it == c.values.end() ? std::string() : it->second;
+        });
+        EXPECT_EQ(s.RestartLimit, c.limit);
+        EXPECT_EQ(s.RestartWindowMinutes, c.window);
+        EXPECT_EQ(s.BackoffMaxMinutes, c.backoffMax);
+        EXPECT_EQ(s.StableMinutes, c.stable);
+        EXPECT_EQ(s.Ignored, c.ignored);
+    }
+}
+
+TEST(Settings, AreReadFromTheListFilesSettingsSection)
+{
+    vktest::TempDir dir;
+    const std::string ini = dir.File("VoktaCheck.ini");
+    testsupport::WriteFileBytes(ini, "[Item]\r\nItem001=1\tStatic\tError\tC:\\a.exe\t\r\n[Settings]\r\nRestartLimit=3\r\n"
+                                     "StableMinutes=soon\r\nonevent = \"C:\\tools\\mail.exe\" \"-q x\"\r\n"
+                                     "OnEvent=second\r\n");
+    const app::Settings s = app::ReadSettings(ini);
+    EXPECT_EQ(s.RestartLimit, 3);
+    EXPECT_EQ(s.StableMinutes, 60);
+    EXPECT_EQ(s.Ignored, std::vector<std::string>{"StableMinutes=soon"});
+    EXPECT_EQ(s.OnEvent, "\"C:\\tools\\mail.exe\" \"-q x\"") << "quoted at both ends, and the first key counts";
+}
+
+// ---------------------------------------------------------------- row options
+
+struct HungCase {
+    const char* tail;
+    int scans;
+};
+
+TEST(RowOptions, HungIsReadFromTheSixthField)
+{
+    const HungCase cases[] = {
+        {"", 0},
+        {"\t", 0},
+        {"\thung=2", 2},
+        {"\thung=10", 10},
+        {"\thung=11", 0},
+        {"\thung=0", 0},
+        {"\thung=x", 0},
+        {"\thung=", 0},
+        {"\t hung = 3 ", 3},
+        {"\tcolor=red;hung=4;x", 4},
+        {"\thung=bad;hung=5", 5},
+        {"\tHUNG=2", 0},
+        {"\tnohung=2", 0},
+        {"\t\thung=2", 0},       // a seventh field is not an option
+        {"\thung=3\tmore", 3},
+    };
+    for (const HungCase& c : cases) {
+        SCOPED_TRACE(c.tail);
+        EXPECT_EQ(app::HungScans(c.tail), c.scans);
+    }
+}
+
+struct WithHungCase {
+    const char* tail;
+    int scans;
+    const char* result;
+};
+
+TEST(RowOptions, SettingHungKeepsEveryOtherPairAndWhatFollowsAsTheyAre)
+{
+    const WithHungCase cases[] = {
+        {"", 2, "\thung=2"},
+        {"", 0, ""},
+        {"\t", 2, "\thung=2"},
+        {"\thung=2", 0, ""},
+        {"\thung=2", 5, "\thung=5"},
+        {"\tcolor=red", 2, "\tcolor=red;hung=2"},
+        {"\tcolor=red;hung=3;=odd;;plain", 0, "\tcolor=red;=odd;;plain"},
+        {"\tcolor=red;hung=3;=odd;;plain", 2, "\tcolor=red;hung=2;=odd;;plain"},
+        {"\thung=x;hung=4", 2, "\thung=2"},
+        {"\thung=2\tseventh\teighth", 0, "\t\tseventh\teighth"},
+        {"\t\tseventh", 2, "\thung=2\tseventh"},
+    };
+    for (const WithHungCase& c : cases) {
+        SCOPED_TRACE(std::string(c.tail) + " <- " + std::to_string(c.scans));
+        EXPECT_EQ(app::WithHungScans(c.tail, c.scans), c.result);
+    }
+}
+
+TEST(RowOptions, TheTailGoesBackToTheFileByteForByte)
+{
+    const char* const values[] = {
+        "1\tStatic\tError\tC:\\a.exe\t-auto",
+        "1\tStatic\tError\tC:\\a.exe\t",
+        "1\tStatic\tError\tC:\\a.exe\t-auto\thung=2;future=yes",
+        "0\tStatic\tError\tC:\\a.exe\t\t;;=;broken\tseventh\t",
+        "1\tStatic\tError\tC:\\a.exe\t-auto\t",
+    };
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        const app::WatchEntry e = app::ParseListValue(value);
+        EXPECT_EQ(app::FormatListValue(e), value);
+    }
+    const app::WatchEntry e = app::ParseListValue("1\tStatic\tError\tC:\\a.exe\t-auto\thung=2");
+    EXPECT_EQ(e.RunParams, "-auto") << "the sixth field does not reach the run parameters";
+    EXPECT_EQ(e.Tail, "\thung=2");
+}
+
+// ---------------------------------------------------------------- budget
+
+struct BudgetStep {
+    std::int64_t minute;
+    app::BudgetVerdict verdict;
+    std::int64_t nextTry;  // for BackOff and Waiting
+};
+
+void RunSteps(const app::BudgetRules& rules, const std::vector<BudgetStep>& steps)
+{
+    app::RestartBudget budget;
+    for (const BudgetStep& step : steps) {
+        SCOPED_TRACE("minute " + std::to_string(step.minute));
+        const app::BudgetDecision d = app::DecideRestart(budget, rules, step.minute);
+        EXPECT_EQ(static_cast<int>(d.Verdict), static_cast<int>(step.verdict));
+        if (step.verdict != app::BudgetVerdict::Restart) {
+            EXPECT_EQ(d.NextTry, step.nextTry);
+        }
+    }
+}
+
+using V = app::BudgetVerdict;
+
+TEST(Budget, WithoutALimitEveryRestartGoesAhead)
+{
+    std::vector<BudgetStep> steps;
+    for (int m = 0; m < 50; ++m)
+        steps.push_back({m, V::Restart, 0});
+    RunSteps({0, 10, 60, 60}, steps);
+}
+
+TEST(Budget, RestartsFurtherApartThanTheWindowNeverWait)
+{
+    RunSteps({2, 10, 60, 60}, {
+                                  {0, V::Restart, 0},
+                                  {5, V::Restart, 0},
+                                  {15, V::Restart, 0},  // the restarts at 0 and 5 have left the window
+                                  {16, V::Restart, 0},
+                                  {17, V::BackOff, 19},
+                              });
+}
+
+TEST(Budget, PastTheLimitTheWaitDoublesFromTwoMinutesUpToTheCeiling)
+{
+    // Three restarts within ten minutes; a signature every minute from then on.
+    RunSteps({3, 10, 10, 60}, {
+                                  {100, V::Restart, 0},
+                                  {101, V::Restart, 0},
+                                  {102, V::Restart, 0},
+                                  {103, V::BackOff, 105},
+                                  {104, V::Waiting, 105},
+                                  {105, V::Restart, 0},  // the try the wait was for
+                                  {106, V::BackOff, 110},
+                                  {109, V::Waiting, 110},
+                                  {110, V::Restart, 0},
+                                  {111, V::BackOff, 119},
+                                  {119, V::Restart, 0},
+                                  // The window has emptied, but the budget refills only with a quiet run.
+                                  {120, V::BackOff, 130},  // 16 is past the ceiling of 10
+                                  {130, V::Restart, 0},
+                                  {131, V::BackOff, 141},
+                              });
+}
+
+TEST(Budget, RefillsAfterTheProgramRanStableMinutesWithoutARestart)
+{
+    RunSteps({2, 10, 60, 30}, {
+                                  {0, V::Restart, 0},
+                                  {1, V::Restart, 0},
+                                  {2, V::BackOff, 4},
+                                  {4, V::Restart, 0},
+                                  {5, V::BackOff, 9},
+                                  {9, V::Restart, 0},
+                                  // 30 quiet minutes: full budget, and the next wait is short again.
+                                  {39, V::Restart, 0},
+                                  {40, V::Restart, 0},
+                                  {41, V::BackOff, 43},
+                              });
+}
+
+TEST(Budget, NeverGivesUpForGood)
+{
+    app::RestartBudget budget;
+    const app::BudgetRules rules{1, 10, 60, 100000};
+    int restarts = 0;
+    for (std::int64_t m = 0; m < 24 * 60; ++m) {
+        if (app::DecideRestart(budget, rules, m).Verdict == V::Restart)
+            ++restarts;
+    }
+    // Once the wait is at its ceiling, one restart an hour.
+    EXPECT_GE(restarts, 20);
+    EXPECT_LE(restarts, 30);
+}
+
+TEST(Budget, MinutesOfTheClockGoBackToTheSameTime)
+{
+    const SYSTEMTIME t = At(23, 59, 0);
+    const SYSTEMTIME back = app::TimeOfMinute(app::MinuteOf(t) + 2);
+    EXPECT_EQ(back.wDay, 16);
+    EXPECT_EQ(back.wHour, 0);
+    EXPECT_EQ(back.wMinute, 1);
+}
+
+// ---------------------------------------------------------------- alert environment
+
+TEST(AlertEnvironment, InheritsTheEnvironmentAndReplacesAnyVoktaVariable)
+{
+    const wchar_t inherited[] = L"=C:=C:\\work\0Path=C:\\windows\0vokta_event=stale\0ZED=1\0VOKTA_OTHER=x\0";
+    const app::AlertEvent e{L"restart", L"C:\\a.exe", L"line one\r\nline two", L"3", L"2026-12-15 12:00:00"};
+    const std::wstring block = app::AlertEnvironment(e, inherited);
+    std::vector<std::wstring> entries;
+    for (size_t at = 0; at < block.size() && block[at]; at += entries.back().size() + 1)
+        entries.emplace_back(block.c_str() + at);
+    EXPECT_EQ(block.substr(block.size() - 2), std::wstring(L"\0\0", 2)) << "the block ends with an empty string";
+    const std::vector<std::wstring> expected{L"=C:=C:\\work",
+                                             L"Path=C:\\windows",
+                                             L"VOKTA_COUNT=3",
+                                             L"VOKTA_DETAIL=line one\r\nline two",
+                                             L"VOKTA_EVENT=restart",
+                                             L"VOKTA_PROGRAM=C:\\a.exe",
+                                             L"VOKTA_TIME=2026-12-15 12:00:00",
+                                             L"ZED=1"};
+    EXPECT_EQ(entries, expected);
+}
+
+// ---------------------------------------------------------------- tray switch
+
+TEST(TraySwitch, IsAnArgumentOfItsOwn)
+{
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"\"C:\\Program Files\\VoktaCheck.exe\" /tray", true},
+        {L"C:\\VoktaCheck.exe /TRAY", true},
+        {L"C:\\VoktaCheck.exe", false},
+        {L"C:\\VoktaCheck.exe /trayx", false},
+        {L"\"C:\\tray dir\\/tray\"", false},
+        {L"\"C:\\VoktaCheck.exe\" other /tray", true},
+    };
+    for (const auto& [line, has] : cases) {
+        SCOPED_TRACE(vcl::Narrow(line));
+        EXPECT_EQ(app::HasTraySwitch(line), has);
+    }
+    EXPECT_EQ(app::RunCommand(L"C:\\Program Files\\VoktaCheck.exe"), L"\"C:\\Program Files\\VoktaCheck.exe\" /tray");
+    EXPECT_TRUE(app::HasTraySwitch(app::RunCommand(L"C:\\Program Files\\VoktaCheck.exe").c_str()));
+}
+
+}  // namespace
