@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OpsSupport.h"
+#include "app/Monitor.h"
 #include "app/RowOptions.h"
 
 namespace {
@@ -76,6 +77,31 @@ TEST(Journal, ALaunchThatFailsIsJournaledWithTheSystemsText)
     ASSERT_NE(failed, nullptr);
     EXPECT_FALSE(failed->detail.empty()) << "the system's text for the failure";
     EXPECT_EQ(failed->pid, "");
+    EXPECT_EQ(dog.Count(0), "1");
+}
+
+// A program that outlives its kill (one that runs with rights the watchdog lacks) is journaled as
+// such, and no second copy is launched beside it.
+TEST(Journal, AStopThatFailsIsJournaledAndLaunchesNothing)
+{
+    struct KillRefused {
+        KillRefused() { app::ReplaceKill([](const std::string&) {}); }
+        ~KillRefused() { app::ReplaceKill(nullptr); }
+    };
+    WatchedProgram program;
+    vktest::ChildProcess& first = program.Start("Error", true);
+    Dog dog;
+    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+    {
+        KillRefused refused;
+        dog.TickAt(At(12, 0, 0));
+    }
+    EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "stop-failed"}));
+    const JournalEntry* failed = dog.Last("stop-failed");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->program, Utf8Of(program.Path()));
+    EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(program.Relaunches().empty());
     EXPECT_EQ(dog.Count(0), "1");
 }
 
