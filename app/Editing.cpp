@@ -1,8 +1,8 @@
 // Editing the watch list from the bottom panel, and the run-minimized box.
 #include "app/Vokta_Main.h"
 #include "inspect/Func_ADD.h"
-#include "util/Func_SYS.h"
 #include "vcl/Strings.h"
+#include "vcl/Waits.h"
 
 namespace app {
 
@@ -73,7 +73,7 @@ void TForm_Main::List_InfoUsedClick()
 void TForm_Main::Edit_FileDropDown()
 {
     std::string path;
-    if (!util::SelectFile(path, util::ExeFileFilter))
+    if (!vcl::SelectFile(path, vcl::ExeFileFilter))
         return;
     int target = Edit_File->FindExact(path);
     if (target == CB_ERR)

@@ -10,7 +10,6 @@
 
 #include "app/ListFile.h"
 #include "app/Vokta_Main.h"
-#include "util/Func_SYS.h"
 #include "util/Handle.h"
 #include "vcl/IniFiles.h"
 #include "vcl/Strings.h"

@@ -7,8 +7,9 @@
 #include "app/Vokta_Main.h"
 #include "inspect/Func_ADD.h"
 #include "inspect/ScanCache.h"
-#include "util/Func_SYS.h"
+#include "util/Fields.h"
 #include "util/Text.h"
+#include "vcl/Waits.h"
 
 namespace app {
 
@@ -49,12 +50,12 @@ StopOutcome StopProgram(const std::string& programPath, bool closeFirst)
         return StopOutcome::NotRunning;
     if (closeFirst) {
         inspect::SendProgramCommand(programPath, SC_CLOSE);
-        util::Delay(kStopWaitMs);
+        vcl::Delay(kStopWaitMs);
         if (!Running(programPath))
             return StopOutcome::Closed;
     }
     g_kill(programPath);
-    util::Delay(kStopWaitMs);
+    vcl::Delay(kStopWaitMs);
     return Running(programPath) ? StopOutcome::StopFailed : StopOutcome::Killed;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "util/Func_SYS.h"
+#include "util/Fields.h"
 
 namespace app {
 

@@ -7,7 +7,6 @@
 #include "inspect/ScanCache.h"
 #include "util/Handle.h"
 #include "util/Text.h"
-#include "vcl/Forms.h"
 
 namespace inspect {
 namespace {
@@ -180,12 +179,11 @@ bool IsUnknown(std::string_view path) noexcept
     return SamePath(path, kUnknownPath);
 }
 
-// The application window is itself top level, so its first sibling is the top of the Z order.
-// Calls visit(window) from there down until visit returns false.
+// From the top of the Z order down, calls visit(window) until visit returns false.
 template <class Visit>
 void WalkTopLevelWindows(Visit visit)
 {
-    HWND window = ::GetWindow(vcl::Application->Handle(), GW_HWNDFIRST);
+    HWND window = ::GetTopWindow(nullptr);
     for (int visited = 0; window && visited < kMaxTopLevelWindows; ++visited) {
         if (!visit(window))
             return;

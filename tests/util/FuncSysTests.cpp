@@ -8,7 +8,8 @@
 
 #include "common/Process.h"
 #include "common/TestSupport.h"
-#include "util/Func_SYS.h"
+#include "util/Fields.h"
+#include "vcl/Waits.h"
 #include "util/Text.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
@@ -87,11 +88,11 @@ TEST(Delay, OverAtTheTickCounterWrap)
 {
     // Started 0x100 ms before the counter wraps, now 0x10 ms past it: 0x110 ms have gone.
     const DWORD start = 0xFFFFFF00u;
-    EXPECT_FALSE(util::DelayOver(0x111, start, 0x10u));
-    EXPECT_TRUE(util::DelayOver(0x110, start, 0x10u));
-    EXPECT_TRUE(util::DelayOver(0, start, start));
-    EXPECT_TRUE(util::DelayOver(-5, start, start));
-    EXPECT_FALSE(util::DelayOver(1, start, start));
+    EXPECT_FALSE(vcl::DelayOver(0x111, start, 0x10u));
+    EXPECT_TRUE(vcl::DelayOver(0x110, start, 0x10u));
+    EXPECT_TRUE(vcl::DelayOver(0, start, start));
+    EXPECT_TRUE(vcl::DelayOver(-5, start, start));
+    EXPECT_FALSE(vcl::DelayOver(1, start, start));
 }
 
 TEST(Delay, ZeroOrNegativeMakesOnePassThatDispatches)
@@ -105,7 +106,7 @@ TEST(Delay, ZeroOrNegativeMakesOnePassThatDispatches)
         PostMessageW(window.Handle(), WM_APP, 0, 0);
         PostMessageW(window.Handle(), WM_APP, 0, 0);
         auto begin = std::chrono::steady_clock::now();
-        util::Delay(ms);
+        vcl::Delay(ms);
         auto took = std::chrono::steady_clock::now() - begin;
         EXPECT_EQ(ticks, 2) << ms;
         EXPECT_LT(took, std::chrono::milliseconds(500)) << ms;
@@ -120,7 +121,7 @@ TEST(Delay, KeepsDispatchingAndLastsAboutHalf)
     timer.SetOnTimer([&] { ++handled; });
     const long long expected = testsupport::ExpectedWaitMs(2000);
     auto begin = std::chrono::steady_clock::now();
-    util::Delay(2000);
+    vcl::Delay(2000);
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin);
     timer.SetEnabled(false);
     std::printf("Delay(2000) took %lld ms (expected about %lld), %d timer ticks handled inside\n",
@@ -198,7 +199,7 @@ TEST(SelectFile, ConfirmGivesTheChosenFullPath)
     bool confirmed = false;
     {
         DialogDriver driver(target);
-        confirmed = util::SelectFile(path, util::ExeFileFilter);
+        confirmed = vcl::SelectFile(path, vcl::ExeFileFilter);
     }
     EXPECT_TRUE(confirmed);
     EXPECT_EQ(lstrcmpiA(path.c_str(), target.c_str()), 0) << path;
@@ -211,7 +212,7 @@ TEST(SelectFile, CancelLeavesPathAsItWas)
         bool confirmed = true;
         {
             DialogDriver driver("");
-            confirmed = util::SelectFile(path, util::ExeFileFilter);
+            confirmed = vcl::SelectFile(path, vcl::ExeFileFilter);
         }
         EXPECT_FALSE(confirmed);
         EXPECT_EQ(path, start);

@@ -1,7 +1,4 @@
-#include "util/Func_SYS.h"
-
-#include "vcl/Dialogs.h"
-#include "vcl/Forms.h"
+#include "util/Fields.h"
 
 namespace util {
 
@@ -31,35 +28,6 @@ std::string GetField(std::string_view source, std::string_view delimiter, int in
     if (field == index)
         result = source.substr(start, p - start);
     return result.empty() ? std::string(def) : result;
-}
-
-bool DelayOver(int remaining, DWORD start, DWORD now) noexcept
-{
-    DWORD elapsed = now - start;  // unsigned: a wrap of the counter changes nothing
-    return remaining <= 0 || static_cast<DWORD>(remaining) <= elapsed;
-}
-
-void Delay(int milliseconds)
-{
-    const DWORD start = GetTickCount();
-    int remaining = milliseconds;
-    do {
-        if (vcl::Application)
-            vcl::Application->ProcessMessages();
-        Sleep(1);
-        --remaining;
-    } while (!DelayOver(remaining, start, GetTickCount()));
-}
-
-bool SelectFile(std::string& path, std::wstring_view filterText)
-{
-    vcl::TOpenDialog dialog;
-    dialog.InitialDir = path;
-    dialog.Filter = std::wstring(filterText);
-    if (!dialog.Execute())
-        return false;
-    path = dialog.FileName;
-    return true;
 }
 
 }  // namespace util
