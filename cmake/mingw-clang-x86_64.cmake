@@ -12,6 +12,7 @@ set(CMAKE_RC_COMPILER ${triple}-windres)
 set(CMAKE_CXX_FLAGS_INIT "-isystem ${gcc_dir}/include/c++ -isystem ${gcc_dir}/include/c++/${triple} -isystem ${gcc_dir}/include/c++/backward")
 # The posix MinGW gcc's static libstdc++ needs winpthreads; -pthread puts it after the runtime.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-L${gcc_dir} -pthread")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-L${gcc_dir} -pthread")
 set(CMAKE_FIND_ROOT_PATH /usr/${triple})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
