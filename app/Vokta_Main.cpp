@@ -9,8 +9,6 @@
 
 namespace app {
 
-TForm_Main* Form_Main = nullptr;
-
 namespace {
 
 constexpr int kPanelHeight = 72;
@@ -36,7 +34,6 @@ std::wstring TitleText(const SYSTEMTIME& now, const wchar_t* word)
 
 TForm_Main::TForm_Main(bool startInTray) : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
 {
-    Form_Main = this;
     SetMaxSize(400, 300);
     SetFont(vcl::TFont{});
 
@@ -127,8 +124,6 @@ TForm_Main::TForm_Main(bool startInTray) : vcl::TForm(L"", 616, 279, 400, 300), 
 
 TForm_Main::~TForm_Main()
 {
-    if (Form_Main == this)
-        Form_Main = nullptr;
     // The menu goes before the component that points to it.
     if (Tray_Main)
         Tray_Main->SetPopupMenu(nullptr);

@@ -168,6 +168,4 @@ private:
     int menuRow_ = -1;
 };
 
-extern TForm_Main* Form_Main;
-
 }  // namespace app

@@ -6,6 +6,7 @@
 
 #include "inspect/ScanCache.h"
 #include "util/Handle.h"
+#include "util/Platform.h"
 #include "util/Text.h"
 
 namespace inspect {
@@ -94,23 +95,6 @@ InternalGetWindowTextFn StoredTextReader() noexcept
     static const InternalGetWindowTextFn reader =
         Bind<InternalGetWindowTextFn>(::GetModuleHandleA("user32.dll"), "InternalGetWindowText");
     return reader;
-}
-
-std::optional<PlatformFamily>& ForcedFamily() noexcept
-{
-    static std::optional<PlatformFamily> forced;
-    return forced;
-}
-
-PlatformFamily ReportedFamily() noexcept
-{
-    OSVERSIONINFOA info{};
-    info.dwOSVersionInfoSize = sizeof info;
-#if defined(_MSC_VER)
-#pragma warning(suppress : 4996)  // only the platform id is read, which no shim changes
-#endif
-    const BOOL ok = ::GetVersionExA(&info);
-    return ok && info.dwPlatformId == VER_PLATFORM_WIN32_NT ? PlatformFamily::NT : PlatformFamily::Win9x;
 }
 
 std::uint64_t g_snapshotsTaken = 0;
@@ -285,17 +269,6 @@ private:
 
 }  // namespace
 
-PlatformFamily CurrentPlatformFamily() noexcept
-{
-    static const PlatformFamily reported = ReportedFamily();
-    return ForcedFamily().value_or(reported);
-}
-
-void ForcePlatformFamily(std::optional<PlatformFamily> family) noexcept
-{
-    ForcedFamily() = family;
-}
-
 bool SamePath(std::string_view a, std::string_view b) noexcept
 {
     if (a.size() != b.size())
@@ -327,7 +300,7 @@ bool EndsWithExe(std::string_view path, UINT codePage) noexcept
 
 std::string GetProcessPath(DWORD processId)
 {
-    return CurrentPlatformFamily() == PlatformFamily::NT ? GetProcessPathNT(processId) : GetProcessPath9x(processId);
+    return util::CurrentPlatformFamily() == util::PlatformFamily::NT ? GetProcessPathNT(processId) : GetProcessPath9x(processId);
 }
 
 std::string GetProcessPathNT(DWORD processId)

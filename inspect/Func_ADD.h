@@ -26,13 +26,6 @@ enum class ProcessMode : std::uint8_t {
     Check = 1,  // only tell whether one runs
 };
 
-enum class PlatformFamily { NT, Win9x };
-
-// The family as the system reported it at the first call, unless a test forced one.
-PlatformFamily CurrentPlatformFamily() noexcept;
-// Lets a test run the method of the other family; std::nullopt goes back to the real one.
-void ForcePlatformFamily(std::optional<PlatformFamily> family) noexcept;
-
 // Path equality: same length, bytes equal once "A".."Z" are folded to "a".."z". Nothing else is
 // folded, so non-ASCII letters must match exactly.
 bool SamePath(std::string_view a, std::string_view b) noexcept;

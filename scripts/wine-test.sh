@@ -28,4 +28,6 @@ set +e
 "$VOKTA_WINE" "$@"
 rc=$?
 "$VOKTA_WINESERVER" -k 2>/dev/null
+# A prefix is most of a gigabyte: a run of every suite must not fill the disk with them.
+rm -rf "$prefix"
 exit $rc

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "util/MessageFilter.h"
+#include "util/Platform.h"
 #include "vcl/Forms.h"
 #include "vcl/Strings.h"
 
@@ -12,13 +13,6 @@ namespace tray {
 static_assert(sizeof(void*) != 4 || (kIconDataWSize == 936 && kIconDataASize == 488));
 
 namespace {
-
-bool IsNtFamily()
-{
-    OSVERSIONINFOW info{};
-    info.dwOSVersionInfoSize = sizeof info;
-    return GetVersionExW(&info) && info.dwPlatformId == VER_PLATFORM_WIN32_NT;
-}
 
 ShellObserver& Observer()
 {
@@ -46,7 +40,6 @@ bool SameText(const std::wstring& a, const std::wstring& b) { return vcl::Narrow
 
 }  // namespace
 
-bool UseWideNotify = IsNtFamily();
 const UINT TaskbarCreatedMsg = RegisterWindowMessageA("TaskbarCreated");
 
 void SetShellObserver(ShellObserver observer) { Observer() = std::move(observer); }
@@ -79,7 +72,7 @@ void CopyField(char* field, size_t capacity, std::string_view text)
 
 TCustomhTrayIcon::TCustomhTrayIcon(vcl::TWinControl* owner)
     : owner_(owner),
-      wide_(UseWideNotify),
+      wide_(util::CurrentPlatformFamily() == util::PlatformFamily::NT),
       shownIcon_(std::make_unique<vcl::TIcon>()),
       icon_(std::make_unique<vcl::TIcon>()),
       animTimer_(std::make_unique<vcl::TTimer>())

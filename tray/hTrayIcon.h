@@ -21,9 +21,6 @@ constexpr UINT kTrayCallbackMessage = WM_USER + 1;
 constexpr DWORD kIconDataWSize = NOTIFYICONDATAW_V2_SIZE;
 constexpr DWORD kIconDataASize = NOTIFYICONDATAA_V2_SIZE;
 
-// True on the NT family: the wide record and Shell_NotifyIconW serve the whole run. A component
-// takes the record form at its construction.
-extern bool UseWideNotify;
 // "TaskbarCreated", broadcast when the taskbar is created again after the shell restarted.
 extern const UINT TaskbarCreatedMsg;
 

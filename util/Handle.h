@@ -74,6 +74,12 @@ struct GdiTraits {
     static void close(pointer h) noexcept { ::DeleteObject(h); }
 };
 
+struct WindowTraits {
+    using pointer = HWND;
+    static pointer invalid() noexcept { return nullptr; }
+    static void close(pointer h) noexcept { ::DestroyWindow(h); }
+};
+
 struct MenuTraits {
     using pointer = HMENU;
     static pointer invalid() noexcept { return nullptr; }
@@ -94,6 +100,20 @@ using LibraryHandle = UniqueHandle<LibraryTraits>;
 using IconHandle = UniqueHandle<IconTraits>;
 using GdiObject = UniqueHandle<GdiTraits>;
 using MenuHandle = UniqueHandle<MenuTraits>;
+using WindowHandle = UniqueHandle<WindowTraits>;  // a window of a system class we create
+
+// Selects an object into a device context while it lives, and puts the old one back.
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) noexcept : dc_(dc), old_(::SelectObject(dc, object)) {}
+    ~SelectedObject() { ::SelectObject(dc_, old_); }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
 using RegKey = UniqueHandle<RegKeyTraits>;
 
 }  // namespace util

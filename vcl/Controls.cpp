@@ -197,15 +197,6 @@ LRESULT TWinControl::WndProc(UINT msg, WPARAM wp, LPARAM lp)
         }
         break;
     }
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORLISTBOX:
-        if (TWinControl* child = FromHandle(reinterpret_cast<HWND>(lp)); child && child != this) {
-            if (HBRUSH brush = child->CtlColor(reinterpret_cast<HDC>(wp)))
-                return reinterpret_cast<LRESULT>(brush);
-        }
-        break;
     }
     return DefaultHandler(msg, wp, lp);
 }
@@ -341,11 +332,10 @@ LRESULT TPanel::WndProc(UINT msg, WPARAM wp, LPARAM lp)
         DrawEdge(dc, &r, edge_, BF_RECT);
         std::wstring caption = Caption();
         if (!caption.empty()) {
-            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
+            const util::SelectedObject font(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(Handle(), WM_GETFONT, 0, 0)));
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, Font().Color);
             DrawTextW(dc, caption.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-            SelectObject(dc, old);
         }
         EndPaint(Handle(), &ps);
         return 0;
@@ -477,16 +467,15 @@ TComboBox::TComboBox(TWinControl* parent, int left, int top, int width, int heig
         COMBOBOXINFO info{};
         info.cbSize = sizeof info;
         if (GetComboBoxInfo(Handle(), &info) && info.hwndItem)
-            edit_ = new TComboEdit(this, info.hwndItem);
+            edit_ = std::make_unique<TComboEdit>(this, info.hwndItem);
     }
 }
 
 TComboBox::~TComboBox()
 {
-    // The edit goes with the combo's window; its object goes after.
+    // The edit goes with the combo's window; its object goes after, with the members.
     if (Handle())
         DestroyWindow(Handle());
-    delete edit_;
 }
 
 int TComboBox::Count() const { return static_cast<int>(SendMessageW(Handle(), CB_GETCOUNT, 0, 0)); }

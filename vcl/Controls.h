@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,7 +111,6 @@ protected:
     // Notifications a parent reflects back to the child that sent them.
     virtual void CommandNotify(WORD /*code*/) {}
     virtual bool Notify(NMHDR* /*header*/, LRESULT& /*result*/) { return false; }
-    virtual HBRUSH CtlColor(HDC /*dc*/) { return nullptr; }
 
 private:
     static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
@@ -229,7 +229,7 @@ protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
-    TComboEdit* edit_ = nullptr;
+    std::unique_ptr<TComboEdit> edit_;
 };
 
 struct TListColumn {

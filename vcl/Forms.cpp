@@ -296,8 +296,7 @@ TApplication::TApplication()
 TApplication::~TApplication()
 {
     forms_.clear();
-    if (hintWindow_)
-        DestroyWindow(hintWindow_);
+    hintWindow_.reset();
     Application = nullptr;
 }
 
@@ -306,11 +305,11 @@ void TApplication::Initialize()
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_LISTVIEW_CLASSES};
     if (const auto init = util::SystemFunction<decltype(&InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx"))
         init(&icc);
-    hintWindow_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+    hintWindow_.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                                      GetModuleHandleW(nullptr), nullptr));
     // The themed tip ignores its colour; the classic one honours HintColor.
-    UseClassicLook(hintWindow_);
+    UseClassicLook(hintWindow_.get());
     ApplyHintSettings();
 }
 
@@ -318,13 +317,13 @@ void TApplication::ApplyHintSettings()
 {
     if (!hintWindow_)
         return;
-    SendMessageW(hintWindow_, TTM_SETTIPBKCOLOR, HintColor, 0);
-    SendMessageW(hintWindow_, TTM_SETTIPTEXTCOLOR, RGB(0, 0, 0), 0);
+    SendMessageW(hintWindow_.get(), TTM_SETTIPBKCOLOR, HintColor, 0);
+    SendMessageW(hintWindow_.get(), TTM_SETTIPTEXTCOLOR, RGB(0, 0, 0), 0);
     // The tool-tip control keeps its delays in 16 bits.
     auto clamp = [](int ms) { return static_cast<LPARAM>(std::clamp(ms, 0, 32767)); };
-    SendMessageW(hintWindow_, TTM_SETDELAYTIME, TTDT_INITIAL, clamp(HintPause));
-    SendMessageW(hintWindow_, TTM_SETDELAYTIME, TTDT_RESHOW, clamp(HintShortPause));
-    SendMessageW(hintWindow_, TTM_SETDELAYTIME, TTDT_AUTOPOP, clamp(HintHidePause));
+    SendMessageW(hintWindow_.get(), TTM_SETDELAYTIME, TTDT_INITIAL, clamp(HintPause));
+    SendMessageW(hintWindow_.get(), TTM_SETDELAYTIME, TTDT_RESHOW, clamp(HintShortPause));
+    SendMessageW(hintWindow_.get(), TTM_SETDELAYTIME, TTDT_AUTOPOP, clamp(HintHidePause));
 }
 
 void TApplication::UpdateHint(HWND control, const std::wstring& hint)
@@ -336,11 +335,11 @@ void TApplication::UpdateHint(HWND control, const std::wstring& hint)
     info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     info.hwnd = GetParent(control);
     info.uId = reinterpret_cast<UINT_PTR>(control);
-    SendMessageW(hintWindow_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    SendMessageW(hintWindow_.get(), TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&info));
     if (hint.empty())
         return;
     info.lpszText = const_cast<LPWSTR>(hint.c_str());
-    SendMessageW(hintWindow_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    SendMessageW(hintWindow_.get(), TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
 void TApplication::SetTitle(std::wstring title)

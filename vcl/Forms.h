@@ -120,7 +120,7 @@ private:
     bool terminated_ = false;
     std::wstring title_;
     HICON icon_ = nullptr;
-    HWND hintWindow_ = nullptr;
+    util::WindowHandle hintWindow_;
 };
 
 extern TApplication* Application;

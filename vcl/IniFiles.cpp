@@ -32,13 +32,6 @@ std::vector<std::string> TIniFile::ReadSectionValues(std::string_view section) c
     return lines;
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
-{
-    if (!WritePrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
-                                    std::string(value).c_str(), fileName_.c_str()))
-        WriteError();
-}
-
 void TIniFile::EraseSection(std::string_view section)
 {
     if (!WritePrivateProfileStringA(std::string(section).c_str(), nullptr, nullptr, fileName_.c_str()))

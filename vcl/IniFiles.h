@@ -24,7 +24,6 @@ public:
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
     // The section's lines as the profile functions give them ("key=value"), in one read.
     std::vector<std::string> ReadSectionValues(std::string_view section) const;
-    void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void EraseSection(std::string_view section);
     // Replaces the whole section with these "key=value" lines in one write.
     void WriteSection(std::string_view section, const std::vector<std::string>& lines);

@@ -9,6 +9,7 @@
 #include "common/Process.h"
 #include "common/TestSupport.h"
 #include "inspect/Func_ADD.h"
+#include "util/Platform.h"
 
 namespace vktest {
 
@@ -21,8 +22,8 @@ inline std::string CopyFixture(const TempDir& dir, const std::string& fileName)
 
 class ForcedFamily {
 public:
-    explicit ForcedFamily(inspect::PlatformFamily family) { inspect::ForcePlatformFamily(family); }
-    ~ForcedFamily() { inspect::ForcePlatformFamily(std::nullopt); }
+    explicit ForcedFamily(util::PlatformFamily family) { util::ForcePlatformFamily(family); }
+    ~ForcedFamily() { util::ForcePlatformFamily(std::nullopt); }
     ForcedFamily(const ForcedFamily&) = delete;
     ForcedFamily& operator=(const ForcedFamily&) = delete;
 };

@@ -140,7 +140,7 @@ TEST(Leaks, EveryQueryGivesBackItsHandlesOnEveryWayOut)
     }
     // The 9x method walks the process snapshot, which must be closed whether the walk stops early
     // (a match) or runs to the end (no match).
-    ForcedFamily family(inspect::PlatformFamily::Win9x);
+    ForcedFamily family(util::PlatformFamily::Win9x);
     EXPECT_EQ(HandlesGained([&] { inspect::GetProcessPath(scene.liveId()); }), 0);
     EXPECT_EQ(HandlesGained([&] { inspect::FindOrKillProcess(scene.livePath(), ProcessMode::Check); }), 0);
 }

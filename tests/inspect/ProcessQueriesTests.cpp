@@ -182,18 +182,18 @@ TEST(GetProcessPath, The9xMethodIsUsedWhenThatFamilyIsForced)
     const std::string exe = CopyFixture(dir, "Nine.exe");
     Fixture fixture({"--window", "Nine"}, exe);
     ASSERT_TRUE(fixture.Ready());
-    ASSERT_EQ(inspect::CurrentPlatformFamily(), inspect::PlatformFamily::NT);
+    ASSERT_EQ(util::CurrentPlatformFamily(), util::PlatformFamily::NT);
 
     // On this NT-family host the process entry holds the bare file name, which tells the two
     // methods apart.
     {
-        ForcedFamily nine(inspect::PlatformFamily::Win9x);
-        EXPECT_EQ(inspect::CurrentPlatformFamily(), inspect::PlatformFamily::Win9x);
+        ForcedFamily nine(util::PlatformFamily::Win9x);
+        EXPECT_EQ(util::CurrentPlatformFamily(), util::PlatformFamily::Win9x);
         EXPECT_EQ(inspect::GetProcessPath(fixture.Id()), "Nine.exe");
         EXPECT_TRUE(inspect::FindOrKillProcess("nine.EXE", ProcessMode::Check));
         EXPECT_FALSE(inspect::FindOrKillProcess(exe, ProcessMode::Check));
     }
-    EXPECT_EQ(inspect::CurrentPlatformFamily(), inspect::PlatformFamily::NT);
+    EXPECT_EQ(util::CurrentPlatformFamily(), util::PlatformFamily::NT);
     EXPECT_TRUE(inspect::SamePath(inspect::GetProcessPath(fixture.Id()), exe));
     EXPECT_FALSE(inspect::FindOrKillProcess("Nine.exe", ProcessMode::Check));
     EXPECT_TRUE(inspect::FindOrKillProcess(exe, ProcessMode::Check));
@@ -209,7 +209,7 @@ TEST(FindOrKillProcess, UnknownMatchesNoProcessEvenOneWhosePathReadsSo)
     const std::string exe = CopyFixture(dir, "unknown");
     Fixture fixture({"--window", "Unknown"}, exe);
     ASSERT_TRUE(fixture.Ready());
-    ForcedFamily nine(inspect::PlatformFamily::Win9x);
+    ForcedFamily nine(util::PlatformFamily::Win9x);
     ASSERT_EQ(inspect::GetProcessPath(fixture.Id()), "unknown");
 
     EXPECT_FALSE(inspect::FindOrKillProcess("unknown", ProcessMode::Check));

@@ -8,6 +8,7 @@
 #include "TraySupport.h"
 #include "common/TestSupport.h"
 #include "tray/hTrayIcon.h"
+#include "util/Platform.h"
 #include "vcl/Forms.h"
 
 using tray::ThTrayIcon;
@@ -37,14 +38,15 @@ private:
     std::wstring saved_;
 };
 
-// Forces the record form for the components made while it lives.
+// Forces the record form for the components made while it lives: the wide one of the NT family,
+// or the ANSI one of the old family.
 class NotifyFormScope {
 public:
-    explicit NotifyFormScope(bool wide) : saved_(tray::UseWideNotify) { tray::UseWideNotify = wide; }
-    ~NotifyFormScope() { tray::UseWideNotify = saved_; }
-
-private:
-    bool saved_;
+    explicit NotifyFormScope(bool wide)
+    {
+        util::ForcePlatformFamily(wide ? util::PlatformFamily::NT : util::PlatformFamily::Win9x);
+    }
+    ~NotifyFormScope() { util::ForcePlatformFamily(std::nullopt); }
 };
 
 // Holds key states for one test through the thread's keyboard state, as GetKeyState reads it.
