@@ -290,7 +290,8 @@ void TForm_Main::LoadSaveList(bool save)
         if (e && rows.insert(RowKey(e->ControlClass, e->Signature, e->ProgramPath)).second) {
             AppendRow(*List_InfoUsed, *e);
             // The row's options, and whatever followed them, go back to the file as they came.
-            SetRowTail(List_InfoUsed->Count() - 1, read.Tail);
+            if (!read.Tail.empty())
+                SetRowTail(List_InfoUsed->Count() - 1, read.Tail);
         }
     }
     ini.UpdateFile();

@@ -102,22 +102,21 @@ void TForm_Main::ReportLaunch(const std::string& programPath, const LaunchResult
 
 TForm_Main::RowState& TForm_Main::StateOf(int row)
 {
-    LPARAM id = List_InfoUsed->Data(row);
-    if (id == 0 || !rowStates_.contains(id)) {
-        // The state of rows that have gone goes when a new row first needs one.
+    const LPARAM id = List_InfoUsed->Id(row);
+    // The state of rows that have gone goes once the states outnumber the rows, not at every new
+    // row: a pass over the list for each row would make loading a long list quadratic.
+    if (!rowStates_.contains(id) && rowStates_.size() >= static_cast<std::size_t>(List_InfoUsed->Count())) {
         std::set<LPARAM> present;
         for (int i = 0, n = List_InfoUsed->Count(); i < n; ++i)
-            present.insert(List_InfoUsed->Data(i));
+            present.insert(List_InfoUsed->Id(i));
         std::erase_if(rowStates_, [&](const auto& entry) { return !present.contains(entry.first); });
-        id = ++lastRowId_;
-        List_InfoUsed->SetData(row, id);
     }
     return rowStates_[id];
 }
 
 const TForm_Main::RowState* TForm_Main::FindState(int row) const
 {
-    const auto it = rowStates_.find(List_InfoUsed->Data(row));
+    const auto it = rowStates_.find(List_InfoUsed->Id(row));
     return it == rowStates_.end() ? nullptr : &it->second;
 }
 

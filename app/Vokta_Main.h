@@ -157,7 +157,6 @@ private:
     bool journalFailed_ = false;
     bool alertFailed_ = false;
     std::map<LPARAM, RowState> rowStates_;
-    LPARAM lastRowId_ = 0;
     std::wstring alertCount_;    // the restart counter of the restart under way, for VOKTA_COUNT
     std::int64_t pausedUntil_ = -1;  // in FILETIME units of the clock's local time; -1: not paused
     // What the last check found, for the row menu's check now.

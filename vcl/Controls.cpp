@@ -721,21 +721,12 @@ LRESULT TListView::WndProc(UINT msg, WPARAM wp, LPARAM lp)
     return TWinControl::WndProc(msg, wp, lp);
 }
 
-LPARAM TListView::Data(int row) const
+LPARAM TListView::Id(int row) const
 {
     LVITEMW item{};
     item.mask = LVIF_PARAM;
     item.iItem = row;
     return SendMessageW(Handle(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) ? item.lParam : 0;
-}
-
-void TListView::SetData(int row, LPARAM value)
-{
-    LVITEMW item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = row;
-    item.lParam = value;
-    SendMessageW(Handle(), LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
 }
 
 bool TListView::Notify(NMHDR* header, LRESULT& /*result*/)

@@ -267,9 +267,8 @@ public:
     // pointer, which does not make it the chosen one.
     int Chosen() const;
 
-    // A value of the caller's own kept with the row (0 for a new row); it moves with the row.
-    LPARAM Data(int row) const;
-    void SetData(int row, LPARAM value);
+    // The row's own id, given when it is added and never given again; it moves with the row.
+    LPARAM Id(int row) const;
 
     std::function<void()> OnClick;
     // The user ticked or cleared a row's check box; not raised when the program sets it.
