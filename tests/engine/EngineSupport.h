@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Monitor.h"
 #include "app/Vokta_Main.h"
 #include "common/Process.h"
 #include "common/TestSupport.h"
@@ -269,6 +270,15 @@ public:
 
 private:
     vcl::TTimer timer_;
+};
+
+// While it lives, the stop's kill does nothing, as the system refuses to end a program that runs
+// with rights the watchdog lacks (Wine as root can always kill).
+struct KillRefused {
+    KillRefused() { app::ReplaceKill([](const std::string&) {}); }
+    ~KillRefused() { app::ReplaceKill(nullptr); }
+    KillRefused(const KillRefused&) = delete;
+    KillRefused& operator=(const KillRefused&) = delete;
 };
 
 }  // namespace enginetest

@@ -127,10 +127,6 @@ TEST(Restart, ProgramFolderOfAPath)
 // counter shows the attempt and the next minute tries again, as usual.
 TEST(Restart, NoLaunchWhileTheProgramOutlivesItsKill)
 {
-    struct KillRefused {
-        KillRefused() { app::ReplaceKill([](const std::string&) {}); }
-        ~KillRefused() { app::ReplaceKill(nullptr); }
-    };
     WatchedProgram program;
     vktest::ChildProcess& first = program.Start("Error", true);
     Watchdog dog;

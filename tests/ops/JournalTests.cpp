@@ -16,6 +16,7 @@ namespace {
 using namespace opstest;
 using enginetest::CommandCount;
 using enginetest::DuringWaits;
+using enginetest::KillRefused;
 using enginetest::WatchedProgram;
 
 struct StopCase {
@@ -84,10 +85,6 @@ TEST(Journal, ALaunchThatFailsIsJournaledWithTheSystemsText)
 // such, and no second copy is launched beside it.
 TEST(Journal, AStopThatFailsIsJournaledAndLaunchesNothing)
 {
-    struct KillRefused {
-        KillRefused() { app::ReplaceKill([](const std::string&) {}); }
-        ~KillRefused() { app::ReplaceKill(nullptr); }
-    };
     WatchedProgram program;
     vktest::ChildProcess& first = program.Start("Error", true);
     Dog dog;
