@@ -231,25 +231,26 @@ void TForm_Main::Time_MainTimer()
         ScanList();
 }
 
-LRESULT TForm_Main::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+void TForm_Main::WndProc(vcl::TMessage& message)
 {
-    if (msg == WakeMessage()) {
+    if (message.Msg == WakeMessage()) {
         WakeFromSecondStart();
-        return 1;
+        message.Result = 1;
+        return;
     }
-    switch (msg) {
+    switch (message.Msg) {
     case WM_ACTIVATEAPP:
-        WMActivateApp(wp);
+        WMActivateApp(message.WParam);
         break;
     case WM_ENDSESSION:
-        WMEndSession(wp != 0);
-        return 0;
+        WMEndSession(message.WParam != 0);
+        return;
     case WM_SIZE:
-        if (wp != SIZE_MINIMIZED && Panel1)
-            LayoutClient(LOWORD(lp), HIWORD(lp));
+        if (message.WParam != SIZE_MINIMIZED && Panel1)
+            LayoutClient(LOWORD(message.LParam), HIWORD(message.LParam));
         break;
     }
-    return vcl::TForm::WndProc(msg, wp, lp);
+    vcl::TForm::WndProc(message);
 }
 
 }  // namespace app

@@ -110,7 +110,7 @@ public:
     void ExitClick();
 
 protected:
-    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    void WndProc(vcl::TMessage& message) override;
 
 private:
     void LayoutClient(int width, int height);

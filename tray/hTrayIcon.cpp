@@ -81,7 +81,7 @@ TCustomhTrayIcon::TCustomhTrayIcon(vcl::TWinControl* owner)
     animTimer_->SetOnTimer([this] { AnimationTick(); });
     animTimer_->SetInterval(1000);
 
-    window_ = std::make_unique<vcl::TMessageWindow>([this](vcl::TMessage& m) { IconWndProc(m); });
+    window_ = std::make_unique<TIconWindow>(*this);
     HWND hwnd = window_->Handle();
     // Elevated, we would hear nothing from the shell, which runs with fewer rights: the icon
     // would not come back after Explorer restarts, nor answer clicks.
@@ -102,8 +102,9 @@ TCustomhTrayIcon::TCustomhTrayIcon(vcl::TWinControl* owner)
             d.uFlags |= NIF_TIP;
     });
 
-    appHookId_ = vcl::Application->HookMainWindow([this](vcl::TMessage& m) { return AppHook(m); });
-    HookOwner();
+    appHookId_ = vcl::Application->AddHook([this](vcl::TMessage& m) { return AppHook(m); });
+    if (owner_)
+        ownerHookId_ = owner_->AddHook([this](vcl::TMessage& m) { return OwnerHook(m); });
     RefreshIcon();
 }
 
@@ -114,8 +115,9 @@ TCustomhTrayIcon::~TCustomhTrayIcon()
     icon_.reset();
     animTimer_.reset();
     window_.reset();
-    vcl::Application->UnhookMainWindow(appHookId_);
-    UnhookOwner();
+    vcl::Application->RemoveHook(appHookId_);
+    if (owner_)
+        owner_->RemoveHook(ownerHookId_);
 }
 
 void TCustomhTrayIcon::Loaded()
@@ -140,10 +142,15 @@ bool TCustomhTrayIcon::NotifyShell(DWORD request)
     return ok != FALSE;
 }
 
-void TCustomhTrayIcon::RefreshIcon()
+void TCustomhTrayIcon::PutShownIcon()
 {
     HICON shown = shownIcon_->Handle();
     WithRecord([&](auto& d) { d.hIcon = shown; });
+}
+
+void TCustomhTrayIcon::RefreshIcon()
+{
+    PutShownIcon();
     if (visible_)
         NotifyShell(NIM_MODIFY);
 }
@@ -154,17 +161,21 @@ void TCustomhTrayIcon::ResetShownIcon()
         shownIcon_->AssignHandle(vcl::Application->Icon());
     else
         shownIcon_->Assign(*icon_);
-    RefreshIcon();
 }
 
 void TCustomhTrayIcon::ApplyVisible(bool value)
 {
     if (value == visible_)
         return;
-    visible_ = value;
-    // The shell refuses the modify this sends before the icon is added; the add that follows carries it all.
-    if (!animate_ || shownIcon_->Empty())
+    // Only the record changes here, no modify is sent: the add carries the whole record (a modify
+    // ahead of it would fail, the icon not existing yet), and a delete needs none of it.
+    if (!animate_ || shownIcon_->Empty()) {
         ResetShownIcon();
+        PutShownIcon();
+    }
+    visible_ = value;
+    // A first add that fails (no taskbar yet) is followed by no "TaskbarCreated" of its own: the
+    // icon stays away until a taskbar is created again, and Visible, still set, adds it then.
     NotifyShell(visible_ ? NIM_ADD : NIM_DELETE);
     if (animate_)
         animTimer_->SetEnabled(value);
@@ -180,8 +191,10 @@ void TCustomhTrayIcon::SetIcon(const vcl::TIcon& value)
 void TCustomhTrayIcon::SetIcons(vcl::TImageList* value)
 {
     icons_ = value;
-    if (!icons_)
+    if (!icons_) {
         ResetShownIcon();
+        RefreshIcon();
+    }
 }
 
 void TCustomhTrayIcon::ApplyIconIndex(int value)
@@ -296,27 +309,25 @@ void TCustomhTrayIcon::HideToTray()
     ApplyVisible(true);
 }
 
-void TCustomhTrayIcon::IconWndProc(vcl::TMessage& message)
+void TCustomhTrayIcon::TIconWindow::WndProc(vcl::TMessage& message)
 {
+    // Every message is answered here, none goes on to the default handling: nothing sent to
+    // the window, a WM_CLOSE included, may take it (and with it the icon) away.
     switch (message.Msg) {
-    case WM_SIZE:
-        if (message.WParam == SIZE_MINIMIZED && MinimizeToTray)
-            HideToTray();
-        return;
     case WM_QUERYENDSESSION:
         message.Result = 1;
         return;
     case WM_ENDSESSION:
         // Windows is going away: the icon goes, and Visible still says it is wanted.
         if (message.WParam != 0)
-            NotifyShell(NIM_DELETE);
+            icon_.NotifyShell(NIM_DELETE);
         return;
     case kTrayCallbackMessage:
-        DispatchCallback(message.LParam);
+        icon_.DispatchCallback(message.LParam);
         return;
     }
-    if (message.Msg == TaskbarCreatedMsg && visible_)
-        NotifyShell(NIM_ADD);
+    if (message.Msg == TaskbarCreatedMsg && icon_.visible_)
+        icon_.NotifyShell(NIM_ADD);
 }
 
 void TCustomhTrayIcon::DispatchCallback(LPARAM notice)
@@ -406,11 +417,13 @@ void TCustomhTrayIcon::PopupAt(int x, int y)
     popupMenu_->Popup(x, y);
 }
 
-bool TCustomhTrayIcon::AppHook(vcl::TMessage& message)
+bool TCustomhTrayIcon::AppHook(const vcl::TMessage& message)
 {
     vcl::TForm* mainForm = vcl::Application->MainForm();
     switch (message.Msg) {
     case WM_SIZE:
+        // The one place a minimised program goes to the tray: the application window carries the
+        // taskbar button, and minimising the main form minimises it.
         if (message.WParam == SIZE_MINIMIZED && MinimizeToTray)
             HideToTray();
         break;
@@ -435,20 +448,7 @@ bool TCustomhTrayIcon::AppHook(vcl::TMessage& message)
     return false;
 }
 
-void TCustomhTrayIcon::HookOwner()
-{
-    if (owner_)
-        ownerHookId_ = owner_->AddHook([this](vcl::TMessage& m) { return OwnerWndProc(m); });
-}
-
-void TCustomhTrayIcon::UnhookOwner()
-{
-    if (owner_ && ownerHookId_)
-        owner_->RemoveHook(ownerHookId_);
-    ownerHookId_ = 0;
-}
-
-bool TCustomhTrayIcon::OwnerWndProc(vcl::TMessage& message)
+bool TCustomhTrayIcon::OwnerHook(vcl::TMessage& message)
 {
     switch (message.Msg) {
     case WM_SHOWWINDOW:

@@ -128,14 +128,27 @@ public:
 protected:
     virtual void ApplyVisible(bool value);
     virtual void ApplyIconIndex(int value);
-    virtual void IconWndProc(vcl::TMessage& message);
     virtual void AnimationTick();
 
     bool NotifyShell(DWORD request);
+    // Puts the icon on show into the record, and sends it while the icon is visible.
     void RefreshIcon();
+    // The icon on show goes back to Icon, or to the application's while Icon is empty.
     void ResetShownIcon();
 
 private:
+    // The window the shell sends the icon's callbacks and "TaskbarCreated" to.
+    class TIconWindow : public vcl::TMessageWindow {
+    public:
+        explicit TIconWindow(TCustomhTrayIcon& icon) : icon_(icon) {}
+
+    protected:
+        void WndProc(vcl::TMessage& message) override;
+
+    private:
+        TCustomhTrayIcon& icon_;
+    };
+
     // Every field is read and written here, in the one record in use; the other is never filled.
     template <class F>
     void WithRecord(F&& f)
@@ -146,16 +159,16 @@ private:
             f(iconDataA_);
     }
     UINT& Flags() noexcept { return wide_ ? iconDataW_.uFlags : iconDataA_.uFlags; }
+    // Writes the icon on show into the record; nothing is sent.
+    void PutShownIcon();
     void SetTip(const std::wstring& text);
     void DispatchCallback(LPARAM notice);
     void PopupAt(int x, int y);
 
     // The application window's messages, seen before it handles them; never ends their handling.
-    bool AppHook(vcl::TMessage& message);
-    void HookOwner();
-    void UnhookOwner();
+    bool AppHook(const vcl::TMessage& message);
     // The owner window's messages, seen first; true when answered without passing them on.
-    bool OwnerWndProc(vcl::TMessage& message);
+    bool OwnerHook(vcl::TMessage& message);
     bool TryMinimizeToTray(vcl::TMessage& message);
 
     vcl::TWinControl* owner_;
@@ -176,7 +189,7 @@ private:
     std::wstring balloonTitle_;
     TBalloonFlags balloonFlags_ = TBalloonFlags::bfNone;
     bool firstShowPending_ = true;
-    std::unique_ptr<vcl::TMessageWindow> window_;
+    std::unique_ptr<TIconWindow> window_;
     bool shellMessagesAllowed_ = false;
     int appHookId_ = 0;
     int ownerHookId_ = 0;

@@ -146,14 +146,16 @@ LRESULT CALLBACK TWinControl::StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
     if (!self)
         return DefWindowProcW(hwnd, msg, wp, lp);
 
-    LRESULT result = 0;
+    TMessage message{msg, wp, lp, 0};
     // No exception may cross the window procedure: an error that escapes a handler is
-    // reported and the program goes on with its next message.
+    // reported, the message is answered with 0 and the program goes on with its next one.
     try {
-        result = self->Dispatch(msg, wp, lp);
+        self->Dispatch(message);
     } catch (const std::exception& e) {
+        message.Result = 0;
         HandleException(e);
     } catch (...) {
+        message.Result = 0;
         HandleException(std::runtime_error("Unknown error"));
     }
     if (msg == WM_NCDESTROY) {
@@ -162,48 +164,47 @@ LRESULT CALLBACK TWinControl::StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPAR
             SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(self->superProc_));
         self->hwnd_ = nullptr;
     }
-    return result;
+    return message.Result;
 }
 
-LRESULT TWinControl::Dispatch(UINT msg, WPARAM wp, LPARAM lp)
+void TWinControl::Dispatch(TMessage& message)
 {
-    if (!hooks_.empty()) {
-        TMessage m{msg, wp, lp, 0};
-        // Index loop: a hook may remove itself or others while it runs.
-        for (size_t i = 0; i < hooks_.size(); ++i) {
-            TMessageHook fn = hooks_[i].fn;
-            if (fn(m))
-                return m.Result;
-        }
+    // Index loop: a hook may remove itself or others while it runs.
+    for (size_t i = 0; i < hooks_.size(); ++i) {
+        TMessageHook fn = hooks_[i].fn;
+        if (fn(message))
+            return;
     }
-    return WndProc(msg, wp, lp);
+    WndProc(message);
 }
 
-LRESULT TWinControl::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+void TWinControl::WndProc(TMessage& message)
 {
-    switch (msg) {
+    TWinControl* sender = nullptr;
+    switch (message.Msg) {
     case WM_COMMAND:
-        if (TWinControl* child = FromHandle(reinterpret_cast<HWND>(lp)); child && child != this) {
-            child->CommandNotify(HIWORD(wp));
-            return 0;
-        }
+        sender = FromHandle(reinterpret_cast<HWND>(message.LParam));
         break;
-    case WM_NOTIFY: {
-        auto* header = reinterpret_cast<NMHDR*>(lp);
-        if (TWinControl* child = FromHandle(header->hwndFrom); child && child != this) {
-            LRESULT result = 0;
-            if (child->Notify(header, result))
-                return result;
-        }
+    case WM_NOTIFY:
+        sender = FromHandle(reinterpret_cast<const NMHDR*>(message.LParam)->hwndFrom);
         break;
+    case CN_COMMAND:
+    case CN_NOTIFY:
+        return;  // a notification the control does not answer
     }
+    if (sender && sender != this) {
+        TMessage notice{CN_BASE + message.Msg, message.WParam, message.LParam, 0};
+        sender->WndProc(notice);
+        message.Result = notice.Result;
+        return;
     }
-    return DefaultHandler(msg, wp, lp);
+    DefaultHandler(message);
 }
 
-LRESULT TWinControl::DefaultHandler(UINT msg, WPARAM wp, LPARAM lp)
+void TWinControl::DefaultHandler(TMessage& message)
 {
-    return superProc_ ? CallWindowProcW(superProc_, hwnd_, msg, wp, lp) : DefWindowProcW(hwnd_, msg, wp, lp);
+    message.Result = superProc_ ? CallWindowProcW(superProc_, hwnd_, message.Msg, message.WParam, message.LParam)
+                                : DefWindowProcW(hwnd_, message.Msg, message.WParam, message.LParam);
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height)
@@ -320,9 +321,9 @@ void TPanel::SetBevel(UINT edge)
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-LRESULT TPanel::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+void TPanel::WndProc(TMessage& message)
 {
-    switch (msg) {
+    switch (message.Msg) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(Handle(), &ps);
@@ -338,22 +339,22 @@ LRESULT TPanel::WndProc(UINT msg, WPARAM wp, LPARAM lp)
             DrawTextW(dc, caption.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }
         EndPaint(Handle(), &ps);
-        return 0;
+        return;
     }
     case WM_SETFONT:
-        hfont_ = reinterpret_cast<HFONT>(wp);
-        if (lp)
+        hfont_ = reinterpret_cast<HFONT>(message.WParam);
+        if (message.LParam)
             InvalidateRect(Handle(), nullptr, TRUE);
-        return 0;
+        return;
     case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(hfont_);
-    case WM_SETTEXT: {
-        LRESULT r = TWinControl::WndProc(msg, wp, lp);
+        message.Result = reinterpret_cast<LRESULT>(hfont_);
+        return;
+    case WM_SETTEXT:
+        TWinControl::WndProc(message);
         InvalidateRect(Handle(), nullptr, TRUE);
-        return r;
+        return;
     }
-    }
-    return TWinControl::WndProc(msg, wp, lp);
+    TWinControl::WndProc(message);
 }
 
 // ---------------------------------------------------------------- TButton
@@ -370,19 +371,22 @@ void TButton::Click()
         OnClick();
 }
 
-void TButton::CommandNotify(WORD code)
+void TButton::WndProc(TMessage& message)
 {
-    if (code == BN_CLICKED)
-        Click();
-}
-
-LRESULT TButton::WndProc(UINT msg, WPARAM wp, LPARAM lp)
-{
-    if (msg == WM_SETCURSOR && LOWORD(lp) == HTCLIENT) {
-        ::SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));
-        return TRUE;
+    switch (message.Msg) {
+    case CN_COMMAND:
+        if (HIWORD(message.WParam) == BN_CLICKED)
+            Click();
+        return;
+    case WM_SETCURSOR:
+        if (LOWORD(message.LParam) == HTCLIENT) {
+            ::SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));
+            message.Result = TRUE;
+            return;
+        }
+        break;
     }
-    return TWinControl::WndProc(msg, wp, lp);
+    TWinControl::WndProc(message);
 }
 
 // ---------------------------------------------------------------- TCheckBox
@@ -404,10 +408,11 @@ void TCheckBox::SetChecked(bool value)
         OnClick();
 }
 
-void TCheckBox::CommandNotify(WORD code)
+void TCheckBox::WndProc(TMessage& message)
 {
-    if (code == BN_CLICKED && OnClick)
+    if (message.Msg == CN_COMMAND && HIWORD(message.WParam) == BN_CLICKED && OnClick)
         OnClick();
+    TWinControl::WndProc(message);
 }
 
 // ---------------------------------------------------------------- TEdit, TMemo
@@ -445,16 +450,16 @@ std::string TMemo::Line0() const { return util::FirstLine(Text()); }
 
 TComboEdit::TComboEdit(TComboBox* combo, HWND edit) : combo_(combo) { Attach(edit); }
 
-LRESULT TComboEdit::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+void TComboEdit::WndProc(TMessage& message)
 {
-    if (msg == WM_CHAR) {
-        auto key = static_cast<wchar_t>(wp);
+    if (message.Msg == WM_CHAR) {
+        auto key = static_cast<wchar_t>(message.WParam);
         combo_->KeyPress(key);
         if (!key)
-            return 0;
-        wp = key;
+            return;
+        message.WParam = key;
     }
-    return TWinControl::WndProc(msg, wp, lp);
+    TWinControl::WndProc(message);
 }
 
 TComboBox::TComboBox(TWinControl* parent, int left, int top, int width, int height, TComboStyle style)
@@ -521,22 +526,24 @@ void TComboBox::KeyPress(wchar_t& key)
         OnKeyPress(key);
 }
 
-void TComboBox::CommandNotify(WORD code)
+void TComboBox::WndProc(TMessage& message)
 {
-    if (code == CBN_DROPDOWN && OnDropDown)
-        OnDropDown();
-}
-
-LRESULT TComboBox::WndProc(UINT msg, WPARAM wp, LPARAM lp)
-{
-    if (msg == WM_CHAR && !edit_) {
-        auto key = static_cast<wchar_t>(wp);
-        KeyPress(key);
-        if (!key)
-            return 0;
-        wp = key;
+    switch (message.Msg) {
+    case CN_COMMAND:
+        if (HIWORD(message.WParam) == CBN_DROPDOWN && OnDropDown)
+            OnDropDown();
+        return;
+    case WM_CHAR:
+        if (!edit_) {
+            auto key = static_cast<wchar_t>(message.WParam);
+            KeyPress(key);
+            if (!key)
+                return;
+            message.WParam = key;
+        }
+        break;
     }
-    return TWinControl::WndProc(msg, wp, lp);
+    TWinControl::WndProc(message);
 }
 
 // ---------------------------------------------------------------- TListView
@@ -694,31 +701,34 @@ void TListView::EndUpdate()
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-LRESULT TListView::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+void TListView::WndProc(TMessage& message)
 {
-    switch (msg) {
+    switch (message.Msg) {
+    case CN_NOTIFY:
+        RaiseEvents(reinterpret_cast<const NMHDR*>(message.LParam));
+        return;
     case WM_SETCURSOR:
-        if (LOWORD(lp) == HTCLIENT && reinterpret_cast<HWND>(wp) == Handle()) {
+        if (LOWORD(message.LParam) == HTCLIENT && reinterpret_cast<HWND>(message.WParam) == Handle()) {
             ::SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));
-            return TRUE;
+            message.Result = TRUE;
+            return;
         }
         break;
     case WM_KEYDOWN:
-        switch (wp) {
+        switch (message.WParam) {
         case VK_UP:
         case VK_DOWN:
         case VK_HOME:
         case VK_END:
         case VK_PRIOR:
-        case VK_NEXT: {
-            const LRESULT result = TWinControl::WndProc(msg, wp, lp);
+        case VK_NEXT:
+            TWinControl::WndProc(message);
             ChooseSelected();
-            return result;
-        }
+            return;
         }
         break;
     }
-    return TWinControl::WndProc(msg, wp, lp);
+    TWinControl::WndProc(message);
 }
 
 LPARAM TListView::Id(int row) const
@@ -729,7 +739,7 @@ LPARAM TListView::Id(int row) const
     return SendMessageW(Handle(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) ? item.lParam : 0;
 }
 
-bool TListView::Notify(NMHDR* header, LRESULT& /*result*/)
+void TListView::RaiseEvents(const NMHDR* header)
 {
     if (header->code == static_cast<UINT>(NM_CLICK)) {
         ChooseSelected();
@@ -748,7 +758,6 @@ bool TListView::Notify(NMHDR* header, LRESULT& /*result*/)
         if ((change->uChanged & LVIF_STATE) && oldImage != 0 && newImage != 0 && oldImage != newImage)
             OnItemChecked(change->iItem);
     }
-    return false;
 }
 
 }  // namespace vcl

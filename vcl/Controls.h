@@ -1,6 +1,18 @@
 // The window base of our small stand-in for the VCL, and the standard controls the main
-// window needs. Every window we own, whether of our own class or a subclassed system
-// control, reaches its object through one window procedure (StaticWndProc).
+// window needs.
+//
+// How a message reaches its handler, the one route for every window:
+// - One shape, TMessage: a handler reads Msg, WParam and LParam and sets Result (0 to begin with).
+// - A window we own, of our own class or a subclassed system control, reaches its object through
+//   the one window procedure (StaticWndProc, with the object table) and is handled in the
+//   object's WndProc override; what that leaves goes to the base class's WndProc and at last to
+//   DefaultHandler. Hidden helper windows (the timer's, the tray icon's) are such windows too.
+// - A component watching a window it does not own (the tray icon watching its owner form and
+//   the application window) hooks that window (AddHook): hooks see each message first, and one
+//   that returns true ends the handling with its Result.
+// - Controls raise On... events for the code that uses them. The WM_COMMAND or WM_NOTIFY a
+//   control of ours sends its parent is handed back to the control's own WndProc as CN_COMMAND
+//   or CN_NOTIFY, and the control raises its events from there.
 #pragma once
 #include <windows.h>
 #include <commctrl.h>
@@ -21,6 +33,12 @@ struct TMessage {
     LPARAM LParam;
     LRESULT Result;
 };
+
+// A control's notification to its parent, as the parent hands it back to the control; the
+// parameters are those of the WM_COMMAND or WM_NOTIFY.
+inline constexpr UINT CN_BASE = 0xBC00;
+inline constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
+inline constexpr UINT CN_NOTIFY = CN_BASE + WM_NOTIFY;
 
 // Sees a message before the window handles it; true ends the handling with Result.
 using TMessageHook = std::function<bool(TMessage&)>;
@@ -105,16 +123,13 @@ protected:
     void Attach(HWND hwnd);
     static void RegisterOwnClass(LPCWSTR name, UINT style, HBRUSH background, HICON icon = nullptr);
 
-    virtual LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp);
-    LRESULT DefaultHandler(UINT msg, WPARAM wp, LPARAM lp);
-
-    // Notifications a parent reflects back to the child that sent them.
-    virtual void CommandNotify(WORD /*code*/) {}
-    virtual bool Notify(NMHDR* /*header*/, LRESULT& /*result*/) { return false; }
+    virtual void WndProc(TMessage& message);
+    // The class's own handling: the system control's, or DefWindowProc for a class of ours.
+    void DefaultHandler(TMessage& message);
 
 private:
     static LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-    LRESULT Dispatch(UINT msg, WPARAM wp, LPARAM lp);
+    void Dispatch(TMessage& message);
     // Scales a child's designed place to the parent's DPI, and remembers the design; a window
     // without a parent of ours takes dpi, or the system's when that is 0.
     CreateParams PlaceChild(const CreateParams& params, UINT dpi);
@@ -144,7 +159,7 @@ public:
     void SetBevel(UINT edge);  // a DrawEdge edge: BDR_RAISEDOUTER by default
 
 protected:
-    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    void WndProc(TMessage& message) override;
 
 private:
     UINT edge_ = BDR_RAISEDOUTER;
@@ -158,8 +173,7 @@ public:
     void Click();
 
 protected:
-    void CommandNotify(WORD code) override;
-    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    void WndProc(TMessage& message) override;
 };
 
 class TCheckBox : public TWinControl {
@@ -171,7 +185,7 @@ public:
     std::function<void()> OnClick;
 
 protected:
-    void CommandNotify(WORD code) override;
+    void WndProc(TMessage& message) override;
 };
 
 class TEdit : public TWinControl {
@@ -196,7 +210,7 @@ public:
     TComboEdit(TComboBox* combo, HWND edit);
 
 protected:
-    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    void WndProc(TMessage& message) override;
 
 private:
     TComboBox* combo_;
@@ -225,8 +239,7 @@ public:
     void KeyPress(wchar_t& key);
 
 protected:
-    void CommandNotify(WORD code) override;
-    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    void WndProc(TMessage& message) override;
 
 private:
     std::unique_ptr<TComboEdit> edit_;
@@ -277,10 +290,11 @@ public:
     std::function<void(int row, POINT screen)> OnContextPopup;
 
 protected:
-    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
-    bool Notify(NMHDR* header, LRESULT& result) override;
+    void WndProc(TMessage& message) override;
 
 private:
+    // The list's notifications: clicks, a right click and a ticked or cleared check box.
+    void RaiseEvents(const NMHDR* header);
     std::string ItemText(int row, int column) const;
     void SetItemText(int row, int column, std::string_view text);
     void ChooseSelected();

@@ -1,4 +1,4 @@
-// Hidden helper windows: a window whose messages go to one function, and the timer built on it.
+// Hidden helper windows: the base for a window of ours nobody sees, and the timer built on one.
 #pragma once
 #include <windows.h>
 
@@ -9,23 +9,16 @@
 namespace vcl {
 
 // A hidden top-level window (not message-only, so broadcasts such as "TaskbarCreated" reach it).
-// Every message goes to the handler with Result preset to 0; Default() gives the usual handling.
+// A helper derives from it and handles its messages in a WndProc override. The window is made
+// here, before the derived object exists, so its creation always gets the default handling.
 class TMessageWindow : public TWinControl {
-public:
-    explicit TMessageWindow(std::function<void(TMessage&)> handler);
-    LRESULT Default(const TMessage& msg);
-
 protected:
-    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
-
-private:
-    std::function<void(TMessage&)> handler_;
+    TMessageWindow();
 };
 
 class TTimer {
 public:
-    TTimer();
-    ~TTimer();
+    TTimer() = default;
     TTimer(const TTimer&) = delete;
     TTimer& operator=(const TTimer&) = delete;
 
@@ -38,9 +31,21 @@ public:
     void SetOnTimer(std::function<void()> handler);
 
 private:
+    // Gets the ticks; the system timer is the window's, and goes with it.
+    class TTimerWindow : public TMessageWindow {
+    public:
+        explicit TTimerWindow(TTimer& timer) : timer_(timer) {}
+
+    protected:
+        void WndProc(TMessage& message) override;
+
+    private:
+        TTimer& timer_;
+    };
+
     void Update();
 
-    TMessageWindow window_;
+    TTimerWindow window_{*this};
     bool enabled_ = true;
     UINT interval_ = 1000;
 };

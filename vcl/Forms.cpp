@@ -198,21 +198,22 @@ bool TForm::DialogChar(wchar_t ch)
     return false;
 }
 
-LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+void TForm::WndProc(TMessage& message)
 {
-    switch (msg) {
+    const WPARAM wp = message.WParam;
+    switch (message.Msg) {
     case WM_CLOSE:
         Close();
-        return 0;
+        return;
     case WM_SYSCOMMAND:
         // As in the VCL, minimising the main form minimises the application window.
         if ((wp & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == this) {
             Application->Minimize();
-            return 0;
+            return;
         }
         break;
     case WM_GETMINMAXINFO: {
-        auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+        auto* info = reinterpret_cast<MINMAXINFO*>(message.LParam);
         if (maxWidth_ > 0) {
             info->ptMaxTrackSize.x = Scaled(maxWidth_);
             info->ptMaxSize.x = std::min<LONG>(info->ptMaxSize.x, Scaled(maxWidth_));
@@ -221,12 +222,12 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp)
             info->ptMaxTrackSize.y = Scaled(maxHeight_);
             info->ptMaxSize.y = std::min<LONG>(info->ptMaxSize.y, Scaled(maxHeight_));
         }
-        return 0;
+        return;
     }
     case WM_DPICHANGED:
         // The system suggests the rectangle that keeps the window where the user put it.
-        Rescale(HIWORD(wp), *reinterpret_cast<const RECT*>(lp));
-        return 0;
+        Rescale(HIWORD(wp), *reinterpret_cast<const RECT*>(message.LParam));
+        return;
     case WM_SHOWWINDOW:
         // A window hidden in the tray may come back on a monitor that scales otherwise.
         if (wp)
@@ -243,11 +244,11 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp)
                 ::SetFocus(lastFocus_);
             else if (!SelectNext(true))
                 break;
-            return 0;
+            return;
         }
         break;
     }
-    return TWinControl::WndProc(msg, wp, lp);
+    TWinControl::WndProc(message);
 }
 
 // ---------------------------------------------------------------- TApplication
@@ -440,31 +441,31 @@ void TApplication::ShowException(const std::exception& e)
     MessageBoxW(owner, Widen(e.what()).c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
 }
 
-LRESULT TApplication::WndProc(UINT msg, WPARAM wp, LPARAM lp)
+void TApplication::WndProc(TMessage& message)
 {
-    switch (msg) {
+    switch (message.Msg) {
     case WM_SYSCOMMAND:
-        switch (wp & 0xFFF0) {
+        switch (message.WParam & 0xFFF0) {
         case SC_MINIMIZE:
             Minimize();
-            return 0;
+            return;
         case SC_RESTORE:
             Restore();
-            return 0;
+            return;
         }
         break;
     case WM_CLOSE:
         if (mainForm_)
             mainForm_->Close();
-        return 0;
+        return;
     case WM_SETFOCUS:
         if (mainForm_ && IsWindowVisible(mainForm_->Handle()) && IsWindowEnabled(mainForm_->Handle())) {
             ::SetFocus(mainForm_->Handle());
-            return 0;
+            return;
         }
         break;
     }
-    return TWinControl::WndProc(msg, wp, lp);
+    TWinControl::WndProc(message);
 }
 
 }  // namespace vcl

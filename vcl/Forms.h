@@ -49,7 +49,7 @@ public:
     std::function<void(TCloseAction& action)> OnClose;
 
 protected:
-    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    void WndProc(TMessage& message) override;
 
 private:
     // Scales the fonts and the controls, then gives the window the new rectangle.
@@ -94,9 +94,6 @@ public:
     std::string ExeName() const;  // full path, ANSI
     HICON Icon() const noexcept { return icon_; }
 
-    int HookMainWindow(TMessageHook hook) { return AddHook(std::move(hook)); }
-    void UnhookMainWindow(int id) { RemoveHook(id); }
-
     COLORREF HintColor = RGB(255, 255, 225);
     int HintPause = 500, HintShortPause = 50, HintHidePause = 2500;
     void ApplyHintSettings();
@@ -110,7 +107,7 @@ public:
     bool IsFormKey(MSG& msg);
 
 protected:
-    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    void WndProc(TMessage& message) override;
 
 private:
     bool ProcessMessage(MSG& msg);

@@ -9,6 +9,7 @@
 #include "common/TestSupport.h"
 #include "tray/hTrayIcon.h"
 #include "util/Platform.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 
 using tray::ThTrayIcon;
@@ -67,18 +68,6 @@ private:
     BYTE saved_[256];
 };
 
-bool menuSeen = false;
-
-VOID CALLBACK PickFirstMenuItem(HWND, UINT, UINT_PTR, DWORD)
-{
-    HWND popup = FindWindowW(L"#32768", nullptr);
-    if (popup && IsWindowVisible(popup) && !menuSeen) {
-        menuSeen = true;
-        PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
-        PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
-    }
-}
-
 }  // namespace
 
 TEST(TrayIcon, RecordIdentifiesTheMessageWindowAndShowsTheApplicationIcon)
@@ -88,6 +77,7 @@ TEST(TrayIcon, RecordIdentifiesTheMessageWindowAndShowsTheApplicationIcon)
     EXPECT_EQ(log.All().size(), 0u) << "nothing is sent while the icon is not wanted";
     icon.SetVisible(true);
     ASSERT_EQ(log.Count(NIM_ADD), 1u);
+    EXPECT_EQ(log.All().size(), 1u) << "the first show adds, with no modify ahead of the add";
     const traytest::Sent& add = log.Last();
     EXPECT_TRUE(add.wide);
     EXPECT_EQ(add.cbSize, tray::kIconDataWSize);
@@ -114,6 +104,7 @@ TEST(TrayIcon, VisibleTwiceAddsOnceAndHidingThenDestroyingDeletesTwice)
         icon.SetVisible(false);
         EXPECT_FALSE(icon.Visible());
         EXPECT_EQ(log.Count(NIM_DELETE), 1u);
+        EXPECT_EQ(log.Count(NIM_MODIFY), 0u) << "showing and hiding send only the add and the delete";
     }
     EXPECT_EQ(log.Count(NIM_DELETE), 2u) << "destruction deletes again, whatever Visible says";
     EXPECT_EQ(log.Count(NIM_ADD), 1u);
@@ -427,6 +418,19 @@ TEST(TrayIcon, EndOfSessionRemovesTheIconAndKeepsItWanted)
     EXPECT_TRUE(testsupport::WaitFor([&] { return log.Count(NIM_ADD) == 1; }));
 }
 
+TEST(TrayIcon, TheIconWindowOutlastsACloseSentToIt)
+{
+    ShellLog log;
+    ThTrayIcon icon(nullptr);
+    icon.SetVisible(true);
+    const HWND window = icon.MessageWindow();
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(window)) << "a close sent to every top-level window must not take the icon away";
+    log.Clear();
+    SendNotifyMessageW(HWND_BROADCAST, TaskbarCreated(), 0, 0);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return log.Count(NIM_ADD) == 1; }));
+}
+
 TEST(TrayIcon, OutsideTheNtFamilyEveryWriteGoesToTheAnsiRecord)
 {
     NotifyFormScope ansi(false);
@@ -468,10 +472,18 @@ TEST(TrayIcon, RightReleasePopsTheMenuUpForTheOwner)
     icon.SetPopupMenu(&menu);
 
     // The menu runs its own loop: a timer inside it picks the first item with the keyboard.
-    menuSeen = false;
-    UINT_PTR timer = SetTimer(nullptr, 0, 50, PickFirstMenuItem);
+    bool menuSeen = false;
+    vcl::TTimer picker;
+    picker.SetInterval(50);
+    picker.SetOnTimer([&] {
+        HWND popup = FindWindowW(L"#32768", nullptr);
+        if (popup && IsWindowVisible(popup) && !menuSeen) {
+            menuSeen = true;
+            PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+            PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+        }
+    });
     Callback(icon, WM_RBUTTONUP);
-    KillTimer(nullptr, timer);
     EXPECT_TRUE(menuSeen);
     EXPECT_EQ(chosen, 1);
     EXPECT_FALSE(menu.AutoPopup);

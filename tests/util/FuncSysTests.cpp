@@ -95,20 +95,30 @@ TEST(Delay, OverAtTheTickCounterWrap)
     EXPECT_FALSE(vcl::DelayOver(1, start, start));
 }
 
+// Counts the WM_APP messages that reach it.
+class AppMessageCounter : public vcl::TMessageWindow {
+public:
+    int count = 0;
+
+protected:
+    void WndProc(vcl::TMessage& message) override
+    {
+        if (message.Msg == WM_APP)
+            ++count;
+        vcl::TMessageWindow::WndProc(message);
+    }
+};
+
 TEST(Delay, ZeroOrNegativeMakesOnePassThatDispatches)
 {
     for (int ms : {0, -10}) {
-        int ticks = 0;
-        vcl::TMessageWindow window([&](vcl::TMessage& m) {
-            if (m.Msg == WM_APP)
-                ++ticks;
-        });
+        AppMessageCounter window;
         PostMessageW(window.Handle(), WM_APP, 0, 0);
         PostMessageW(window.Handle(), WM_APP, 0, 0);
         auto begin = std::chrono::steady_clock::now();
         vcl::Delay(ms);
         auto took = std::chrono::steady_clock::now() - begin;
-        EXPECT_EQ(ticks, 2) << ms;
+        EXPECT_EQ(window.count, 2) << ms;
         EXPECT_LT(took, std::chrono::milliseconds(500)) << ms;
     }
 }
