@@ -29,25 +29,25 @@ public:
     ~TForm_Main() override;
 
     // Controls, in the window's design order.
-    std::unique_ptr<vcl::TTimer> Time_Main;
-    std::unique_ptr<vcl::TMemo> Memo1;
-    std::unique_ptr<vcl::TPanel> Panel1;
-    std::unique_ptr<vcl::TPanel> Pane_TTYPath;
-    std::unique_ptr<vcl::TComboBox> Edit_File;
-    std::unique_ptr<vcl::TListView> List_InfoUsed;
-    std::unique_ptr<vcl::TPanel> Panel2;
-    std::unique_ptr<vcl::TPanel> Panel3;
-    std::unique_ptr<vcl::TComboBox> Edit_Comp;
-    std::unique_ptr<vcl::TComboBox> Edit_Code;
-    std::unique_ptr<vcl::TButton> Butt_add;
-    std::unique_ptr<vcl::TButton> Butt_mod;
-    std::unique_ptr<vcl::TCheckBox> Check_AutoTest;
-    std::unique_ptr<tray::ThTrayIcon> Tray_Main;
-    std::unique_ptr<vcl::TCheckBox> Check_showMin;
-    std::unique_ptr<vcl::TCheckBox> Check_OnTop;
-    std::unique_ptr<vcl::TButton> Butt_del;
-    std::unique_ptr<vcl::TPanel> Panel4;
-    std::unique_ptr<vcl::TEdit> Edit_Para;
+    std::unique_ptr<vcl::TTimer> Time_Main;  // the minute scan and the title clock, every second
+    std::unique_ptr<vcl::TMemo> Memo1;  // hidden scratch: the last control text the check read
+    std::unique_ptr<vcl::TPanel> Panel1;  // the editing strip below the list
+    std::unique_ptr<vcl::TPanel> Pane_TTYPath;  // label "被监控程序" (watched program)
+    std::unique_ptr<vcl::TComboBox> Edit_File;  // the watched program's path; dropping it down opens a file picker
+    std::unique_ptr<vcl::TListView> List_InfoUsed;  // the watch list, one row per entry
+    std::unique_ptr<vcl::TPanel> Panel2;  // label "控件名称" (control class)
+    std::unique_ptr<vcl::TPanel> Panel3;  // label "特征码" (signature)
+    std::unique_ptr<vcl::TComboBox> Edit_Comp;  // the control class to read
+    std::unique_ptr<vcl::TComboBox> Edit_Code;  // the signature text that calls for a restart
+    std::unique_ptr<vcl::TButton> Butt_add;  // adds the fields as a new row
+    std::unique_ptr<vcl::TButton> Butt_mod;  // puts the fields into the chosen row
+    std::unique_ptr<vcl::TCheckBox> Check_AutoTest;  // detect mode: fill the fields from the control under the pointer
+    std::unique_ptr<tray::ThTrayIcon> Tray_Main;  // the notification-area icon
+    std::unique_ptr<vcl::TCheckBox> Check_showMin;  // minimize to the tray
+    std::unique_ptr<vcl::TCheckBox> Check_OnTop;  // keep the window on top
+    std::unique_ptr<vcl::TButton> Butt_del;  // deletes the chosen row
+    std::unique_ptr<vcl::TPanel> Panel4;  // label "运行参数" (run parameters)
+    std::unique_ptr<vcl::TEdit> Edit_Para;  // the run parameters the program is started with
 
     // The local time the tick reads; tests set it to say what time it is.
     std::function<SYSTEMTIME()> Clock;
