@@ -140,11 +140,8 @@ bool TForm_Main::WithinBudget(int index, const WatchEntry& row)
     return decision.Verdict == BudgetVerdict::Restart;
 }
 
-bool TForm_Main::BeginRestart(int index, const WatchEntry& row, std::string text)
+bool TForm_Main::BeginRestart(int index, const WatchEntry& row, const std::string& text)
 {
-    // The scratch buffer ends the text with the line break it adds.
-    if (text.ends_with("\r\n"))
-        text.resize(text.size() - 2);
     if (noteCheck_) {
         checkFound_ = true;
         checkText_ = text;

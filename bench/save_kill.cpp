@@ -24,6 +24,7 @@
 #include "app/WatchList.h"
 #include "common/Process.h"
 #include "common/TestSupport.h"
+#include "util/Handle.h"
 
 namespace {
 
@@ -51,19 +52,20 @@ public:
     }
     bool Ok() const noexcept { return ok_; }
     const std::string& Exe() const noexcept { return exe_; }
-    std::string List() const { return dir_.File("VoktaCheck.ini"); }
+    std::string List() const { return app::ListFileOf(exe_); }
     std::vector<std::string> Temps() const
     {
         std::vector<std::string> temps;
+        const std::string list = List();
+        const std::string listName = list.substr(list.find_last_of('\\') + 1);
         WIN32_FIND_DATAA found;
-        const HANDLE find = FindFirstFileA(dir_.File("*").c_str(), &found);
-        if (find == INVALID_HANDLE_VALUE)
+        const util::FindHandle find(FindFirstFileA(dir_.File("*").c_str(), &found));
+        if (!find)
             return temps;
         do {
-            if (app::IsListTempName("VoktaCheck.ini", found.cFileName))
+            if (app::IsListTempName(listName, found.cFileName))
                 temps.push_back(dir_.File(found.cFileName));
-        } while (FindNextFileA(find, &found));
-        FindClose(find);
+        } while (FindNextFileA(find.get(), &found));
         return temps;
     }
 

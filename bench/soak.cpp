@@ -18,6 +18,7 @@
 
 #include "BenchSupport.h"
 #include "app/Vokta_Main.h"
+#include "app/WatchList.h"
 #include "common/TestSupport.h"
 #include "inspect/Func_ADD.h"
 #include "vcl/Forms.h"
@@ -32,11 +33,7 @@ constexpr int kQuietRows = 20;
 constexpr int kReportEvery = 1000;
 constexpr double kMemoryTolerance = 0.01;
 
-std::string ListFile()
-{
-    const std::string exe = vcl::Application->ExeName();
-    return exe.substr(0, exe.find_last_of('.')) + ".ini";
-}
+std::string ListFile() { return app::ListFileOf(vcl::Application->ExeName()); }
 
 std::string JoinQuoted(const std::vector<std::string>& args)
 {

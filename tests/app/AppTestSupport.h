@@ -8,17 +8,14 @@
 #include <thread>
 
 #include "app/Vokta_Main.h"
+#include "app/WatchList.h"
 #include "common/Process.h"
 #include "common/TestSupport.h"
 #include "vcl/Forms.h"
 
 namespace apptest {
 
-inline std::string ListFile()
-{
-    std::string exe = vcl::Application->ExeName();
-    return exe.substr(0, exe.find_last_of('.')) + ".ini";
-}
+inline std::string ListFile() { return app::ListFileOf(vcl::Application->ExeName()); }
 
 // The main window with its clock stopped, so nothing but the test drives it.
 inline std::unique_ptr<app::TForm_Main> MakeForm()

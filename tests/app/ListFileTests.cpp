@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/ListFile.h"
@@ -143,6 +144,79 @@ TEST(ListValue, CleanFieldKeepsFieldsApart)
     EXPECT_EQ(back.Signature, "two parts");
     EXPECT_EQ(back.ProgramPath, "C:\\p.exe");
     EXPECT_EQ(back.RunParams, "x  y");
+}
+
+// Which rows of the file the list takes, without a window: the load's own cases through the
+// form are LoadAppliesTheRowRules and LargeLoadComesOutAsAddingRowByRowDoes.
+TEST(ListValue, RowsToLoadDropRefusedAndRepeatedRows)
+{
+    const std::string longSignature(2040, 's');  // 2048 bytes in all: the file would give it back cut
+    const std::vector<app::WatchEntry> read = {
+        {true, "Static", "Error", "C:\\A\\a.exe", "-auto", "\t2"},
+        {false, "static", "ERROR", "C:\\A\\a.exe", ""},          // other case: a row of its own
+        {true, "Static", "Error", "C:\\A\\a.exe", "dup", "\t9"},  // same class, signature, path: dropped
+        {true, "Static", "Error", "c:\\a\\A.EXE", "case"},        // path in other case: kept
+        {true, "", "NoClass", "C:\\b.exe", ""},                  // empty class: dropped
+        {true, "Edit", "", "C:\\b.exe", ""},                     // empty signature: dropped
+        {true, "Edit", "NoPath", "", ""},                         // empty path: dropped
+        {true, "C", longSignature, "C:\\long.exe", ""},          // too long: dropped
+        {true, "Edit\ttab", "Sig", "C:\\t.exe", "p\r\nq"},        // cleaned
+        {true, "Edit tab", "Sig", "C:\\t.exe", ""},               // the same once cleaned: dropped
+        {true, "Kept", "Before", "C:\\present.exe", ""},          // already in the list: dropped
+    };
+    std::unordered_set<std::wstring> present = {app::RowKey({true, "Kept", "Before", "C:\\present.exe", ""})};
+
+    const std::vector<app::WatchEntry> taken = app::RowsToLoad(read, present);
+
+    std::vector<std::string> values;
+    for (const app::WatchEntry& e : taken)
+        values.push_back(app::FormatListValue(e));
+    EXPECT_EQ(values, (std::vector<std::string>{
+                          "1\tStatic\tError\tC:\\A\\a.exe\t-auto\t2",
+                          "0\tstatic\tERROR\tC:\\A\\a.exe\t",
+                          "1\tStatic\tError\tc:\\a\\A.EXE\tcase",
+                          "1\tEdit tab\tSig\tC:\\t.exe\tp  q",
+                      }));
+    EXPECT_EQ(present.size(), 5u) << "the keys of the rows taken join those present";
+}
+
+// A row's key is its class, signature and path, exact to the character, and nothing else.
+TEST(ListValue, RowKeyTellsRowsApartByClassSignatureAndPath)
+{
+    const app::WatchEntry row{true, "Static", "Error", "C:\\a.exe", "-x", "\t1"};
+    const struct {
+        app::WatchEntry other;
+        bool same;
+    } cases[] = {
+        {{false, "Static", "Error", "C:\\a.exe", "-y", ""}, true},
+        {{true, "static", "Error", "C:\\a.exe", "-x"}, false},
+        {{true, "Static", "error", "C:\\a.exe", "-x"}, false},
+        {{true, "Static", "Error", "C:\\A.exe", "-x"}, false},
+        {{true, "Static", "Error", "C:\\a.exe ", "-x"}, false},
+        // A field's end moved to the next field is another row.
+        {{true, "StaticE", "rror", "C:\\a.exe", "-x"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(app::FormatListValue(c.other));
+        EXPECT_EQ(app::RowKey(c.other) == app::RowKey(row), c.same);
+    }
+}
+
+TEST_F(ListFileTest, ReadListFileGivesTheValuesAsTheFileHoldsThem)
+{
+    WriteFile("[Other]\r\nItem001=no\r\n[Item]\r\n"
+              "Item001=1\tStatic\tError\tC:\\A\\a.exe\t-auto\r\n"
+              "Item002=1\tStatic\tError\tC:\\A\\a.exe\tdup\textra\r\n"
+              "Item003=1\t\tNoClass\tC:\\b.exe\t\r\n"
+              "Item005=1\tLate\tLate\tC:\\late.exe\t\r\n");  // after the missing Item004: not read
+    std::vector<std::string> values;
+    for (const app::WatchEntry& e : app::ReadListFile(ListFile()))
+        values.push_back(app::FormatListValue(e));
+    EXPECT_EQ(values, (std::vector<std::string>{"1\tStatic\tError\tC:\\A\\a.exe\t-auto",
+                                                "1\tStatic\tError\tC:\\A\\a.exe\tdup\textra",
+                                                "1\t\tNoClass\tC:\\b.exe\t"}));
+    DeleteFileA(ListFile().c_str());
+    EXPECT_TRUE(app::ReadListFile(ListFile()).empty());
 }
 
 TEST_F(ListFileTest, FirstRunWithoutFileThenTwoRowsSaved)

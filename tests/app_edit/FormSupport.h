@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/Vokta_Main.h"
+#include "app/WatchList.h"
 #include "common/Process.h"
 #include "common/TestSupport.h"
 #include "vcl/Strings.h"
@@ -29,11 +30,7 @@ inline SYSTEMTIME At(WORD second)
     return t;
 }
 
-inline std::string SuiteListFile()
-{
-    std::string exe = vcl::Application->ExeName();
-    return exe.substr(0, exe.find_last_of('.')) + ".ini";
-}
+inline std::string SuiteListFile() { return app::ListFileOf(vcl::Application->ExeName()); }
 
 // A place far from the main window and the fixture windows, where the pointer rests between
 // tests, so the list's hot tracking selects nothing on its own.

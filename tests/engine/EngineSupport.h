@@ -14,6 +14,7 @@
 
 #include "app/Monitor.h"
 #include "app/Vokta_Main.h"
+#include "app/WatchList.h"
 #include "common/Process.h"
 #include "common/TestSupport.h"
 #include "inspect/Func_ADD.h"
@@ -232,11 +233,7 @@ public:
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
-    static std::string ListFile()
-    {
-        std::string exe = vcl::Application->ExeName();
-        return exe.substr(0, exe.find_last_of('.')) + ".ini";
-    }
+    static std::string ListFile() { return app::ListFileOf(vcl::Application->ExeName()); }
 
     int AddRow(const std::string& controlClass, const std::string& signature, const std::string& path,
                const std::string& params = {}, bool enabled = true)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Vokta_Main.h"
+#include "app/WatchList.h"
 #include "common/Process.h"
 #include "common/TestSupport.h"
 #include "engine/EngineSupport.h"
@@ -84,11 +85,7 @@ public:
     Dog(const Dog&) = delete;
     Dog& operator=(const Dog&) = delete;
 
-    static std::string ListFile()
-    {
-        const std::string exe = vcl::Application->ExeName();
-        return exe.substr(0, exe.find_last_of('.')) + ".ini";
-    }
+    static std::string ListFile() { return app::ListFileOf(vcl::Application->ExeName()); }
     static std::string JournalFile() { return ListFile().substr(0, ListFile().size() - 4) + ".log"; }
 
     int AddRow(const std::string& controlClass, const std::string& signature, const std::string& path,
