@@ -33,9 +33,7 @@ bool HasAlert(std::string_view event)
 
 std::wstring TForm_Main::JournalFileName() const
 {
-    // The list file's name with ".log" for its ".ini".
-    const std::string list = ListFileName();
-    return vcl::Widen(list.substr(0, list.size() - 4)) + L".log";
+    return vcl::Widen(JournalFileOf(ListFileName()));
 }
 
 void TForm_Main::StartSupervision()

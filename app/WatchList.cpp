@@ -1,5 +1,6 @@
 #include "app/WatchList.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "util/Fields.h"
@@ -91,6 +92,11 @@ std::string ListFileOf(std::string_view exePath)
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
         dot = exePath.size();
     return std::string(exePath.substr(0, dot)) + ".ini";
+}
+
+std::string JournalFileOf(std::string_view listFile)
+{
+    return std::string(listFile.substr(0, listFile.size() - std::min<size_t>(listFile.size(), 4))) + ".log";
 }
 
 namespace {

@@ -49,6 +49,8 @@ std::vector<WatchEntry> RowsToLoad(const std::vector<WatchEntry>& read, std::uno
 
 // The list file of an exe: its full path with the extension replaced by ".ini".
 std::string ListFileOf(std::string_view exePath);
+// The journal beside a list file: the list's name with ".log" for its ".ini".
+std::string JournalFileOf(std::string_view listFile);
 
 // A save writes the new list into a file beside the list named after it, "<list>.vk<hex>.tmp",
 // and then puts that file in the list's place.

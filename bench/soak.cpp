@@ -19,8 +19,8 @@
 #include "BenchSupport.h"
 #include "app/Vokta_Main.h"
 #include "app/WatchList.h"
-#include "common/TestSupport.h"
 #include "inspect/Func_ADD.h"
+#include "tests/support/TestSupport.h"
 #include "vcl/Forms.h"
 
 namespace {
@@ -117,7 +117,7 @@ int main(int argc, char** argv)
             const bool restart = scan % restartEvery == 0 && scan / restartEvery <= restarts;
             if (restart) {
                 // The relaunch of the last restart must be up before this scan can find it.
-                if (!testsupport::WaitFor([&] { return inspect::FindProgramWindow(restartedPath) != nullptr; }, 30s)) {
+                if (!vktest::WaitFor([&] { return inspect::FindProgramWindow(restartedPath) != nullptr; }, 30s)) {
                     std::fprintf(stderr, "soak: the restarted program did not come back\n");
                     result = 1;
                     break;

@@ -9,26 +9,27 @@
 #include "app/ListFile.h"
 #include "app/WatchList.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/Dialogs.h"
 #include "util/Handle.h"
 #include "vcl/IniFiles.h"
 #include "vcl/Strings.h"
 
 namespace {
 
-using apptest::ListFile;
-using apptest::MakeForm;
+using vktest::SuiteListFile;
+using vktest::MakeForm;
 
 class ListFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(ListFile().c_str());
+        SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(SuiteListFile().c_str());
     }
     void TearDown() override { SetUp(); }
 
-    static void WriteFile(const std::string& text) { testsupport::WriteFileBytes(ListFile(), text); }
-    static std::string FileText() { return testsupport::ReadFileBytes(ListFile()); }
+    static void WriteFile(const std::string& text) { vktest::WriteFileBytes(SuiteListFile(), text); }
+    static std::string FileText() { return vktest::ReadFileBytes(SuiteListFile()); }
     // The value as it stands in the file: the profile functions would drop a trailing tab.
     static std::string Value(int n)
     {
@@ -111,6 +112,12 @@ TEST(ListValue, ListFileIsTheExeWithIniInsteadOfItsExtension)
     EXPECT_EQ(app::ListFileOf("D:\\Tools\\watch.exe"), "D:\\Tools\\watch.ini");
     EXPECT_EQ(app::ListFileOf("D:\\v1.2\\watch"), "D:\\v1.2\\watch.ini");
     EXPECT_EQ(app::ListFileOf("D:\\Tools\\watch.old.exe"), "D:\\Tools\\watch.old.ini");
+}
+
+TEST(ListValue, JournalIsTheListWithLogInsteadOfIni)
+{
+    EXPECT_EQ(app::JournalFileOf("D:\\Tools\\watch.ini"), "D:\\Tools\\watch.log");
+    EXPECT_EQ(app::JournalFileOf(app::ListFileOf("D:\\v1.2\\watch")), "D:\\v1.2\\watch.log");
 }
 
 TEST(ListValue, OnlyThisListsOwnTempNamesAreTakenForStale)
@@ -210,13 +217,13 @@ TEST_F(ListFileTest, ReadListFileGivesTheValuesAsTheFileHoldsThem)
               "Item003=1\t\tNoClass\tC:\\b.exe\t\r\n"
               "Item005=1\tLate\tLate\tC:\\late.exe\t\r\n");  // after the missing Item004: not read
     std::vector<std::string> values;
-    for (const app::WatchEntry& e : app::ReadListFile(ListFile()))
+    for (const app::WatchEntry& e : app::ReadListFile(SuiteListFile()))
         values.push_back(app::FormatListValue(e));
     EXPECT_EQ(values, (std::vector<std::string>{"1\tStatic\tError\tC:\\A\\a.exe\t-auto",
                                                 "1\tStatic\tError\tC:\\A\\a.exe\tdup\textra",
                                                 "1\t\tNoClass\tC:\\b.exe\t"}));
-    DeleteFileA(ListFile().c_str());
-    EXPECT_TRUE(app::ReadListFile(ListFile()).empty());
+    DeleteFileA(SuiteListFile().c_str());
+    EXPECT_TRUE(app::ReadListFile(SuiteListFile()).empty());
 }
 
 TEST_F(ListFileTest, FirstRunWithoutFileThenTwoRowsSaved)
@@ -243,7 +250,7 @@ TEST_F(ListFileTest, EmptyFileOrNoSectionGivesEmptyList)
 
 TEST_F(ListFileTest, LoadAppliesTheRowRules)
 {
-    const std::string local = apptest::LocalText();
+    const std::string local = vktest::LocalText();
     WriteFile("[Item]\r\n"
               "Item001=1\tStatic\tError\tC:\\A\\a.exe\t-auto\r\n"
               "Item002=0\tstatic\tERROR\tC:\\A\\a.exe\t\r\n"           // other case: a row of its own
@@ -278,7 +285,7 @@ TEST_F(ListFileTest, LargeLoadComesOutAsAddingRowByRowDoes)
 {
     // Duplicates far apart, rows and values that differ only in case, local text: the load
     // decides on the values it read, and must agree with the list's and the boxes' own answers.
-    const std::string local = apptest::LocalText();
+    const std::string local = vktest::LocalText();
     std::string upper = local;
     CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
     const std::string classes[] = {"Static", "STATIC", "Edit " + local, "EDIT " + upper};
@@ -307,7 +314,7 @@ TEST_F(ListFileTest, LoadReadsEachValueAsTheProfileFunctionsGiveItKeyByKey)
 {
     // The load reads the section at once; whatever the file holds, the rows must be those that
     // reading key by key gives.
-    const std::string local = apptest::LocalText();
+    const std::string local = vktest::LocalText();
     const std::string files[] = {
         // Keys in other case and with blanks, a repeated key, a value holding "=", trailing blanks.
         "[Item]\r\n item001 = 1\tStatic\tError\tC:\\a.exe\t-x  \r\nITEM002=0\tEdit\t" + local +
@@ -324,11 +331,11 @@ TEST_F(ListFileTest, LoadReadsEachValueAsTheProfileFunctionsGiveItKeyByKey)
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(file.substr(0, 60));
-        DeleteFileA(ListFile().c_str());
+        DeleteFileA(SuiteListFile().c_str());
         auto expected = MakeForm();
         WriteFile(file);
         {
-            vcl::TIniFile ini(ListFile());
+            vcl::TIniFile ini(SuiteListFile());
             for (int n = 1;; ++n) {
                 const std::string value = ini.ReadString(app::kListSection, app::ListKey(n), "");
                 if (value.empty())
@@ -346,7 +353,7 @@ TEST_F(ListFileTest, LoadReadsEachValueAsTheProfileFunctionsGiveItKeyByKey)
 
 TEST_F(ListFileTest, SaveAndLoadGiveTheSameRows)
 {
-    const std::string local = apptest::LocalText();
+    const std::string local = vktest::LocalText();
     std::vector<std::string> saved;
     {
         auto form = MakeForm();
@@ -391,7 +398,7 @@ TEST_F(ListFileTest, ShrunkListLeavesNoStaleKeysAndKeepsOtherSections)
     EXPECT_EQ(Value(3), "1\tA\tS\tC:\\5.exe\t");
     EXPECT_EQ(Value(4), "<none>");
     char keep[16];
-    GetPrivateProfileStringA("Mine", "keep", "", keep, sizeof keep, ListFile().c_str());
+    GetPrivateProfileStringA("Mine", "keep", "", keep, sizeof keep, SuiteListFile().c_str());
     EXPECT_STREQ(keep, "yes");
 }
 
@@ -409,7 +416,7 @@ TEST_F(ListFileTest, EmptiedListLeavesNoRowsAndKeepsOtherSections)
     EXPECT_EQ(Value(1), "<none>");
     EXPECT_EQ(Value(2), "<none>");
     char keep[16];
-    GetPrivateProfileStringA("Mine", "keep", "", keep, sizeof keep, ListFile().c_str());
+    GetPrivateProfileStringA("Mine", "keep", "", keep, sizeof keep, SuiteListFile().c_str());
     EXPECT_STREQ(keep, "yes");
     auto form = MakeForm();
     EXPECT_EQ(form->List_InfoUsed->Count(), 0);
@@ -456,7 +463,7 @@ TEST_F(ListFileTest, FailedSaveKeepsTheOldFileAndSaysWhere)
     WriteFile(old);
     auto form = MakeForm();
     form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
-    SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
 
     std::string message;
     try {
@@ -464,11 +471,11 @@ TEST_F(ListFileTest, FailedSaveKeepsTheOldFileAndSaysWhere)
     } catch (const vcl::EIniFileException& e) {
         message = e.what();
     }
-    EXPECT_EQ(message, "Unable to write to " + ListFile());
+    EXPECT_EQ(message, "Unable to write to " + SuiteListFile());
     EXPECT_EQ(FileText(), old);
-    EXPECT_EQ(TempFilesOf(ListFile()), std::vector<std::string>{}) << "nothing of the attempt is left";
+    EXPECT_EQ(TempFilesOf(SuiteListFile()), std::vector<std::string>{}) << "nothing of the attempt is left";
 
-    SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
     form->LoadSaveList(true);
     EXPECT_EQ(Value(2), "1\tB\tT\tC:\\new.exe\t");
 }
@@ -486,7 +493,7 @@ TEST_F(ListFileTest, RefusedReplaceKeepsTheOldBytesAndNoTempFile)
     std::string message;
     {
         // Readers and writers are let in, but nobody may delete or replace the file.
-        const util::FileHandle holder(CreateFileA(ListFile().c_str(), GENERIC_READ,
+        const util::FileHandle holder(CreateFileA(SuiteListFile().c_str(), GENERIC_READ,
                                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(holder);
@@ -497,31 +504,31 @@ TEST_F(ListFileTest, RefusedReplaceKeepsTheOldBytesAndNoTempFile)
         }
         EXPECT_EQ(FileText(), old);
     }
-    EXPECT_EQ(message, "Unable to write to " + ListFile());
-    EXPECT_EQ(TempFilesOf(ListFile()), std::vector<std::string>{}) << "nothing of the attempt is left";
+    EXPECT_EQ(message, "Unable to write to " + SuiteListFile());
+    EXPECT_EQ(TempFilesOf(SuiteListFile()), std::vector<std::string>{}) << "nothing of the attempt is left";
     form->LoadSaveList(true);
     EXPECT_EQ(Value(2), "1\tB\tT\tC:\\new.exe\t");
 }
 
 TEST_F(ListFileTest, StaleTempFilesOfThisListGoAtTheNextSave)
 {
-    const std::string folder = ListFile().substr(0, ListFile().find_last_of('\\') + 1);
-    const std::vector<std::string> stale = {app::ListTempName(ListFile(), 0x1A2B), app::ListTempName(ListFile(), 7)};
+    const std::string folder = SuiteListFile().substr(0, SuiteListFile().find_last_of('\\') + 1);
+    const std::vector<std::string> stale = {app::ListTempName(SuiteListFile(), 0x1A2B), app::ListTempName(SuiteListFile(), 7)};
     // What a cut-short save leaves: a part of the new list.
     for (const std::string& name : stale)
-        testsupport::WriteFileBytes(name, "[Item]\r\nItem001=1\tA\tS\tC:\\half");
-    const std::vector<std::string> others = {folder + "Other.ini.vk12.tmp", ListFile() + ".vk12.tmp.bak",
+        vktest::WriteFileBytes(name, "[Item]\r\nItem001=1\tA\tS\tC:\\half");
+    const std::vector<std::string> others = {folder + "Other.ini.vk12.tmp", SuiteListFile() + ".vk12.tmp.bak",
                                              folder + "vkl12AB.tmp"};
     for (const std::string& name : others)
-        testsupport::WriteFileBytes(name, "not ours");
+        vktest::WriteFileBytes(name, "not ours");
 
     auto form = MakeForm();
     form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
     form->LoadSaveList(true);
 
-    EXPECT_EQ(TempFilesOf(ListFile()), std::vector<std::string>{});
+    EXPECT_EQ(TempFilesOf(SuiteListFile()), std::vector<std::string>{});
     for (const std::string& name : others) {
-        EXPECT_EQ(testsupport::ReadFileBytes(name), "not ours") << name;
+        EXPECT_EQ(vktest::ReadFileBytes(name), "not ours") << name;
         DeleteFileA(name.c_str());
     }
     EXPECT_EQ(Value(1), "1\tB\tT\tC:\\new.exe\t");
@@ -533,7 +540,7 @@ TEST_F(ListFileTest, StaleTempFilesOfThisListGoAtTheNextSave)
 TEST_F(ListFileTest, WrittenInPlaceWhenNoTempFileCanBeMade)
 {
     const std::string list = "C:\\" + std::string(246, 'l') + ".ini";
-    testsupport::WriteFileBytes(list, "[Mine]\r\nkeep=yes\r\n[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n"
+    vktest::WriteFileBytes(list, "[Mine]\r\nkeep=yes\r\n[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n"
                                       "Item002=1\tA\tS\tC:\\gone.exe\t\r\n");
     const std::string temp = app::ListTempName(list, 1);
     ASSERT_EQ(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE)
@@ -541,7 +548,7 @@ TEST_F(ListFileTest, WrittenInPlaceWhenNoTempFileCanBeMade)
 
     app::SaveListFile(list, {{true, "B", "T", "C:\\new.exe", "-p"}});
 
-    const std::string text = testsupport::ReadFileBytes(list);
+    const std::string text = vktest::ReadFileBytes(list);
     EXPECT_NE(text.find("[Mine]\r\nkeep=yes"), std::string::npos) << text;
     EXPECT_NE(text.find("Item001=1\tB\tT\tC:\\new.exe\t-p"), std::string::npos) << text;
     EXPECT_EQ(text.find("Item002"), std::string::npos) << text;
@@ -556,7 +563,7 @@ TEST_F(ListFileTest, WrittenInPlaceWhenNoTempFileCanBeMade)
         message = e.what();
     }
     EXPECT_EQ(message, "Unable to write to " + list);
-    EXPECT_EQ(testsupport::ReadFileBytes(list), text);
+    EXPECT_EQ(vktest::ReadFileBytes(list), text);
     SetFileAttributesA(list.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(list.c_str());
 }
@@ -573,19 +580,19 @@ TEST_F(ListFileTest, FailedSaveAtCloseAsksWhetherToCloseWithoutSaving)
         auto form = MakeForm();
         form->Show();
         form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
-        SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
         std::vector<std::string> reports;
         vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };
         {
-            apptest::MessageBoxAnswer box(answer);
+            vktest::MessageBoxAnswer box(answer);
             SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
             ASSERT_TRUE(box.Answered()) << "no question came up";
-            EXPECT_NE(box.Text().find(vcl::Widen("Unable to write to " + ListFile())), std::wstring::npos)
+            EXPECT_NE(box.Text().find(vcl::Widen("Unable to write to " + SuiteListFile())), std::wstring::npos)
                 << vcl::Narrow(box.Text());
             EXPECT_EQ(box.DefaultButton(), IDNO);
         }
         EXPECT_EQ(FileText(), old);
-        SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
         if (answer == IDYES) {
             EXPECT_FALSE(IsWindowVisible(form->Handle()));
             EXPECT_EQ(form->Tray_Main, nullptr);
@@ -629,7 +636,7 @@ TEST_F(ListFileTest, SessionEndSavesTheList)
 
     // A list that cannot be written keeps the session end quiet: nobody is there to answer.
     form->AddEntry(form->List_InfoUsed.get(), "C", "U", "C:\\third.exe", "", true);
-    SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
     std::vector<std::string> reports;
     vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };
     SendMessageW(form->Handle(), WM_ENDSESSION, TRUE, 0);

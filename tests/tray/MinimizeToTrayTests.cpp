@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TraySupport.h"
-#include "common/TestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tray/hTrayIcon.h"
 #include "vcl/Forms.h"
 
@@ -37,7 +37,7 @@ TEST_F(MinimizeToTray, MinimizingHidesFormAndTaskbarButtonOnlyWhenSwitchedOn)
         ThTrayIcon icon(&form);
         icon.MinimizeToTray = toTray;
         Minimize();
-        EXPECT_TRUE(testsupport::WaitFor([&] { return !IsWindowVisible(form.Handle()); })) << toTray;
+        EXPECT_TRUE(vktest::WaitFor([&] { return !IsWindowVisible(form.Handle()); })) << toTray;
         if (toTray) {
             EXPECT_FALSE(IsWindowVisible(app)) << "the taskbar button goes with the application window";
             EXPECT_TRUE(icon.Visible());
@@ -60,12 +60,12 @@ TEST_F(MinimizeToTray, DoubleClickOnTheIconBringsTheHiddenFormBack)
         int dblClicks = 0;
         icon.OnDblClick = [&] { ++dblClicks; };
         Minimize();
-        ASSERT_TRUE(testsupport::WaitFor([&] { return !IsWindowVisible(form.Handle()) && !IsWindowVisible(app); }));
+        ASSERT_TRUE(vktest::WaitFor([&] { return !IsWindowVisible(form.Handle()) && !IsWindowVisible(app); }));
 
         SendMessageW(icon.MessageWindow(), tray::kTrayCallbackMessage, 0, notice);
-        EXPECT_TRUE(testsupport::WaitFor([&] { return FormShown() && IsWindowVisible(app) && !IsIconic(app); }))
+        EXPECT_TRUE(vktest::WaitFor([&] { return FormShown() && IsWindowVisible(app) && !IsIconic(app); }))
             << notice;
-        EXPECT_TRUE(testsupport::WaitFor([&] {
+        EXPECT_TRUE(vktest::WaitFor([&] {
             HWND fg = GetForegroundWindow();
             return fg == app || fg == form.Handle();
         })) << "the program comes to the foreground";
@@ -83,7 +83,7 @@ TEST_F(MinimizeToTray, WithoutRestoreOnDoubleClickOnlyTheEventComes)
     ASSERT_FALSE(IsWindowVisible(form.Handle()));
     EXPECT_TRUE(icon.Visible()) << "hiding to the tray shows the icon";
     SendMessageW(icon.MessageWindow(), tray::kTrayCallbackMessage, 0, WM_LBUTTONDBLCLK);
-    testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(200));
+    vktest::WaitFor([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_FALSE(IsWindowVisible(form.Handle()));
     EXPECT_EQ(dblClicks, 1);
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TraySupport.h"
-#include "common/TestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tray/hTrayIcon.h"
 #include "util/Platform.h"
 #include "vcl/Forms.h"
@@ -254,7 +254,7 @@ TEST(TrayIcon, AnimationRunsThroughTheFramesAndWrapsAnIndexPastTheEnd)
         }
         return seen;
     };
-    ASSERT_TRUE(testsupport::WaitFor([&] { return shown().size() >= 4; }));
+    ASSERT_TRUE(vktest::WaitFor([&] { return shown().size() >= 4; }));
     const std::vector<COLORREF> seen = shown();
     const std::vector<COLORREF> first4(seen.begin(), seen.begin() + 4);
     EXPECT_EQ(first4, (std::vector<COLORREF>{colours[1], colours[2], colours[0], colours[1]}));
@@ -263,7 +263,7 @@ TEST(TrayIcon, AnimationRunsThroughTheFramesAndWrapsAnIndexPastTheEnd)
     icon.SetIconIndex(5);
     EXPECT_EQ(log.Last().icon, nullptr) << "an index outside the list shows no image";
     log.Clear();
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !shown().empty(); }));
+    ASSERT_TRUE(vktest::WaitFor([&] { return !shown().empty(); }));
     EXPECT_EQ(shown().front(), colours[0]);
 
     icon.SetAnimate(false);
@@ -329,7 +329,7 @@ TEST(TrayIcon, MouseNoticesReportButtonKeysAndPointer)
     const char* buttonNames[] = {"left", "right", "middle"};
     ASSERT_TRUE(SetCursorPos(321, 234));
     POINT at{};
-    ASSERT_TRUE(testsupport::WaitFor([&] { return GetCursorPos(&at) && at.x == 321 && at.y == 234; }));
+    ASSERT_TRUE(vktest::WaitFor([&] { return GetCursorPos(&at) && at.x == 321 && at.y == 234; }));
 
     ThTrayIcon icon(nullptr);
     std::string got;
@@ -394,13 +394,13 @@ TEST(TrayIcon, TaskbarCreatedAddsTheIconAgainOnlyWhileVisible)
     ThTrayIcon icon(nullptr);
     // The shell's own way: a broadcast to every top-level window.
     SendNotifyMessageW(HWND_BROADCAST, TaskbarCreated(), 0, 0);
-    testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(200));
+    vktest::WaitFor([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(log.Count(NIM_ADD), 0u);
 
     icon.SetVisible(true);
     log.Clear();
     SendNotifyMessageW(HWND_BROADCAST, TaskbarCreated(), 0, 0);
-    EXPECT_TRUE(testsupport::WaitFor([&] { return log.Count(NIM_ADD) == 1; }));
+    EXPECT_TRUE(vktest::WaitFor([&] { return log.Count(NIM_ADD) == 1; }));
 }
 
 // Whether an elevated program hears the shell cannot be seen here (Wine has no integrity levels);
@@ -424,7 +424,7 @@ TEST(TrayIcon, EndOfSessionRemovesTheIconAndKeepsItWanted)
     EXPECT_EQ(log.Count(NIM_DELETE), 1u);
     EXPECT_TRUE(icon.Visible());
     SendNotifyMessageW(HWND_BROADCAST, TaskbarCreated(), 0, 0);
-    EXPECT_TRUE(testsupport::WaitFor([&] { return log.Count(NIM_ADD) == 1; }));
+    EXPECT_TRUE(vktest::WaitFor([&] { return log.Count(NIM_ADD) == 1; }));
 }
 
 TEST(TrayIcon, OutsideTheNtFamilyEveryWriteGoesToTheAnsiRecord)

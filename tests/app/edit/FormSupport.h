@@ -5,32 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "app/Vokta_Main.h"
-#include "app/WatchList.h"
-#include "common/Process.h"
-#include "common/TestSupport.h"
-#include "vcl/Strings.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/Process.h"
+#include "tests/support/TestSupport.h"
 
-namespace edittest {
-
-inline SYSTEMTIME At(WORD second)
-{
-    SYSTEMTIME t{};
-    t.wYear = 2026;
-    t.wMonth = 3;
-    t.wDay = 2;
-    t.wHour = 12;
-    t.wMinute = 30;
-    t.wSecond = second;
-    return t;
-}
-
-inline std::string SuiteListFile() { return app::ListFileOf(vcl::Application->ExeName()); }
+namespace vktest {
 
 // A place far from the main window and the fixture windows, where the pointer rests between
 // tests, so the list's hot tracking selects nothing on its own.
@@ -50,17 +33,18 @@ inline bool KeepPointerAt(POINT p)
 
 inline bool PointAt(POINT p)
 {
-    return testsupport::WaitFor([&] { return KeepPointerAt(p); }, std::chrono::seconds(5));
+    return WaitFor([&] { return KeepPointerAt(p); }, std::chrono::seconds(5));
 }
 
-class FormTest : public ::testing::Test {
+// The main window shown and in front, its clock at second 30, with no list file before or after.
+class ShownFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         DeleteFileA(SuiteListFile().c_str());
         ParkPointer();
         form = std::make_unique<app::TForm_Main>();
-        form->Clock = [] { return At(30); };
+        form->Clock = [] { return At(12, 30, 30); };
         form->Show();
         ASSERT_TRUE(BringFormToFront());
     }
@@ -74,7 +58,7 @@ protected:
     // this thread has seen it, so a late deactivation cannot end detect mode behind the test.
     bool BringFormToFront()
     {
-        return testsupport::WaitFor([&] {
+        return WaitFor([&] {
             if (GetForegroundWindow() != form->Handle())
                 SetForegroundWindow(form->Handle());
             return GetForegroundWindow() == form->Handle() && GetActiveWindow() == form->Handle();
@@ -97,56 +81,4 @@ protected:
     std::unique_ptr<app::TForm_Main> form;
 };
 
-// Answers the next open-file dialog of this process from a thread of its own, as a user would:
-// types the name and confirms, or cancels when the name is empty.
-class DialogAnswer {
-public:
-    explicit DialogAnswer(std::string fileName) : fileName_(std::move(fileName))
-    {
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~DialogAnswer()
-    {
-        if (thread_.joinable())
-            thread_.join();
-    }
-    DialogAnswer(const DialogAnswer&) = delete;
-    DialogAnswer& operator=(const DialogAnswer&) = delete;
-
-    // Whether a dialog showed up and was answered.
-    bool Answered()
-    {
-        if (thread_.joinable())
-            thread_.join();
-        return answered_;
-    }
-
-private:
-    void Run()
-    {
-        HWND dialog = nullptr;
-        const DWORD end = GetTickCount() + 20000;
-        while (!(dialog = testsupport::FindOwnDialog()) && static_cast<LONG>(end - GetTickCount()) > 0)
-            Sleep(50);
-        if (!dialog)
-            return;
-        if (fileName_.empty()) {
-            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        } else {
-            // The explorer-style dialog has the name in a combo box (cmb13), the old one in an edit (edt1).
-            HWND name = GetDlgItem(dialog, 0x47C);
-            if (!name)
-                name = GetDlgItem(dialog, 0x480);
-            SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(vcl::Widen(fileName_).c_str()));
-            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
-        }
-        answered_ = true;
-    }
-
-    std::string fileName_;
-    std::thread thread_;
-    std::atomic<bool> answered_{false};
-};
-
-}  // namespace edittest
+}  // namespace vktest
