@@ -288,8 +288,9 @@ void TForm_Main::AddEntry(vcl::TListView* list, const std::string& controlClass,
     std::optional<WatchEntry> e = EntryToAdd(controlClass, signature, programPath, runParams, enabled);
     if (!e)
         return;
-    // The list holds wide text; equal wide text is equal bytes in the code page. The path
-    // tells rows apart soonest, so it is compared first.
+    // RowKey's rule, compared in the list itself without reading whole rows: the list holds wide
+    // text, and equal wide text is equal bytes in the code page. The path tells rows apart
+    // soonest, so it is compared first.
     const std::wstring path = vcl::Widen(e->ProgramPath), cls = vcl::Widen(e->ControlClass),
                        sig = vcl::Widen(e->Signature);
     for (int i = 0, n = list->Count(); i < n; ++i) {
