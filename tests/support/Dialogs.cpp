@@ -18,14 +18,14 @@ BOOL CALLBACK TakeOwnDialog(HWND window, LPARAM found)
     return FALSE;
 }
 
-}  // namespace
-
 HWND FindOwnDialog()
 {
     HWND found = nullptr;
     EnumWindows(TakeOwnDialog, reinterpret_cast<LPARAM>(&found));
     return found;
 }
+
+}  // namespace
 
 // The thread starts last, once everything it reads has been made.
 DialogAnswer::DialogAnswer(std::function<void(HWND dialog)> answer) : answer_(std::move(answer))

@@ -10,10 +10,8 @@
 
 namespace vktest {
 
-// A visible dialog (a message box, the file dialog) of this process, or null.
-HWND FindOwnDialog();
-
-// Waits up to 20 s for a dialog of this process and hands it to answer, once.
+// Waits up to 20 s for a visible dialog of this process (a message box, the file dialog) and
+// hands it to answer, once.
 class DialogAnswer {
 public:
     explicit DialogAnswer(std::function<void(HWND dialog)> answer);
