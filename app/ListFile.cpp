@@ -119,27 +119,6 @@ void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& ro
 
 namespace {
 
-// The row AddEntry puts into the list for these fields, or nothing when it refuses them.
-std::optional<WatchEntry> EntryToAdd(const std::string& controlClass, const std::string& signature,
-                                     const std::string& programPath, const std::string& runParams, bool enabled)
-{
-    if (controlClass.empty() || signature.empty() || programPath.empty())
-        return std::nullopt;
-    WatchEntry e{enabled, CleanField(controlClass), CleanField(signature), CleanField(programPath),
-                 CleanField(runParams)};
-    // A row whose value would come back cut from the file is refused like an incomplete one.
-    if (!FitsListValue(e))
-        return std::nullopt;
-    return e;
-}
-
-// What makes two rows the same: class, signature and path as the list holds them (wide text,
-// so equal here is equal to the list's own comparison). Cleaned fields hold no tab.
-std::wstring RowKey(const std::string& controlClass, const std::string& signature, const std::string& programPath)
-{
-    return vcl::Widen(programPath) + L'\t' + vcl::Widen(controlClass) + L'\t' + vcl::Widen(signature);
-}
-
 void AppendRow(vcl::TListView& list, const WatchEntry& e)
 {
     int row = list.Add("0");
@@ -231,6 +210,27 @@ private:
 
 }  // namespace
 
+std::vector<WatchEntry> ReadListFile(const std::string& fileName)
+{
+    vcl::TIniFile ini(fileName);
+    const auto plain = PlainListValues(ini);
+    auto valueOf = [&](int n) {
+        if (!plain)
+            return ini.ReadString(kListSection, ListKey(n), "");
+        auto it = plain->find(UpperAscii(ListKey(n)));
+        return it == plain->end() ? std::string() : it->second;
+    };
+    std::vector<WatchEntry> rows;
+    for (int n = 1;; ++n) {
+        const std::string value = valueOf(n);
+        if (value.empty())
+            break;
+        rows.push_back(ParseListValue(value));
+    }
+    ini.UpdateFile();
+    return rows;
+}
+
 std::string TForm_Main::ListFileName() const { return ListFileOf(vcl::Application->ExeName()); }
 
 WatchEntry TForm_Main::Row(int row) const
@@ -261,40 +261,23 @@ void TForm_Main::LoadSaveList(bool save)
         SaveListFile(fileName, rows);
         return;
     }
-    // The rules are AddEntry's and OfferItem's, decided on the values read: asking the list view
-    // and the boxes for every row made the load grow with the square of the rows.
+    const std::vector<WatchEntry> read = ReadListFile(fileName);
+    // Decided on the values read: asking the list view and the boxes for every row made the
+    // load grow with the square of the rows. The boxes offer even the rows the list refuses.
     OfferedItems classes(*Edit_Comp), signatures(*Edit_Code);
-    std::unordered_set<std::wstring> rows;
-    for (int i = 0, n = List_InfoUsed->Count(); i < n; ++i) {
-        const WatchEntry e = Row(i);
-        rows.insert(RowKey(e.ControlClass, e.Signature, e.ProgramPath));
+    for (const WatchEntry& r : read) {
+        classes.Offer(r.ControlClass);
+        signatures.Offer(r.Signature);
     }
+    std::unordered_set<std::wstring> present;
+    for (int i = 0, n = List_InfoUsed->Count(); i < n; ++i)
+        present.insert(RowKey(Row(i)));
     ListUpdate update(*List_InfoUsed);
-    vcl::TIniFile ini(fileName);
-    const auto plain = PlainListValues(ini);
-    auto valueOf = [&](int n) {
-        if (!plain)
-            return ini.ReadString(kListSection, ListKey(n), "");
-        auto it = plain->find(UpperAscii(ListKey(n)));
-        return it == plain->end() ? std::string() : it->second;
-    };
-    for (int n = 1;; ++n) {
-        std::string value = valueOf(n);
-        if (value.empty())
-            break;
-        WatchEntry read = ParseListValue(value);
-        classes.Offer(read.ControlClass);
-        signatures.Offer(read.Signature);
-        std::optional<WatchEntry> e =
-            EntryToAdd(read.ControlClass, read.Signature, read.ProgramPath, read.RunParams, read.Enabled);
-        if (e && rows.insert(RowKey(e->ControlClass, e->Signature, e->ProgramPath)).second) {
-            AppendRow(*List_InfoUsed, *e);
-            // The row's options, and whatever followed them, go back to the file as they came.
-            if (!read.Tail.empty())
-                SetRowTail(List_InfoUsed->Count() - 1, read.Tail);
-        }
+    for (const WatchEntry& e : RowsToLoad(read, present)) {
+        AppendRow(*List_InfoUsed, e);
+        if (!e.Tail.empty())
+            SetRowTail(List_InfoUsed->Count() - 1, e.Tail);
     }
-    ini.UpdateFile();
 }
 
 void TForm_Main::AddEntry(vcl::TListView* list, const std::string& controlClass, const std::string& signature,
@@ -305,8 +288,9 @@ void TForm_Main::AddEntry(vcl::TListView* list, const std::string& controlClass,
     std::optional<WatchEntry> e = EntryToAdd(controlClass, signature, programPath, runParams, enabled);
     if (!e)
         return;
-    // The list holds wide text; equal wide text is equal bytes in the code page. The path
-    // tells rows apart soonest, so it is compared first.
+    // RowKey's rule, compared in the list itself without reading whole rows: the list holds wide
+    // text, and equal wide text is equal bytes in the code page. The path tells rows apart
+    // soonest, so it is compared first.
     const std::wstring path = vcl::Widen(e->ProgramPath), cls = vcl::Widen(e->ControlClass),
                        sig = vcl::Widen(e->Signature);
     for (int i = 0, n = list->Count(); i < n; ++i) {

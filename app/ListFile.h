@@ -1,4 +1,4 @@
-// Writing the watch list file; the form's LoadSaveList reads and writes it through this.
+// Reading and writing the watch list file; the form's LoadSaveList goes through these.
 #pragma once
 #include <string>
 #include <vector>
@@ -6,6 +6,10 @@
 #include "app/WatchList.h"
 
 namespace app {
+
+// The list section's rows as the file holds them, from Item001 up to the first key that is
+// missing or empty; fields are not cleaned and no row is refused here (see RowsToLoad).
+std::vector<WatchEntry> ReadListFile(const std::string& fileName);
 
 // Replaces the list section of fileName with rows, keeping its other sections. The new file
 // takes the old one's place in one step; where the folder takes no temp file, the file is

@@ -42,6 +42,13 @@ KillFunction g_kill = KillEveryInstance;
 
 }  // namespace
 
+bool RestartOnText(std::string_view controlText, std::string_view signature, bool running) noexcept
+{
+    if (!util::ContainsText(controlText, signature))
+        return false;
+    return !(util::FirstLine(controlText).empty() && running);
+}
+
 void ReplaceKill(KillFunction kill) noexcept { g_kill = kill ? kill : KillEveryInstance; }
 
 StopOutcome StopProgram(const std::string& programPath, bool closeFirst)
@@ -79,14 +86,16 @@ void TForm_Main::CheckEntry(int index)
     const WatchEntry row = Row(index);
     if (RestartIfNotResponding(index, row))
         return;
-    Memo1->Clear();
     // Of the controls of the class, the one that shows the signature, wherever the program shows it.
-    Memo1->Add(inspect::ReadControlText(row.ProgramPath, row.ControlClass, row.Signature));
-    if (!util::ContainsText(Memo1->Text(), row.Signature))
-        return;
-    if (Memo1->Line0().empty() && Running(row.ProgramPath))
-        return;
-    if (!BeginRestart(index, row, Memo1->Text()))
+    const std::string text = inspect::ReadControlText(row.ProgramPath, row.ControlClass, row.Signature);
+    // The scratch memo keeps the last text read, for the check on demand to show.
+    Memo1->Clear();
+    Memo1->Add(text);
+    // Whether the program runs changes only some decisions, and asking walks every process.
+    const bool ifRunning = RestartOnText(text, row.Signature, true);
+    const bool ifGone = RestartOnText(text, row.Signature, false);
+    const bool restart = ifRunning == ifGone ? ifRunning : RestartOnText(text, row.Signature, Running(row.ProgramPath));
+    if (!restart || !BeginRestart(index, row, text))
         return;
     // Raised before the restart, so the new count shows during its waits.
     List_InfoUsed->SetCaption(index, util::RaisedCount(List_InfoUsed->Caption(index)));

@@ -1,8 +1,14 @@
 // Stopping a watched program; the scan, the entry check and the relaunch are TForm_Main's.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace app {
+
+// Whether a row's program is restarted on the text read from the control of its class that
+// shows the signature: it must hold the signature (without regard to case), and a text whose
+// first line is empty means the program is still busy filling it in, unless it no longer runs.
+bool RestartOnText(std::string_view controlText, std::string_view signature, bool running) noexcept;
 
 // Each step of a stop is followed by this wait (Delay halves it: about 2.5 s).
 inline constexpr int kStopWaitMs = 5000;

@@ -33,9 +33,7 @@ bool HasAlert(std::string_view event)
 
 std::wstring TForm_Main::JournalFileName() const
 {
-    // The list file's name with ".log" for its ".ini".
-    const std::string list = ListFileName();
-    return vcl::Widen(list.substr(0, list.size() - 4)) + L".log";
+    return vcl::Widen(JournalFileOf(ListFileName()));
 }
 
 void TForm_Main::StartSupervision()
@@ -140,11 +138,8 @@ bool TForm_Main::WithinBudget(int index, const WatchEntry& row)
     return decision.Verdict == BudgetVerdict::Restart;
 }
 
-bool TForm_Main::BeginRestart(int index, const WatchEntry& row, std::string text)
+bool TForm_Main::BeginRestart(int index, const WatchEntry& row, const std::string& text)
 {
-    // The scratch buffer ends the text with the line break it adds.
-    if (text.ends_with("\r\n"))
-        text.resize(text.size() - 2);
     if (noteCheck_) {
         checkFound_ = true;
         checkText_ = text;

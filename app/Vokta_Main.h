@@ -143,7 +143,7 @@ private:
     // Whether the budget lets this restart go ahead; a wait that begins is journaled.
     bool WithinBudget(int index, const WatchEntry& row);
     // Called when the check found the signature; false when the restart is to wait.
-    bool BeginRestart(int index, const WatchEntry& row, std::string text);
+    bool BeginRestart(int index, const WatchEntry& row, const std::string& text);
     // Counts the scans in which the row's window did not answer, and restarts it after its N;
     // true when the check of the text is to be left out (the window would not answer it).
     bool RestartIfNotResponding(int index, const WatchEntry& row);

@@ -1,8 +1,10 @@
 #include "app/WatchList.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "util/Fields.h"
+#include "vcl/Strings.h"
 
 namespace app {
 
@@ -51,6 +53,38 @@ std::string CleanField(std::string_view text)
 
 bool FitsListValue(const WatchEntry& entry) { return FormatListValue(entry).size() <= kMaxListValue; }
 
+std::optional<WatchEntry> EntryToAdd(const std::string& controlClass, const std::string& signature,
+                                     const std::string& programPath, const std::string& runParams, bool enabled)
+{
+    if (controlClass.empty() || signature.empty() || programPath.empty())
+        return std::nullopt;
+    WatchEntry e{enabled, CleanField(controlClass), CleanField(signature), CleanField(programPath),
+                 CleanField(runParams)};
+    if (!FitsListValue(e))
+        return std::nullopt;
+    return e;
+}
+
+// Cleaned fields hold no tab, so the tabs between them keep the key unambiguous.
+std::wstring RowKey(const WatchEntry& entry)
+{
+    return vcl::Widen(entry.ProgramPath) + L'\t' + vcl::Widen(entry.ControlClass) + L'\t' + vcl::Widen(entry.Signature);
+}
+
+std::vector<WatchEntry> RowsToLoad(const std::vector<WatchEntry>& read, std::unordered_set<std::wstring>& present)
+{
+    std::vector<WatchEntry> taken;
+    for (const WatchEntry& r : read) {
+        std::optional<WatchEntry> e = EntryToAdd(r.ControlClass, r.Signature, r.ProgramPath, r.RunParams, r.Enabled);
+        if (!e || !present.insert(RowKey(*e)).second)
+            continue;
+        // The row's options, and whatever followed them, go back to the file as they came.
+        e->Tail = r.Tail;
+        taken.push_back(std::move(*e));
+    }
+    return taken;
+}
+
 std::string ListFileOf(std::string_view exePath)
 {
     const size_t slash = exePath.find_last_of("\\/");
@@ -58,6 +92,11 @@ std::string ListFileOf(std::string_view exePath)
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
         dot = exePath.size();
     return std::string(exePath.substr(0, dot)) + ".ini";
+}
+
+std::string JournalFileOf(std::string_view listFile)
+{
+    return std::string(listFile.substr(0, listFile.size() - std::min<size_t>(listFile.size(), 4))) + ".log";
 }
 
 namespace {

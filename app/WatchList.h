@@ -1,7 +1,10 @@
 // The watch list file's value layout and the row rules that need no window.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace app {
 
@@ -30,8 +33,24 @@ std::string CleanField(std::string_view text);
 // Whether the row's stored value fits what the profile functions read back whole.
 bool FitsListValue(const WatchEntry& entry);
 
+// The row the list takes for these fields, each cleaned, or nothing when it refuses them: a
+// class, signature or path that is empty, or a value that would come back cut from the file.
+std::optional<WatchEntry> EntryToAdd(const std::string& controlClass, const std::string& signature,
+                                     const std::string& programPath, const std::string& runParams, bool enabled);
+
+// Two rows are the same when their keys are equal: class, signature and path as the list holds
+// them (wide text, so equal here is equal to the list's own comparison).
+std::wstring RowKey(const WatchEntry& entry);
+
+// Of the rows read from the list file, those the list takes, in order and cleaned, each with the
+// tail it was read with: refused rows, and rows the same as one in present or as one before them,
+// are left out. present gains the keys of the rows taken.
+std::vector<WatchEntry> RowsToLoad(const std::vector<WatchEntry>& read, std::unordered_set<std::wstring>& present);
+
 // The list file of an exe: its full path with the extension replaced by ".ini".
 std::string ListFileOf(std::string_view exePath);
+// The journal beside a list file: the list's name with ".log" for its ".ini".
+std::string JournalFileOf(std::string_view listFile);
 
 // A save writes the new list into a file beside the list named after it, "<list>.vk<hex>.tmp",
 // and then puts that file in the list's place.

@@ -4,9 +4,9 @@
 
 #include <set>
 
-#include "common/TestSupport.h"
 #include "inspect/Func_ADD.h"
-#include "tests/inspect/OwnHandles.h"
+#include "tests/support/OwnHandles.h"
+#include "tests/support/TestSupport.h"
 
 namespace bench {
 
@@ -26,29 +26,15 @@ SYSTEMTIME SecondZeroNow()
 
 Programs::Programs(const std::string& name, std::size_t count)
 {
-    // The fixture is built among the test programs, a sibling of our folder.
-    const std::string built = testsupport::ExeFolder() + "..\\tests\\bin\\vkfixture.exe";
     for (std::size_t n = 0; n < count; ++n) {
-        paths_.push_back(dir_.File(name + std::to_string(n) + ".exe"));
-        copied_ = copied_ && ::CopyFileA(built.c_str(), paths_.back().c_str(), FALSE);
-    }
-}
-
-Programs::~Programs()
-{
-    running_.clear();
-    // Relaunches were not started by us; they end the same way.
-    for (const std::string& path : paths_)
-        inspect::FindOrKillProcess(path, inspect::ProcessMode::Kill);
-    for (const std::string& path : paths_) {
-        testsupport::WaitFor([&] { return !inspect::FindOrKillProcess(path, inspect::ProcessMode::Check); },
-                             std::chrono::seconds(10));
+        copies_.push_back(std::make_unique<vktest::CopiedProgram>(name + std::to_string(n) + ".exe"));
+        copied_ = copied_ && !copies_.back()->Path().empty();
     }
 }
 
 bool Programs::Start(std::size_t n, std::vector<std::string> options)
 {
-    running_.push_back(std::make_unique<vktest::Fixture>(std::move(options), paths_.at(n)));
+    running_.push_back(std::make_unique<vktest::Fixture>(std::move(options), Path(n)));
     return running_.back()->Ready();
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Process.h"
+#include "tests/support/Process.h"
 
 namespace bench {
 
@@ -20,29 +20,27 @@ double NowMs();
 // The local time now with its second set to 0: every tick handed this time scans.
 SYSTEMTIME SecondZeroNow();
 
-// Copies of the built fixture, "<name><n>.exe" in a folder of their own: each copy is a program
-// of its own to the watchdog. Whatever was started from them ends when the object goes.
+// Copies of the built fixture, "<name><n>.exe" each in a folder of its own: each copy is a
+// program of its own to the watchdog. Whatever runs from them ends when the object goes.
 class Programs {
 public:
     Programs(const std::string& name, std::size_t count);
-    ~Programs();
-    Programs(const Programs&) = delete;
-    Programs& operator=(const Programs&) = delete;
 
-    const std::string& Path(std::size_t n) const { return paths_.at(n); }
-    std::size_t Count() const noexcept { return paths_.size(); }
+    const std::string& Path(std::size_t n) const { return copies_.at(n)->Path(); }
+    std::size_t Count() const noexcept { return copies_.size(); }
     bool Copied() const noexcept { return copied_; }
 
     // Starts copy n with the fixture's options and waits until its windows are up; false when it
     // did not come up.
     bool Start(std::size_t n, std::vector<std::string> options);
     std::size_t Started() const noexcept { return running_.size(); }
-    // The folder the copies live in, for files of the programs' own.
+    // A folder for files of the programs' own.
     std::string File(const std::string& name) const { return dir_.File(name); }
 
 private:
     vktest::TempDir dir_;
-    std::vector<std::string> paths_;
+    std::vector<std::unique_ptr<vktest::CopiedProgram>> copies_;
+    // Ended before the copies end what else runs from them (relaunches).
     std::vector<std::unique_ptr<vktest::Fixture>> running_;
     bool copied_ = true;
 };

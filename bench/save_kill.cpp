@@ -22,8 +22,9 @@
 
 #include "BenchSupport.h"
 #include "app/WatchList.h"
-#include "common/Process.h"
-#include "common/TestSupport.h"
+#include "tests/support/Process.h"
+#include "tests/support/TestSupport.h"
+#include "util/Handle.h"
 
 namespace {
 
@@ -43,34 +44,30 @@ std::string OldList()
     return text;
 }
 
+// A copy of the real program in a folder of its own.
 class Copy {
 public:
-    Copy() : exe_(dir_.File("VoktaCheck.exe"))
-    {
-        ok_ = CopyFileA((testsupport::ExeFolder() + "..\\VoktaCheck.exe").c_str(), exe_.c_str(), FALSE) != 0;
-    }
-    bool Ok() const noexcept { return ok_; }
-    const std::string& Exe() const noexcept { return exe_; }
-    std::string List() const { return dir_.File("VoktaCheck.ini"); }
+    bool Ok() const noexcept { return !copy_.Path().empty(); }
+    const std::string& Exe() const noexcept { return copy_.Path(); }
+    std::string List() const { return app::ListFileOf(Exe()); }
     std::vector<std::string> Temps() const
     {
         std::vector<std::string> temps;
+        const std::string list = List();
+        const std::string listName = list.substr(list.find_last_of('\\') + 1);
         WIN32_FIND_DATAA found;
-        const HANDLE find = FindFirstFileA(dir_.File("*").c_str(), &found);
-        if (find == INVALID_HANDLE_VALUE)
+        const util::FindHandle find(FindFirstFileA(copy_.File("*").c_str(), &found));
+        if (!find)
             return temps;
         do {
-            if (app::IsListTempName("VoktaCheck.ini", found.cFileName))
-                temps.push_back(dir_.File(found.cFileName));
-        } while (FindNextFileA(find, &found));
-        FindClose(find);
+            if (app::IsListTempName(listName, found.cFileName))
+                temps.push_back(copy_.File(found.cFileName));
+        } while (FindNextFileA(find.get(), &found));
         return temps;
     }
 
 private:
-    vktest::TempDir dir_;
-    std::string exe_;
-    bool ok_ = false;
+    vktest::CopiedProgram copy_{"VoktaCheck.exe", vktest::ProgramPath()};
 };
 
 HWND MainWindowOf(DWORD pid)
@@ -84,13 +81,13 @@ bool StartShown(vktest::ChildProcess& program, const std::string& exe, HWND& mai
 {
     main = nullptr;
     return program.Start(exe, {}) &&
-           testsupport::WaitFor([&] { return (main = MainWindowOf(program.Id())) && IsWindowVisible(main); }, 30s);
+           vktest::WaitFor([&] { return (main = MainWindowOf(program.Id())) && IsWindowVisible(main); }, 30s);
 }
 
 // A whole close, start to exit, without a kill: its length, and the file it writes.
 bool Calibrate(const Copy& copy, const std::string& old, double& closeMs, std::string& written)
 {
-    testsupport::WriteFileBytes(copy.List(), old);
+    vktest::WriteFileBytes(copy.List(), old);
     vktest::ChildProcess program;
     HWND main = nullptr;
     if (!StartShown(program, copy.Exe(), main))
@@ -100,7 +97,7 @@ bool Calibrate(const Copy& copy, const std::string& old, double& closeMs, std::s
     if (!program.WaitExit(30s))
         return false;
     closeMs = bench::NowMs() - start;
-    written = testsupport::ReadFileBytes(copy.List());
+    written = vktest::ReadFileBytes(copy.List());
     return written != old;
 }
 
@@ -134,7 +131,7 @@ int main(int argc, char** argv)
     std::uniform_real_distribution<double> moment(0.0, closeMs * 1.5);
     int oldWhole = 0, newWhole = 0, torn = 0, killedRunning = 0, tempsLeft = 0, tempsAfterNextSave = 0;
     for (int t = 0; t < trials; ++t) {
-        testsupport::WriteFileBytes(copy.List(), old);
+        vktest::WriteFileBytes(copy.List(), old);
         vktest::ChildProcess program;
         HWND main = nullptr;
         if (!StartShown(program, copy.Exe(), main)) {
@@ -151,7 +148,7 @@ int main(int argc, char** argv)
         program.Terminate();
         program.WaitExit(30s);
 
-        const std::string now = testsupport::ReadFileBytes(copy.List());
+        const std::string now = vktest::ReadFileBytes(copy.List());
         if (now == old) {
             ++oldWhole;
         } else if (now == fresh) {

@@ -18,8 +18,9 @@
 
 #include "BenchSupport.h"
 #include "app/Vokta_Main.h"
-#include "common/TestSupport.h"
+#include "app/WatchList.h"
 #include "inspect/Func_ADD.h"
+#include "tests/support/TestSupport.h"
 #include "vcl/Forms.h"
 
 namespace {
@@ -32,11 +33,7 @@ constexpr int kQuietRows = 20;
 constexpr int kReportEvery = 1000;
 constexpr double kMemoryTolerance = 0.01;
 
-std::string ListFile()
-{
-    const std::string exe = vcl::Application->ExeName();
-    return exe.substr(0, exe.find_last_of('.')) + ".ini";
-}
+std::string ListFile() { return app::ListFileOf(vcl::Application->ExeName()); }
 
 std::string JoinQuoted(const std::vector<std::string>& args)
 {
@@ -120,7 +117,7 @@ int main(int argc, char** argv)
             const bool restart = scan % restartEvery == 0 && scan / restartEvery <= restarts;
             if (restart) {
                 // The relaunch of the last restart must be up before this scan can find it.
-                if (!testsupport::WaitFor([&] { return inspect::FindProgramWindow(restartedPath) != nullptr; }, 30s)) {
+                if (!vktest::WaitFor([&] { return inspect::FindProgramWindow(restartedPath) != nullptr; }, 30s)) {
                     std::fprintf(stderr, "soak: the restarted program did not come back\n");
                     result = 1;
                     break;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "common/Process.h"
-#include "common/TestSupport.h"
+#include "tests/support/Process.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ Program VoktaWithRows(const vktest::TempDir& dir, const std::string& built, int 
         std::snprintf(line, sizeof line, "Item%03d=1\tClass%d\tError %d\tC:\\Apps\\app%d.exe\t-n %d\r\n", n, n, n, n, n);
         list += line;
     }
-    testsupport::WriteFileBytes(dir.File("VoktaCheck.ini"), list);
+    vktest::WriteFileBytes(dir.File("VoktaCheck.ini"), list);
     return {exe, "VoktaForm"};
 }
 
@@ -96,7 +96,7 @@ Program VoktaWithRows(const vktest::TempDir& dir, const std::string& built, int 
 
 int main()
 {
-    const std::string built = testsupport::ExeFolder() + "..\\VoktaCheck.exe";
+    const std::string built = vktest::ExeFolder() + "..\\VoktaCheck.exe";
     char system[MAX_PATH];
     GetSystemDirectoryA(system, MAX_PATH);
     const Program notepad{std::string(system) + "\\notepad.exe", "Notepad"};

@@ -102,7 +102,7 @@ void ExpectLayoutAt(app::TForm_Main& form, UINT dpi)
     EXPECT_EQ(list.right, client.right);
 }
 
-using DpiTest = apptest::FormTest;
+using DpiTest = vktest::FreshFormTest;
 
 TEST_F(DpiTest, TheSystemRunsAtTheScaleThisSuiteWasGiven)
 {

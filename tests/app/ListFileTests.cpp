@@ -3,31 +3,33 @@
 #include <windows.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/ListFile.h"
 #include "app/WatchList.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/support/Dialogs.h"
 #include "util/Handle.h"
 #include "vcl/IniFiles.h"
 #include "vcl/Strings.h"
 
 namespace {
 
-using apptest::ListFile;
-using apptest::MakeForm;
+using vktest::SuiteListFile;
+using vktest::MakeForm;
 
 class ListFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(ListFile().c_str());
+        SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(SuiteListFile().c_str());
     }
     void TearDown() override { SetUp(); }
 
-    static void WriteFile(const std::string& text) { testsupport::WriteFileBytes(ListFile(), text); }
-    static std::string FileText() { return testsupport::ReadFileBytes(ListFile()); }
+    static void WriteFile(const std::string& text) { vktest::WriteFileBytes(SuiteListFile(), text); }
+    static std::string FileText() { return vktest::ReadFileBytes(SuiteListFile()); }
     // The value as it stands in the file: the profile functions would drop a trailing tab.
     static std::string Value(int n)
     {
@@ -112,6 +114,12 @@ TEST(ListValue, ListFileIsTheExeWithIniInsteadOfItsExtension)
     EXPECT_EQ(app::ListFileOf("D:\\Tools\\watch.old.exe"), "D:\\Tools\\watch.old.ini");
 }
 
+TEST(ListValue, JournalIsTheListWithLogInsteadOfIni)
+{
+    EXPECT_EQ(app::JournalFileOf("D:\\Tools\\watch.ini"), "D:\\Tools\\watch.log");
+    EXPECT_EQ(app::JournalFileOf(app::ListFileOf("D:\\v1.2\\watch")), "D:\\v1.2\\watch.log");
+}
+
 TEST(ListValue, OnlyThisListsOwnTempNamesAreTakenForStale)
 {
     EXPECT_EQ(app::ListTempName("C:\\T\\VoktaCheck.ini", 0x1A2B), "C:\\T\\VoktaCheck.ini.vk1A2B.tmp");
@@ -145,6 +153,79 @@ TEST(ListValue, CleanFieldKeepsFieldsApart)
     EXPECT_EQ(back.RunParams, "x  y");
 }
 
+// Which rows of the file the list takes, without a window: the load's own cases through the
+// form are LoadAppliesTheRowRules and LargeLoadComesOutAsAddingRowByRowDoes.
+TEST(ListValue, RowsToLoadDropRefusedAndRepeatedRows)
+{
+    const std::string longSignature(2040, 's');  // 2048 bytes in all: the file would give it back cut
+    const std::vector<app::WatchEntry> read = {
+        {true, "Static", "Error", "C:\\A\\a.exe", "-auto", "\t2"},
+        {false, "static", "ERROR", "C:\\A\\a.exe", ""},          // other case: a row of its own
+        {true, "Static", "Error", "C:\\A\\a.exe", "dup", "\t9"},  // same class, signature, path: dropped
+        {true, "Static", "Error", "c:\\a\\A.EXE", "case"},        // path in other case: kept
+        {true, "", "NoClass", "C:\\b.exe", ""},                  // empty class: dropped
+        {true, "Edit", "", "C:\\b.exe", ""},                     // empty signature: dropped
+        {true, "Edit", "NoPath", "", ""},                         // empty path: dropped
+        {true, "C", longSignature, "C:\\long.exe", ""},          // too long: dropped
+        {true, "Edit\ttab", "Sig", "C:\\t.exe", "p\r\nq"},        // cleaned
+        {true, "Edit tab", "Sig", "C:\\t.exe", ""},               // the same once cleaned: dropped
+        {true, "Kept", "Before", "C:\\present.exe", ""},          // already in the list: dropped
+    };
+    std::unordered_set<std::wstring> present = {app::RowKey({true, "Kept", "Before", "C:\\present.exe", ""})};
+
+    const std::vector<app::WatchEntry> taken = app::RowsToLoad(read, present);
+
+    std::vector<std::string> values;
+    for (const app::WatchEntry& e : taken)
+        values.push_back(app::FormatListValue(e));
+    EXPECT_EQ(values, (std::vector<std::string>{
+                          "1\tStatic\tError\tC:\\A\\a.exe\t-auto\t2",
+                          "0\tstatic\tERROR\tC:\\A\\a.exe\t",
+                          "1\tStatic\tError\tc:\\a\\A.EXE\tcase",
+                          "1\tEdit tab\tSig\tC:\\t.exe\tp  q",
+                      }));
+    EXPECT_EQ(present.size(), 5u) << "the keys of the rows taken join those present";
+}
+
+// A row's key is its class, signature and path, exact to the character, and nothing else.
+TEST(ListValue, RowKeyTellsRowsApartByClassSignatureAndPath)
+{
+    const app::WatchEntry row{true, "Static", "Error", "C:\\a.exe", "-x", "\t1"};
+    const struct {
+        app::WatchEntry other;
+        bool same;
+    } cases[] = {
+        {{false, "Static", "Error", "C:\\a.exe", "-y", ""}, true},
+        {{true, "static", "Error", "C:\\a.exe", "-x"}, false},
+        {{true, "Static", "error", "C:\\a.exe", "-x"}, false},
+        {{true, "Static", "Error", "C:\\A.exe", "-x"}, false},
+        {{true, "Static", "Error", "C:\\a.exe ", "-x"}, false},
+        // A field's end moved to the next field is another row.
+        {{true, "StaticE", "rror", "C:\\a.exe", "-x"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(app::FormatListValue(c.other));
+        EXPECT_EQ(app::RowKey(c.other) == app::RowKey(row), c.same);
+    }
+}
+
+TEST_F(ListFileTest, ReadListFileGivesTheValuesAsTheFileHoldsThem)
+{
+    WriteFile("[Other]\r\nItem001=no\r\n[Item]\r\n"
+              "Item001=1\tStatic\tError\tC:\\A\\a.exe\t-auto\r\n"
+              "Item002=1\tStatic\tError\tC:\\A\\a.exe\tdup\textra\r\n"
+              "Item003=1\t\tNoClass\tC:\\b.exe\t\r\n"
+              "Item005=1\tLate\tLate\tC:\\late.exe\t\r\n");  // after the missing Item004: not read
+    std::vector<std::string> values;
+    for (const app::WatchEntry& e : app::ReadListFile(SuiteListFile()))
+        values.push_back(app::FormatListValue(e));
+    EXPECT_EQ(values, (std::vector<std::string>{"1\tStatic\tError\tC:\\A\\a.exe\t-auto",
+                                                "1\tStatic\tError\tC:\\A\\a.exe\tdup\textra",
+                                                "1\t\tNoClass\tC:\\b.exe\t"}));
+    DeleteFileA(SuiteListFile().c_str());
+    EXPECT_TRUE(app::ReadListFile(SuiteListFile()).empty());
+}
+
 TEST_F(ListFileTest, FirstRunWithoutFileThenTwoRowsSaved)
 {
     auto form = MakeForm();
@@ -169,7 +250,7 @@ TEST_F(ListFileTest, EmptyFileOrNoSectionGivesEmptyList)
 
 TEST_F(ListFileTest, LoadAppliesTheRowRules)
 {
-    const std::string local = apptest::LocalText();
+    const std::string local = vktest::LocalText();
     WriteFile("[Item]\r\n"
               "Item001=1\tStatic\tError\tC:\\A\\a.exe\t-auto\r\n"
               "Item002=0\tstatic\tERROR\tC:\\A\\a.exe\t\r\n"           // other case: a row of its own
@@ -204,7 +285,7 @@ TEST_F(ListFileTest, LargeLoadComesOutAsAddingRowByRowDoes)
 {
     // Duplicates far apart, rows and values that differ only in case, local text: the load
     // decides on the values it read, and must agree with the list's and the boxes' own answers.
-    const std::string local = apptest::LocalText();
+    const std::string local = vktest::LocalText();
     std::string upper = local;
     CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
     const std::string classes[] = {"Static", "STATIC", "Edit " + local, "EDIT " + upper};
@@ -233,7 +314,7 @@ TEST_F(ListFileTest, LoadReadsEachValueAsTheProfileFunctionsGiveItKeyByKey)
 {
     // The load reads the section at once; whatever the file holds, the rows must be those that
     // reading key by key gives.
-    const std::string local = apptest::LocalText();
+    const std::string local = vktest::LocalText();
     const std::string files[] = {
         // Keys in other case and with blanks, a repeated key, a value holding "=", trailing blanks.
         "[Item]\r\n item001 = 1\tStatic\tError\tC:\\a.exe\t-x  \r\nITEM002=0\tEdit\t" + local +
@@ -250,11 +331,11 @@ TEST_F(ListFileTest, LoadReadsEachValueAsTheProfileFunctionsGiveItKeyByKey)
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(file.substr(0, 60));
-        DeleteFileA(ListFile().c_str());
+        DeleteFileA(SuiteListFile().c_str());
         auto expected = MakeForm();
         WriteFile(file);
         {
-            vcl::TIniFile ini(ListFile());
+            vcl::TIniFile ini(SuiteListFile());
             for (int n = 1;; ++n) {
                 const std::string value = ini.ReadString(app::kListSection, app::ListKey(n), "");
                 if (value.empty())
@@ -272,7 +353,7 @@ TEST_F(ListFileTest, LoadReadsEachValueAsTheProfileFunctionsGiveItKeyByKey)
 
 TEST_F(ListFileTest, SaveAndLoadGiveTheSameRows)
 {
-    const std::string local = apptest::LocalText();
+    const std::string local = vktest::LocalText();
     std::vector<std::string> saved;
     {
         auto form = MakeForm();
@@ -317,7 +398,7 @@ TEST_F(ListFileTest, ShrunkListLeavesNoStaleKeysAndKeepsOtherSections)
     EXPECT_EQ(Value(3), "1\tA\tS\tC:\\5.exe\t");
     EXPECT_EQ(Value(4), "<none>");
     char keep[16];
-    GetPrivateProfileStringA("Mine", "keep", "", keep, sizeof keep, ListFile().c_str());
+    GetPrivateProfileStringA("Mine", "keep", "", keep, sizeof keep, SuiteListFile().c_str());
     EXPECT_STREQ(keep, "yes");
 }
 
@@ -335,7 +416,7 @@ TEST_F(ListFileTest, EmptiedListLeavesNoRowsAndKeepsOtherSections)
     EXPECT_EQ(Value(1), "<none>");
     EXPECT_EQ(Value(2), "<none>");
     char keep[16];
-    GetPrivateProfileStringA("Mine", "keep", "", keep, sizeof keep, ListFile().c_str());
+    GetPrivateProfileStringA("Mine", "keep", "", keep, sizeof keep, SuiteListFile().c_str());
     EXPECT_STREQ(keep, "yes");
     auto form = MakeForm();
     EXPECT_EQ(form->List_InfoUsed->Count(), 0);
@@ -382,7 +463,7 @@ TEST_F(ListFileTest, FailedSaveKeepsTheOldFileAndSaysWhere)
     WriteFile(old);
     auto form = MakeForm();
     form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
-    SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
 
     std::string message;
     try {
@@ -390,11 +471,11 @@ TEST_F(ListFileTest, FailedSaveKeepsTheOldFileAndSaysWhere)
     } catch (const vcl::EIniFileException& e) {
         message = e.what();
     }
-    EXPECT_EQ(message, "Unable to write to " + ListFile());
+    EXPECT_EQ(message, "Unable to write to " + SuiteListFile());
     EXPECT_EQ(FileText(), old);
-    EXPECT_EQ(TempFilesOf(ListFile()), std::vector<std::string>{}) << "nothing of the attempt is left";
+    EXPECT_EQ(TempFilesOf(SuiteListFile()), std::vector<std::string>{}) << "nothing of the attempt is left";
 
-    SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
     form->LoadSaveList(true);
     EXPECT_EQ(Value(2), "1\tB\tT\tC:\\new.exe\t");
 }
@@ -412,7 +493,7 @@ TEST_F(ListFileTest, RefusedReplaceKeepsTheOldBytesAndNoTempFile)
     std::string message;
     {
         // Readers and writers are let in, but nobody may delete or replace the file.
-        const util::FileHandle holder(CreateFileA(ListFile().c_str(), GENERIC_READ,
+        const util::FileHandle holder(CreateFileA(SuiteListFile().c_str(), GENERIC_READ,
                                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(holder);
@@ -423,31 +504,31 @@ TEST_F(ListFileTest, RefusedReplaceKeepsTheOldBytesAndNoTempFile)
         }
         EXPECT_EQ(FileText(), old);
     }
-    EXPECT_EQ(message, "Unable to write to " + ListFile());
-    EXPECT_EQ(TempFilesOf(ListFile()), std::vector<std::string>{}) << "nothing of the attempt is left";
+    EXPECT_EQ(message, "Unable to write to " + SuiteListFile());
+    EXPECT_EQ(TempFilesOf(SuiteListFile()), std::vector<std::string>{}) << "nothing of the attempt is left";
     form->LoadSaveList(true);
     EXPECT_EQ(Value(2), "1\tB\tT\tC:\\new.exe\t");
 }
 
 TEST_F(ListFileTest, StaleTempFilesOfThisListGoAtTheNextSave)
 {
-    const std::string folder = ListFile().substr(0, ListFile().find_last_of('\\') + 1);
-    const std::vector<std::string> stale = {app::ListTempName(ListFile(), 0x1A2B), app::ListTempName(ListFile(), 7)};
+    const std::string folder = SuiteListFile().substr(0, SuiteListFile().find_last_of('\\') + 1);
+    const std::vector<std::string> stale = {app::ListTempName(SuiteListFile(), 0x1A2B), app::ListTempName(SuiteListFile(), 7)};
     // What a cut-short save leaves: a part of the new list.
     for (const std::string& name : stale)
-        testsupport::WriteFileBytes(name, "[Item]\r\nItem001=1\tA\tS\tC:\\half");
-    const std::vector<std::string> others = {folder + "Other.ini.vk12.tmp", ListFile() + ".vk12.tmp.bak",
+        vktest::WriteFileBytes(name, "[Item]\r\nItem001=1\tA\tS\tC:\\half");
+    const std::vector<std::string> others = {folder + "Other.ini.vk12.tmp", SuiteListFile() + ".vk12.tmp.bak",
                                              folder + "vkl12AB.tmp"};
     for (const std::string& name : others)
-        testsupport::WriteFileBytes(name, "not ours");
+        vktest::WriteFileBytes(name, "not ours");
 
     auto form = MakeForm();
     form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
     form->LoadSaveList(true);
 
-    EXPECT_EQ(TempFilesOf(ListFile()), std::vector<std::string>{});
+    EXPECT_EQ(TempFilesOf(SuiteListFile()), std::vector<std::string>{});
     for (const std::string& name : others) {
-        EXPECT_EQ(testsupport::ReadFileBytes(name), "not ours") << name;
+        EXPECT_EQ(vktest::ReadFileBytes(name), "not ours") << name;
         DeleteFileA(name.c_str());
     }
     EXPECT_EQ(Value(1), "1\tB\tT\tC:\\new.exe\t");
@@ -459,7 +540,7 @@ TEST_F(ListFileTest, StaleTempFilesOfThisListGoAtTheNextSave)
 TEST_F(ListFileTest, WrittenInPlaceWhenNoTempFileCanBeMade)
 {
     const std::string list = "C:\\" + std::string(246, 'l') + ".ini";
-    testsupport::WriteFileBytes(list, "[Mine]\r\nkeep=yes\r\n[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n"
+    vktest::WriteFileBytes(list, "[Mine]\r\nkeep=yes\r\n[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n"
                                       "Item002=1\tA\tS\tC:\\gone.exe\t\r\n");
     const std::string temp = app::ListTempName(list, 1);
     ASSERT_EQ(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE)
@@ -467,7 +548,7 @@ TEST_F(ListFileTest, WrittenInPlaceWhenNoTempFileCanBeMade)
 
     app::SaveListFile(list, {{true, "B", "T", "C:\\new.exe", "-p"}});
 
-    const std::string text = testsupport::ReadFileBytes(list);
+    const std::string text = vktest::ReadFileBytes(list);
     EXPECT_NE(text.find("[Mine]\r\nkeep=yes"), std::string::npos) << text;
     EXPECT_NE(text.find("Item001=1\tB\tT\tC:\\new.exe\t-p"), std::string::npos) << text;
     EXPECT_EQ(text.find("Item002"), std::string::npos) << text;
@@ -482,7 +563,7 @@ TEST_F(ListFileTest, WrittenInPlaceWhenNoTempFileCanBeMade)
         message = e.what();
     }
     EXPECT_EQ(message, "Unable to write to " + list);
-    EXPECT_EQ(testsupport::ReadFileBytes(list), text);
+    EXPECT_EQ(vktest::ReadFileBytes(list), text);
     SetFileAttributesA(list.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(list.c_str());
 }
@@ -499,19 +580,19 @@ TEST_F(ListFileTest, FailedSaveAtCloseAsksWhetherToCloseWithoutSaving)
         auto form = MakeForm();
         form->Show();
         form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
-        SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_READONLY);
+        SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
         std::vector<std::string> reports;
         vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };
         {
-            apptest::MessageBoxAnswer box(answer);
+            vktest::MessageBoxAnswer box(answer);
             SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
             ASSERT_TRUE(box.Answered()) << "no question came up";
-            EXPECT_NE(box.Text().find(vcl::Widen("Unable to write to " + ListFile())), std::wstring::npos)
+            EXPECT_NE(box.Text().find(vcl::Widen("Unable to write to " + SuiteListFile())), std::wstring::npos)
                 << vcl::Narrow(box.Text());
             EXPECT_EQ(box.DefaultButton(), IDNO);
         }
         EXPECT_EQ(FileText(), old);
-        SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
+        SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
         if (answer == IDYES) {
             EXPECT_FALSE(IsWindowVisible(form->Handle()));
             EXPECT_EQ(form->Tray_Main, nullptr);
@@ -555,7 +636,7 @@ TEST_F(ListFileTest, SessionEndSavesTheList)
 
     // A list that cannot be written keeps the session end quiet: nobody is there to answer.
     form->AddEntry(form->List_InfoUsed.get(), "C", "U", "C:\\third.exe", "", true);
-    SetFileAttributesA(ListFile().c_str(), FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
     std::vector<std::string> reports;
     vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };
     SendMessageW(form->Handle(), WM_ENDSESSION, TRUE, 0);

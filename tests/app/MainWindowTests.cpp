@@ -10,11 +10,11 @@
 
 namespace {
 
-class MainWindowTest : public apptest::FormTest {
+class MainWindowTest : public vktest::FreshFormTest {
 protected:
     void TickAt(WORD h, WORD m, WORD s, WORD ms)
     {
-        form->Clock = [=] { return testsupport::At(h, m, s, ms); };
+        form->Clock = [=] { return vktest::At(h, m, s, ms); };
         form->Time_MainTimer();
     }
 };
@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, TitleIsEmptyUntilTheFirstTickThenShowsClockAndMode)
 TEST_F(MainWindowTest, TheRealTimerRealignsAndWritesTheTitle)
 {
     form->Time_Main->SetEnabled(true);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !form->Caption().empty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(vktest::WaitFor([&] { return !form->Caption().empty(); }, std::chrono::seconds(5)));
     SYSTEMTIME now;
     GetLocalTime(&now);
     std::wstring title = form->Caption();

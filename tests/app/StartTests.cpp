@@ -11,8 +11,9 @@
 #include <string>
 
 #include "app/OneWatchdog.h"
-#include "common/Process.h"
-#include "common/TestSupport.h"
+#include "app/WatchList.h"
+#include "tests/support/Process.h"
+#include "tests/support/TestSupport.h"
 #include "vcl/Strings.h"
 
 namespace {
@@ -34,24 +35,25 @@ HWND MainWindowOf(DWORD pid)
 
 TEST(RealStart, ShowsTheListAndTheClockAndWritesTheListAtClose)
 {
-    vktest::TempDir dir;
-    const std::string exe = dir.File("VoktaCheck.exe");
-    ASSERT_TRUE(CopyFileA((testsupport::ExeFolder() + "..\\..\\VoktaCheck.exe").c_str(), exe.c_str(), FALSE));
+    const vktest::CopiedProgram copy("VoktaCheck.exe", vktest::ProgramPath());
+    const std::string& exe = copy.Path();
+    ASSERT_FALSE(exe.empty());
+    const std::string listFile = app::ListFileOf(exe);
     const std::string rows = "Item001=1\tStatic\tError\tC:\\Server\\server.exe\t-auto\r\n"
                              "Item002=0\tEdit\tTimeout\tD:\\Tools\\agent.exe\t\r\n";
-    testsupport::WriteFileBytes(dir.File("VoktaCheck.ini"), "[Item]\r\n" + rows);
+    vktest::WriteFileBytes(listFile, "[Item]\r\n" + rows);
 
     vktest::ChildProcess program;
     ASSERT_TRUE(program.Start(exe, {}));
     HWND main = nullptr;
-    ASSERT_TRUE(testsupport::WaitFor([&] { return (main = MainWindowOf(program.Id())) && IsWindowVisible(main); }));
+    ASSERT_TRUE(vktest::WaitFor([&] { return (main = MainWindowOf(program.Id())) && IsWindowVisible(main); }));
 
     // From the first tick on the title is the clock and the mode.
     const std::wregex clock(LR"(\d\d:\d\d:\d\d 监控状态)");
-    ASSERT_TRUE(testsupport::WaitFor([&] { return std::regex_match(Title(main), clock); }, std::chrono::seconds(5)))
+    ASSERT_TRUE(vktest::WaitFor([&] { return std::regex_match(Title(main), clock); }, std::chrono::seconds(5)))
         << vcl::Narrow(Title(main));
     std::wstring first = Title(main);
-    EXPECT_TRUE(testsupport::WaitFor([&] { return Title(main) != first; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(vktest::WaitFor([&] { return Title(main) != first; }, std::chrono::seconds(3)));
     EXPECT_TRUE(GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST);
 
     HWND list = FindWindowExW(main, nullptr, WC_LISTVIEWW, nullptr);
@@ -59,11 +61,11 @@ TEST(RealStart, ShowsTheListAndTheClockAndWritesTheListAtClose)
     EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
 
     // The list is written at close: drop the file to see it come back.
-    DeleteFileA(dir.File("VoktaCheck.ini").c_str());
+    DeleteFileA(listFile.c_str());
     PostMessageW(main, WM_CLOSE, 0, 0);
     ASSERT_TRUE(program.WaitExit(std::chrono::seconds(10)));
     EXPECT_EQ(program.ExitCode(), 0u);
-    std::string written = testsupport::ReadFileBytes(dir.File("VoktaCheck.ini"));
+    std::string written = vktest::ReadFileBytes(listFile);
     EXPECT_NE(written.find("[Item]"), std::string::npos);
     EXPECT_NE(written.find(rows.substr(0, rows.find("\r\n"))), std::string::npos) << written;
     EXPECT_NE(written.find("Item002=0\tEdit\tTimeout\tD:\\Tools\\agent.exe\t"), std::string::npos) << written;
@@ -73,17 +75,14 @@ TEST(RealStart, ShowsTheListAndTheClockAndWritesTheListAtClose)
 class Copy {
 public:
     explicit Copy(const std::string& list = "[Item]\r\nItem001=1\tStatic\tError\tC:\\Server\\server.exe\t\r\n")
-        : exe_(dir_.File("VoktaCheck.exe"))
     {
-        CopyFileA((testsupport::ExeFolder() + "..\\..\\VoktaCheck.exe").c_str(), exe_.c_str(), FALSE);
-        testsupport::WriteFileBytes(ListFile(), list);
+        vktest::WriteFileBytes(ListFile(), list);
     }
-    const std::string& Exe() const noexcept { return exe_; }
-    std::string ListFile() const { return dir_.File("VoktaCheck.ini"); }
+    const std::string& Exe() const noexcept { return copy_.Path(); }
+    std::string ListFile() const { return app::ListFileOf(Exe()); }
 
 private:
-    vktest::TempDir dir_;
-    std::string exe_;
+    vktest::CopiedProgram copy_{"VoktaCheck.exe", vktest::ProgramPath()};
 };
 
 // Starts exe and waits for its main window to show.
@@ -92,7 +91,7 @@ HWND StartShown(vktest::ChildProcess& program, const std::string& exe)
     HWND main = nullptr;
     if (!program.Start(exe, {}))
         return nullptr;
-    testsupport::WaitFor([&] { return (main = MainWindowOf(program.Id())) && IsWindowVisible(main); }, 20s);
+    vktest::WaitFor([&] { return (main = MainWindowOf(program.Id())) && IsWindowVisible(main); }, 20s);
     return main;
 }
 
@@ -135,8 +134,8 @@ TEST(OneWatchdog, SecondStartWakesTheFirstAndLeaves)
     ASSERT_NE(showMin, nullptr);
     SendMessageW(showMin, BM_CLICK, 0, 0);
     SendMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !IsWindowVisible(main); }));
-    const std::string before = testsupport::ReadFileBytes(copy.ListFile());
+    ASSERT_TRUE(vktest::WaitFor([&] { return !IsWindowVisible(main); }));
+    const std::string before = vktest::ReadFileBytes(copy.ListFile());
     const FILETIME written = LastWrite(copy.ListFile());
 
     std::string otherCase = copy.Exe();
@@ -146,11 +145,11 @@ TEST(OneWatchdog, SecondStartWakesTheFirstAndLeaves)
     ASSERT_TRUE(second.WaitExit(10s));
     EXPECT_EQ(second.ExitCode(), 0u);
 
-    EXPECT_TRUE(testsupport::WaitFor([&] { return IsWindowVisible(main) && GetForegroundWindow() == main; }))
+    EXPECT_TRUE(vktest::WaitFor([&] { return IsWindowVisible(main) && GetForegroundWindow() == main; }))
         << "the first copy did not come to the front";
     EXPECT_EQ(vktest::TopLevelWindowsOf(second.Id(), "VoktaForm").size(), 0u);
     EXPECT_TRUE(first.Running());
-    EXPECT_EQ(testsupport::ReadFileBytes(copy.ListFile()), before);
+    EXPECT_EQ(vktest::ReadFileBytes(copy.ListFile()), before);
     EXPECT_TRUE(SameTime(LastWrite(copy.ListFile()), written));
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(first.WaitExit(10s));
@@ -178,7 +177,7 @@ TEST(SessionEnd, TheRealProgramWritesItsListBeforeTheSessionEnds)
     HWND main = StartShown(program, copy.Exe());
     ASSERT_NE(main, nullptr);
     // Gone from the disk, the list can only come back from the program's own rows.
-    const std::string rows = testsupport::ReadFileBytes(copy.ListFile());
+    const std::string rows = vktest::ReadFileBytes(copy.ListFile());
     ASSERT_TRUE(DeleteFileA(copy.ListFile().c_str()));
 
     DWORD_PTR answer = 0;
@@ -186,7 +185,7 @@ TEST(SessionEnd, TheRealProgramWritesItsListBeforeTheSessionEnds)
     EXPECT_EQ(answer, TRUE);
     EXPECT_EQ(GetFileAttributesA(copy.ListFile().c_str()), INVALID_FILE_ATTRIBUTES);
     ASSERT_TRUE(SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer));
-    EXPECT_EQ(testsupport::ReadFileBytes(copy.ListFile()), rows);
+    EXPECT_EQ(vktest::ReadFileBytes(copy.ListFile()), rows);
     EXPECT_TRUE(program.Running()) << "ending the program is the system's part";
 }
 
@@ -211,7 +210,7 @@ TEST(OneWatchdog, SecondStartLeavesWithinSecondsWhenTheFirstHangs)
     vktest::ChildProcess first;
     HWND main = StartShown(first, copy.Exe());
     ASSERT_NE(main, nullptr);
-    const std::string before = testsupport::ReadFileBytes(copy.ListFile());
+    const std::string before = vktest::ReadFileBytes(copy.ListFile());
     SuspendThreads(first.Id(), true);
 
     vktest::ChildProcess second;
@@ -220,7 +219,7 @@ TEST(OneWatchdog, SecondStartLeavesWithinSecondsWhenTheFirstHangs)
     EXPECT_TRUE(second.WaitExit(15s));
     std::printf("the second start left after %lu ms\n", GetTickCount() - start);
     EXPECT_EQ(vktest::TopLevelWindowsOf(second.Id(), "VoktaForm").size(), 0u);
-    EXPECT_EQ(testsupport::ReadFileBytes(copy.ListFile()), before);
+    EXPECT_EQ(vktest::ReadFileBytes(copy.ListFile()), before);
 
     SuspendThreads(first.Id(), false);
     PostMessageW(main, WM_CLOSE, 0, 0);
@@ -275,13 +274,13 @@ TEST(PlantedLibrary, IsNotLoaded)
         Copy copy;
         const std::string folder = copy.Exe().substr(0, copy.Exe().find_last_of('\\') + 1);
         const std::string planted = folder + name + ".dll";
-        ASSERT_TRUE(CopyFileA((testsupport::ExeFolder() + "vkplant.dll").c_str(), planted.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA((vktest::ExeFolder() + "vkplant.dll").c_str(), planted.c_str(), FALSE));
         PreferNative preferNative("VoktaCheck.exe", name);
         vktest::ChildProcess program;
         HWND main = StartShown(program, copy.Exe());
         ASSERT_NE(main, nullptr) << "the program did not start";
 
-        EXPECT_EQ(testsupport::ReadFileBytes(planted + ".loaded"), "") << "the planted library was loaded";
+        EXPECT_EQ(vktest::ReadFileBytes(planted + ".loaded"), "") << "the planted library was loaded";
         PostMessageW(main, WM_CLOSE, 0, 0);
         EXPECT_TRUE(program.WaitExit(10s));
         DeleteFileA((planted + ".loaded").c_str());

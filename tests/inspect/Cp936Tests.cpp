@@ -22,24 +22,15 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(::GetACP(), 936u);
-        folder_ = dir_.File("\xBC\xE0\xBF\xD8\x81\x41");
-        ASSERT_TRUE(::CreateDirectoryA(folder_.c_str(), nullptr));
-        exe_ = folder_ + "\\\xBC\xE0\xBF\xD8.exe";
-        ASSERT_TRUE(::CopyFileA(FixturePath().c_str(), exe_.c_str(), FALSE));
+        exe_ = copy_.Path();
+        ASSERT_FALSE(exe_.empty());
         fixture_.emplace(std::vector<std::string>{"--window", "\\xBC\\xE0", "--child", "Static", "\\xBF\\xD8 ok"}, exe_);
         ASSERT_TRUE(fixture_->Ready());
     }
-    void TearDown() override
-    {
-        fixture_.reset();
-        ::DeleteFileA(exe_.c_str());
-        ::RemoveDirectoryA(folder_.c_str());
-    }
 
-    TempDir dir_;
-    std::string folder_;
+    CopiedProgram copy_{"\xBC\xE0\xBF\xD8\x81\x41\\\xBC\xE0\xBF\xD8.exe"};
     std::string exe_;
-    std::optional<Fixture> fixture_;
+    std::optional<Fixture> fixture_;  // ends before the copy goes
 };
 
 TEST_F(ChinesePath, IsFoundByItsBytes)

@@ -1,24 +1,17 @@
-// What the inspection suites share: copies of the fixture under chosen names, and a forced
-// platform family that is put back whatever the test does.
+// What the inspection suites share: a forced platform family that is put back whatever the test
+// does. Copies of the fixture: tests/support/Process.h.
 #pragma once
 #include <windows.h>
 
 #include <optional>
 #include <string>
 
-#include "common/Process.h"
-#include "common/TestSupport.h"
+#include "tests/support/Process.h"
+#include "tests/support/TestSupport.h"
 #include "inspect/Func_ADD.h"
 #include "util/Platform.h"
 
 namespace vktest {
-
-// Copies the built fixture to dir under fileName (any ending) and gives the copy's full path.
-inline std::string CopyFixture(const TempDir& dir, const std::string& fileName)
-{
-    const std::string copy = dir.File(fileName);
-    return ::CopyFileA(FixturePath().c_str(), copy.c_str(), FALSE) ? copy : std::string();
-}
 
 class ForcedFamily {
 public:

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/inspect/InspectSupport.h"
-#include "tests/inspect/OwnHandles.h"
+#include "tests/support/OwnHandles.h"
 #include "inspect/ScanCache.h"
 
 namespace {
@@ -57,7 +57,7 @@ public:
         ended.Process().WaitExit();
         ended.Process().Close();
         // Whoever else held the process (the system does, for a moment) must let go of it too.
-        gone_ = testsupport::WaitFor([&] {
+        gone_ = vktest::WaitFor([&] {
             return !util::KernelHandle(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, endedId_));
         });
     }

@@ -43,7 +43,7 @@ TEST(GetProcessPath, GivesUnknownForAProcessThatHasEnded)
     fixture.Process().Close();
 
     // The system may let go of an ended process a moment after its last handle.
-    EXPECT_TRUE(testsupport::WaitFor([&] { return inspect::GetProcessPathNT(id) == "unknown"; }));
+    EXPECT_TRUE(vktest::WaitFor([&] { return inspect::GetProcessPathNT(id) == "unknown"; }));
     EXPECT_EQ(inspect::GetProcessPathNT(id), "unknown");
     EXPECT_EQ(inspect::GetProcessPath9x(id), "unknown");
     EXPECT_EQ(inspect::GetProcessImagePath(id), "unknown");
@@ -54,24 +54,15 @@ class PathCase : public testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = dir_.File("Watch\xC4");  // "WatchÄ" in code page 1252
-        ASSERT_TRUE(::CreateDirectoryA(folder_.c_str(), nullptr));
-        exe_ = folder_ + "\\Server.exe";
-        ASSERT_TRUE(::CopyFileA(FixturePath().c_str(), exe_.c_str(), FALSE));
+        exe_ = copy_.Path();
+        ASSERT_FALSE(exe_.empty());
         fixture_.emplace(std::vector<std::string>{"--window", "Case", "--child", "Static", "case"}, exe_);
         ASSERT_TRUE(fixture_->Ready());
     }
-    void TearDown() override
-    {
-        fixture_.reset();  // ends the process before its file goes
-        ::DeleteFileA(exe_.c_str());
-        ::RemoveDirectoryA(folder_.c_str());
-    }
 
-    TempDir dir_;
-    std::string folder_;
+    CopiedProgram copy_{"Watch\xC4\\Server.exe"};  // "WatchÄ" in code page 1252
     std::string exe_;
-    std::optional<Fixture> fixture_;
+    std::optional<Fixture> fixture_;  // ends before the copy goes
 };
 
 TEST_F(PathCase, AsciiLettersFoldAndOthersMustMatchExactly)

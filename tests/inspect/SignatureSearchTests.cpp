@@ -25,7 +25,7 @@ long long MsSince(Clock::time_point start)
 HWND WaitForMessageBox(const Fixture& fixture)
 {
     HWND box = nullptr;
-    testsupport::WaitFor([&] {
+    vktest::WaitFor([&] {
         const std::vector<HWND> boxes = TopLevelWindowsOf(fixture.Id(), "#32770");
         box = boxes.empty() ? nullptr : boxes.front();
         return box != nullptr && ::IsWindowVisible(box);
@@ -36,7 +36,7 @@ HWND WaitForMessageBox(const Fixture& fixture)
 bool RaiseAndWait(const Fixture& fixture, HWND window)
 {
     ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    return testsupport::WaitFor([&] {
+    return vktest::WaitFor([&] {
         const std::vector<HWND> mine = TopLevelWindowsOf(fixture.Id());
         return !mine.empty() && mine.front() == window;
     });
@@ -165,7 +165,7 @@ TEST(SignatureSearch, TheStoredCaptionOfStaticAndButtonIsTheirLiveText)
     ASSERT_TRUE(::PostMessageA(low, WM_APP + 2, 0, 0));
     const HWND edit = ::FindWindowExA(low, nullptr, "Edit", nullptr);
     ASSERT_NE(edit, nullptr);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return inspect::ReadWindowText(edit) == afterText; }));
+    ASSERT_TRUE(vktest::WaitFor([&] { return inspect::ReadWindowText(edit) == afterText; }));
     for (const char* cls : captionClasses) {
         SCOPED_TRACE(cls);
         const HWND control = ::FindWindowExA(low, nullptr, cls, nullptr);

@@ -84,7 +84,7 @@ TEST(FindProgramWindow, FollowsTheZOrderAsItChanges)
 
     for (const HWND raise : {first, second, first}) {
         ::SetWindowPos(raise, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        ASSERT_TRUE(testsupport::WaitFor([&] {
+        ASSERT_TRUE(vktest::WaitFor([&] {
             const std::vector<HWND> order = fixture.TopWindows();
             return !order.empty() && order.front() == raise;
         }));
@@ -123,7 +123,7 @@ TEST(ReadControlText, ReadsTheFirstDirectChildOfTheClass)
     };
     for (const auto& l : lengths) {
         const std::string file = dir.File(std::string(l.className) + ".txt");
-        testsupport::WriteFileBytes(file, LongText(l.length));
+        vktest::WriteFileBytes(file, LongText(l.length));
         args.insert(args.end(), {"--child-file", l.className, file});
     }
     Fixture fixture(args);
@@ -162,8 +162,8 @@ TEST(SendProgramCommand, DeliversTheCommandToTheProgramWindow)
 
         inspect::SendProgramCommand(fixture.Exe(), c.command);
         // The message is sent, not posted: it has been handled when the call returns.
-        EXPECT_NE(testsupport::ReadFileBytes(log).find(std::to_string(fixture.Id()) + " " + c.logged), std::string::npos)
-            << testsupport::ReadFileBytes(log);
+        EXPECT_NE(vktest::ReadFileBytes(log).find(std::to_string(fixture.Id()) + " " + c.logged), std::string::npos)
+            << vktest::ReadFileBytes(log);
         if (c.command == SC_MINIMIZE) {
             EXPECT_TRUE(::IsIconic(window));
         } else if (c.ignoreClose) {
@@ -185,7 +185,7 @@ TEST(SendProgramCommand, SendsNothingWithoutAQualifyingWindow)
     ASSERT_TRUE(fixture.Ready());
     inspect::SendProgramCommand(fixture.Exe(), SC_CLOSE);
     inspect::SendProgramCommand("", SC_CLOSE);
-    EXPECT_EQ(testsupport::ReadFileBytes(log), "");
+    EXPECT_EQ(vktest::ReadFileBytes(log), "");
     EXPECT_TRUE(fixture.Process().Running());
 }
 
@@ -216,7 +216,7 @@ TEST(HungProgram, MessagesGiveUpWithinTheBound)
     EXPECT_TRUE(fixture.Process().Running());
 
     // Once the system takes the window for hung, the calls give up without waiting out the bound.
-    ASSERT_TRUE(testsupport::WaitFor([&] { return ::IsHungAppWindow(fixture.Window("Hung")) != FALSE; }, 15s));
+    ASSERT_TRUE(vktest::WaitFor([&] { return ::IsHungAppWindow(fixture.Window("Hung")) != FALSE; }, 15s));
     start = Clock::now();
     EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "");
     const long long laterReadMs = MsSince(start);
@@ -238,7 +238,7 @@ TEST(HungProgram, AHangRequestedLaterIsBoundedToo)
     ::PostMessageA(fixture.Window("Later"), WM_APP + 1, 0, 0);
     const auto start = Clock::now();
     // The first read may still be answered if it wins the race with the posted message.
-    testsupport::WaitFor([&] { return inspect::ReadControlText(fixture.Exe(), "Static").empty(); },
+    vktest::WaitFor([&] { return inspect::ReadControlText(fixture.Exe(), "Static").empty(); },
               std::chrono::milliseconds(9000));
     const auto again = Clock::now();
     EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "");
@@ -288,7 +288,7 @@ TEST_F(ScrProgram, UnknownMatchesNoWindow)
     EXPECT_EQ(inspect::FindProgramWindow("Unknown"), nullptr);
     EXPECT_EQ(inspect::ReadControlText("unknown", "Static"), "");
     inspect::SendProgramCommand("unknown", SC_CLOSE);
-    EXPECT_EQ(testsupport::ReadFileBytes(log_), "");
+    EXPECT_EQ(vktest::ReadFileBytes(log_), "");
     EXPECT_TRUE(::IsWindow(window_));
 }
 

@@ -6,10 +6,10 @@
 
 #include "TraySupport.h"
 #include "app/Vokta_Main.h"
-#include "common/TestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "vcl/Forms.h"
 
-using traytest::ShellLog;
+using vktest::ShellLog;
 
 namespace {
 
@@ -34,7 +34,7 @@ protected:
     {
         vcl::Application->Restore();
         form->SetVisible(true);
-        testsupport::WaitFor([] { return Shown() && IsWindowVisible(vcl::Application->Handle()); });
+        vktest::WaitFor([] { return Shown() && IsWindowVisible(vcl::Application->Handle()); });
     }
 
     static inline ShellLog* log = nullptr;
@@ -48,14 +48,14 @@ TEST_F(MainWindowTray, TheIconShowsFromTheStartWithTheApplicationsIconAndTitle)
     ASSERT_NE(form->Tray_Main, nullptr);
     EXPECT_TRUE(form->Tray_Main->Visible());
     ASSERT_EQ(log->Count(NIM_ADD), 1u);
-    const traytest::Sent* add = nullptr;
-    for (const traytest::Sent& s : log->All()) {
+    const vktest::Sent* add = nullptr;
+    for (const vktest::Sent& s : log->All()) {
         if (s.request == NIM_ADD)
             add = &s;
     }
     EXPECT_EQ(add->tip, vcl::Application->Title());
     EXPECT_NE(add->flags & NIF_TIP, 0u);
-    EXPECT_EQ(add->colour, traytest::IconColour(vcl::Application->Icon()));
+    EXPECT_EQ(add->colour, vktest::IconColour(vcl::Application->Icon()));
     EXPECT_EQ(log->Count(NIM_DELETE), 0u);
     EXPECT_FALSE(form->Tray_Main->MinimizeToTray) << "the run-minimized box is clear at start";
 }
@@ -66,17 +66,17 @@ TEST_F(MainWindowTray, TheRunMinimizedBoxDecidesWhetherMinimisingHidesToTheIcon)
     form->Check_showMin->SetChecked(true);
     EXPECT_TRUE(form->Tray_Main->MinimizeToTray);
     Minimize();
-    EXPECT_TRUE(testsupport::WaitFor([&] { return !IsWindowVisible(form->Handle()) && !IsWindowVisible(app); }))
+    EXPECT_TRUE(vktest::WaitFor([&] { return !IsWindowVisible(form->Handle()) && !IsWindowVisible(app); }))
         << "window and taskbar button are gone";
     EXPECT_TRUE(form->Tray_Main->Visible());
 
     SendMessageW(form->Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_LBUTTONDBLCLK);
-    EXPECT_TRUE(testsupport::WaitFor([&] { return Shown() && IsWindowVisible(app); }));
+    EXPECT_TRUE(vktest::WaitFor([&] { return Shown() && IsWindowVisible(app); }));
 
     form->Check_showMin->SetChecked(false);
     EXPECT_FALSE(form->Tray_Main->MinimizeToTray);
     Minimize();
-    EXPECT_TRUE(testsupport::WaitFor([&] { return IsIconic(app); }));
+    EXPECT_TRUE(vktest::WaitFor([&] { return IsIconic(app); }));
     EXPECT_TRUE(IsWindowVisible(app)) << "an ordinary minimise keeps the taskbar button";
     Restore();
 }

@@ -2,25 +2,25 @@
 #include <gtest/gtest.h>
 
 #include "TraySupport.h"
-#include "common/TestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tray/hTrayIcon.h"
 #include "vcl/Forms.h"
 
 using tray::ThTrayIcon;
-using traytest::ShellLog;
+using vktest::ShellLog;
 
 namespace {
 
 class MinimizeToTray : public ::testing::Test {
 protected:
-    void SetUp() override { traytest::ResetWindows(); }
+    void SetUp() override { vktest::ResetWindows(); }
     void TearDown() override
     {
         vcl::Application->ShowMainForm = true;
-        traytest::ResetWindows();
+        vktest::ResetWindows();
     }
 
-    vcl::TForm& form = traytest::MainForm();
+    vcl::TForm& form = vktest::MainForm();
     HWND app = vcl::Application->Handle();
 
     bool FormShown() const { return IsWindowVisible(form.Handle()) && !IsIconic(form.Handle()); }
@@ -32,12 +32,12 @@ protected:
 TEST_F(MinimizeToTray, MinimizingHidesFormAndTaskbarButtonOnlyWhenSwitchedOn)
 {
     for (bool toTray : {true, false}) {
-        traytest::ResetWindows();
+        vktest::ResetWindows();
         ShellLog log;
         ThTrayIcon icon(&form);
         icon.MinimizeToTray = toTray;
         Minimize();
-        EXPECT_TRUE(testsupport::WaitFor([&] { return !IsWindowVisible(form.Handle()); })) << toTray;
+        EXPECT_TRUE(vktest::WaitFor([&] { return !IsWindowVisible(form.Handle()); })) << toTray;
         if (toTray) {
             EXPECT_FALSE(IsWindowVisible(app)) << "the taskbar button goes with the application window";
             EXPECT_TRUE(icon.Visible());
@@ -54,18 +54,18 @@ TEST_F(MinimizeToTray, MinimizingHidesFormAndTaskbarButtonOnlyWhenSwitchedOn)
 TEST_F(MinimizeToTray, DoubleClickOnTheIconBringsTheHiddenFormBack)
 {
     for (UINT notice : {UINT(WM_LBUTTONDBLCLK), UINT(WM_RBUTTONDBLCLK), UINT(WM_MBUTTONDBLCLK)}) {
-        traytest::ResetWindows();
+        vktest::ResetWindows();
         ThTrayIcon icon(&form);
         icon.MinimizeToTray = true;
         int dblClicks = 0;
         icon.OnDblClick = [&] { ++dblClicks; };
         Minimize();
-        ASSERT_TRUE(testsupport::WaitFor([&] { return !IsWindowVisible(form.Handle()) && !IsWindowVisible(app); }));
+        ASSERT_TRUE(vktest::WaitFor([&] { return !IsWindowVisible(form.Handle()) && !IsWindowVisible(app); }));
 
         SendMessageW(icon.MessageWindow(), tray::kTrayCallbackMessage, 0, notice);
-        EXPECT_TRUE(testsupport::WaitFor([&] { return FormShown() && IsWindowVisible(app) && !IsIconic(app); }))
+        EXPECT_TRUE(vktest::WaitFor([&] { return FormShown() && IsWindowVisible(app) && !IsIconic(app); }))
             << notice;
-        EXPECT_TRUE(testsupport::WaitFor([&] {
+        EXPECT_TRUE(vktest::WaitFor([&] {
             HWND fg = GetForegroundWindow();
             return fg == app || fg == form.Handle();
         })) << "the program comes to the foreground";
@@ -83,7 +83,7 @@ TEST_F(MinimizeToTray, WithoutRestoreOnDoubleClickOnlyTheEventComes)
     ASSERT_FALSE(IsWindowVisible(form.Handle()));
     EXPECT_TRUE(icon.Visible()) << "hiding to the tray shows the icon";
     SendMessageW(icon.MessageWindow(), tray::kTrayCallbackMessage, 0, WM_LBUTTONDBLCLK);
-    testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(200));
+    vktest::WaitFor([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_FALSE(IsWindowVisible(form.Handle()));
     EXPECT_EQ(dblClicks, 1);
 }
@@ -103,7 +103,7 @@ TEST_F(MinimizeToTray, OwnerMinimiseWithAHandlerIsAnsweredAndGoesToTheTray)
     EXPECT_EQ(log.Count(NIM_ADD), 1u);
 
     // Switched off, the command goes on to the window as usual.
-    traytest::ResetWindows();
+    vktest::ResetWindows();
     icon.MinimizeToTray = false;
     EXPECT_EQ(Minimize(), 0);
     EXPECT_EQ(handled, 1);
@@ -148,7 +148,7 @@ TEST_F(MinimizeToTray, StartupDecidesWhetherTheMainFormShows)
         {false, 0, false},
     };
     for (const Case& c : cases) {
-        traytest::ResetWindows();
+        vktest::ResetWindows();
         vcl::Application->ShowMainForm = true;
         ShellLog log;
         ThTrayIcon icon(&form);

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "TraySupport.h"
-#include "common/TestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tray/hTrayIcon.h"
 #include "util/Platform.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 
 using tray::ThTrayIcon;
-using traytest::ShellLog;
+using vktest::ShellLog;
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(TrayIcon, RecordIdentifiesTheMessageWindowAndShowsTheApplicationIcon)
     icon.SetVisible(true);
     ASSERT_EQ(log.Count(NIM_ADD), 1u);
     EXPECT_EQ(log.All().size(), 1u) << "the first show adds, with no modify ahead of the add";
-    const traytest::Sent& add = log.Last();
+    const vktest::Sent& add = log.Last();
     EXPECT_TRUE(add.wide);
     EXPECT_EQ(add.cbSize, tray::kIconDataWSize);
     EXPECT_EQ(add.hwnd, icon.MessageWindow());
@@ -86,7 +86,7 @@ TEST(TrayIcon, RecordIdentifiesTheMessageWindowAndShowsTheApplicationIcon)
     EXPECT_EQ(add.callback, 0x401u);
     EXPECT_EQ(add.flags & (NIF_MESSAGE | NIF_ICON), UINT(NIF_MESSAGE | NIF_ICON));
     EXPECT_NE(add.icon, nullptr);
-    EXPECT_EQ(add.colour, traytest::IconColour(vcl::Application->Icon()));
+    EXPECT_EQ(add.colour, vktest::IconColour(vcl::Application->Icon()));
     EXPECT_EQ(add.timeout, 3000u);
     EXPECT_EQ(icon.BalloonTimeout(), 3000);
     EXPECT_EQ(icon.AnimateInterval(), 1000u);
@@ -223,7 +223,7 @@ TEST(TrayIcon, AnimationRunsThroughTheFramesAndWrapsAnIndexPastTheEnd)
     const COLORREF colours[3] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
     vcl::TImageList frames;
     for (COLORREF c : colours) {
-        util::IconHandle image(traytest::SolidIcon(c));
+        util::IconHandle image(vktest::SolidIcon(c));
         ASSERT_GE(frames.AddIcon(image.get()), 0);
     }
     ShellLog log;
@@ -239,13 +239,13 @@ TEST(TrayIcon, AnimationRunsThroughTheFramesAndWrapsAnIndexPastTheEnd)
     // The frames shown, one entry per change of image.
     auto shown = [&] {
         std::vector<COLORREF> seen;
-        for (const traytest::Sent& s : log.All()) {
+        for (const vktest::Sent& s : log.All()) {
             if (s.request == NIM_MODIFY && (seen.empty() || seen.back() != s.colour))
                 seen.push_back(s.colour);
         }
         return seen;
     };
-    ASSERT_TRUE(testsupport::WaitFor([&] { return shown().size() >= 4; }));
+    ASSERT_TRUE(vktest::WaitFor([&] { return shown().size() >= 4; }));
     const std::vector<COLORREF> seen = shown();
     const std::vector<COLORREF> first4(seen.begin(), seen.begin() + 4);
     EXPECT_EQ(first4, (std::vector<COLORREF>{colours[1], colours[2], colours[0], colours[1]}));
@@ -254,19 +254,19 @@ TEST(TrayIcon, AnimationRunsThroughTheFramesAndWrapsAnIndexPastTheEnd)
     icon.SetIconIndex(5);
     EXPECT_EQ(log.Last().icon, nullptr) << "an index outside the list shows no image";
     log.Clear();
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !shown().empty(); }));
+    ASSERT_TRUE(vktest::WaitFor([&] { return !shown().empty(); }));
     EXPECT_EQ(shown().front(), colours[0]);
 
     icon.SetAnimate(false);
-    EXPECT_EQ(traytest::IconColour(icon.Icon().Handle()), traytest::IconColour(icon.ShownIcon().Handle()))
+    EXPECT_EQ(vktest::IconColour(icon.Icon().Handle()), vktest::IconColour(icon.ShownIcon().Handle()))
         << "the frame on show becomes the icon when the animation stops";
 }
 
 TEST(TrayIcon, AnEmptyIconFallsBackToTheApplicationIconWhenTheListGoes)
 {
     vcl::TImageList frames;
-    util::IconHandle red(traytest::SolidIcon(RGB(255, 0, 0)));
-    util::IconHandle blue(traytest::SolidIcon(RGB(0, 0, 255)));
+    util::IconHandle red(vktest::SolidIcon(RGB(255, 0, 0)));
+    util::IconHandle blue(vktest::SolidIcon(RGB(0, 0, 255)));
     frames.AddIcon(red.get());
     frames.AddIcon(blue.get());
     ShellLog log;
@@ -276,10 +276,10 @@ TEST(TrayIcon, AnEmptyIconFallsBackToTheApplicationIconWhenTheListGoes)
     icon.SetIconIndex(1);
     EXPECT_EQ(log.Last().colour, RGB(0, 0, 255));
     icon.SetIcons(nullptr);
-    EXPECT_EQ(log.Last().colour, traytest::IconColour(vcl::Application->Icon()));
+    EXPECT_EQ(log.Last().colour, vktest::IconColour(vcl::Application->Icon()));
 
     vcl::TIcon green;
-    green.Adopt(traytest::SolidIcon(RGB(0, 255, 0)));
+    green.Adopt(vktest::SolidIcon(RGB(0, 255, 0)));
     icon.SetIcon(green);
     EXPECT_EQ(log.Last().colour, RGB(0, 255, 0));
     icon.SetIcons(&frames);
@@ -320,7 +320,7 @@ TEST(TrayIcon, MouseNoticesReportButtonKeysAndPointer)
     const char* buttonNames[] = {"left", "right", "middle"};
     ASSERT_TRUE(SetCursorPos(321, 234));
     POINT at{};
-    ASSERT_TRUE(testsupport::WaitFor([&] { return GetCursorPos(&at) && at.x == 321 && at.y == 234; }));
+    ASSERT_TRUE(vktest::WaitFor([&] { return GetCursorPos(&at) && at.x == 321 && at.y == 234; }));
 
     ThTrayIcon icon(nullptr);
     std::string got;
@@ -385,13 +385,13 @@ TEST(TrayIcon, TaskbarCreatedAddsTheIconAgainOnlyWhileVisible)
     ThTrayIcon icon(nullptr);
     // The shell's own way: a broadcast to every top-level window.
     SendNotifyMessageW(HWND_BROADCAST, TaskbarCreated(), 0, 0);
-    testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(200));
+    vktest::WaitFor([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(log.Count(NIM_ADD), 0u);
 
     icon.SetVisible(true);
     log.Clear();
     SendNotifyMessageW(HWND_BROADCAST, TaskbarCreated(), 0, 0);
-    EXPECT_TRUE(testsupport::WaitFor([&] { return log.Count(NIM_ADD) == 1; }));
+    EXPECT_TRUE(vktest::WaitFor([&] { return log.Count(NIM_ADD) == 1; }));
 }
 
 // Whether an elevated program hears the shell cannot be seen here (Wine has no integrity levels);
@@ -415,7 +415,7 @@ TEST(TrayIcon, EndOfSessionRemovesTheIconAndKeepsItWanted)
     EXPECT_EQ(log.Count(NIM_DELETE), 1u);
     EXPECT_TRUE(icon.Visible());
     SendNotifyMessageW(HWND_BROADCAST, TaskbarCreated(), 0, 0);
-    EXPECT_TRUE(testsupport::WaitFor([&] { return log.Count(NIM_ADD) == 1; }));
+    EXPECT_TRUE(vktest::WaitFor([&] { return log.Count(NIM_ADD) == 1; }));
 }
 
 TEST(TrayIcon, TheIconWindowOutlastsACloseSentToIt)
@@ -428,7 +428,7 @@ TEST(TrayIcon, TheIconWindowOutlastsACloseSentToIt)
     EXPECT_TRUE(IsWindow(window)) << "a close sent to every top-level window must not take the icon away";
     log.Clear();
     SendNotifyMessageW(HWND_BROADCAST, TaskbarCreated(), 0, 0);
-    EXPECT_TRUE(testsupport::WaitFor([&] { return log.Count(NIM_ADD) == 1; }));
+    EXPECT_TRUE(vktest::WaitFor([&] { return log.Count(NIM_ADD) == 1; }));
 }
 
 TEST(TrayIcon, OutsideTheNtFamilyEveryWriteGoesToTheAnsiRecord)
@@ -439,7 +439,7 @@ TEST(TrayIcon, OutsideTheNtFamilyEveryWriteGoesToTheAnsiRecord)
     ThTrayIcon icon(nullptr);
     icon.SetVisible(true);
     ASSERT_EQ(log.Count(NIM_ADD), 1u);
-    for (const traytest::Sent& s : log.All()) {
+    for (const vktest::Sent& s : log.All()) {
         EXPECT_FALSE(s.wide);
         EXPECT_EQ(s.cbSize, tray::kIconDataASize);
     }
@@ -467,7 +467,7 @@ TEST(TrayIcon, RightReleasePopsTheMenuUpForTheOwner)
     vcl::TPopupMenu menu;
     int chosen = 0;
     menu.Add(L"Restore", [&] { ++chosen; });
-    vcl::TForm& owner = traytest::MainForm();
+    vcl::TForm& owner = vktest::MainForm();
     ThTrayIcon icon(&owner);
     icon.SetPopupMenu(&menu);
 

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "common/TestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "vcl/Forms.h"
 #include "vcl/Strings.h"
 
-namespace traytest {
+namespace vktest {
 
 namespace {
 
@@ -155,7 +155,7 @@ void ResetWindows()
     if (form.WindowState() == vcl::TWindowState::wsMinimized)
         form.SetWindowState(vcl::TWindowState::wsNormal);
     form.SetVisible(true);
-    testsupport::WaitFor([&] { return IsWindowVisible(form.Handle()) && IsWindowVisible(vcl::Application->Handle()); });
+    vktest::WaitFor([&] { return IsWindowVisible(form.Handle()) && IsWindowVisible(vcl::Application->Handle()); });
 }
 
-}  // namespace traytest
+}  // namespace vktest

@@ -9,7 +9,7 @@
 #include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 
-namespace traytest {
+namespace vktest {
 
 // One request as it went to the shell, from whichever record was in use.
 struct Sent {
@@ -54,4 +54,4 @@ vcl::TForm& MainForm();
 // Shows the main form and the application window normally again, as a test found them.
 void ResetWindows();
 
-}  // namespace traytest
+}  // namespace vktest

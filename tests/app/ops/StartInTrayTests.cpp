@@ -7,29 +7,29 @@
 #include <cstdio>
 #include <string>
 
-#include "OpsSupport.h"
 #include "app/WatchList.h"
+#include "tests/app/ops/OpsSupport.h"
 
 namespace {
 
-using namespace opstest;
-using enginetest::WatchedProgram;
+using namespace vktest;
 
 TEST(StartInTray, TheTraySwitchStartsHiddenAndTheJournalTellsTheWholeRun)
 {
-    vktest::TempDir dir;
-    const std::string exe = dir.File("VoktaCheck.exe");
-    ASSERT_TRUE(CopyFileA((testsupport::ExeFolder() + "..\\..\\VoktaCheck.exe").c_str(), exe.c_str(), FALSE));
+    const CopiedProgram copy("VoktaCheck.exe", ProgramPath());
+    const std::string& exe = copy.Path();
+    ASSERT_FALSE(exe.empty());
+    const std::string list = app::ListFileOf(exe);
     WatchedProgram program;
     vktest::ChildProcess& first = program.Start("Runtime Error 217");
     const std::string row = app::FormatListValue({true, "Static", "error", program.Path(), program.RelaunchParams("calm")});
-    testsupport::WriteFileBytes(dir.File("VoktaCheck.ini"), "[Item]\r\nItem001=" + row + "\r\n");
+    vktest::WriteFileBytes(list, "[Item]\r\nItem001=" + row + "\r\n");
 
     vktest::ChildProcess watchdog;
     ASSERT_TRUE(watchdog.Start(exe, {"/tray"}));
-    const std::string journal = dir.File("VoktaCheck.log");
-    ASSERT_TRUE(testsupport::WaitFor(
-        [&] { return testsupport::ReadFileBytes(journal).find("\tstarted\t") != std::string::npos; }, 20s));
+    const std::string journal = app::JournalFileOf(list);
+    ASSERT_TRUE(vktest::WaitFor(
+        [&] { return vktest::ReadFileBytes(journal).find("\tstarted\t") != std::string::npos; }, 20s));
     const auto windows = vktest::TopLevelWindowsOf(watchdog.Id(), "VoktaForm");
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_FALSE(IsWindowVisible(windows[0])) << "the /tray start showed the window";
@@ -37,15 +37,15 @@ TEST(StartInTray, TheTraySwitchStartsHiddenAndTheJournalTellsTheWholeRun)
                 !IsWindowVisible(vktest::TopLevelWindowsOf(watchdog.Id(), "VoktaApplication")[0]))
         << "the taskbar button shows";
 
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !program.Relaunches().empty(); }, 80s)) << "no restart within a minute";
-    ASSERT_TRUE(testsupport::WaitFor(
-        [&] { return testsupport::ReadFileBytes(journal).find("\tlaunched\t") != std::string::npos; }, 10s));
+    ASSERT_TRUE(vktest::WaitFor([&] { return !program.Relaunches().empty(); }, 80s)) << "no restart within a minute";
+    ASSERT_TRUE(vktest::WaitFor(
+        [&] { return vktest::ReadFileBytes(journal).find("\tlaunched\t") != std::string::npos; }, 10s));
     EXPECT_FALSE(first.Running());
     EXPECT_FALSE(IsWindowVisible(windows[0])) << "the restart showed the window";
     PostMessageW(windows[0], WM_CLOSE, 0, 0);
     ASSERT_TRUE(watchdog.WaitExit(20s));
 
-    const std::string text = testsupport::ReadFileBytes(journal);
+    const std::string text = vktest::ReadFileBytes(journal);
     std::printf("journal of the run:\n%s", text.c_str());
     const std::vector<JournalEntry> entries = ParseJournal(text);
     std::vector<std::string> events;

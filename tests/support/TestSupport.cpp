@@ -1,11 +1,12 @@
-#include "common/TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <fstream>
 #include <iterator>
 
+#include "app/WatchList.h"
 #include "vcl/Forms.h"
 
-namespace testsupport {
+namespace vktest {
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline)
 {
@@ -35,29 +36,6 @@ std::int64_t ExpectedWaitMs(int milliseconds)
     return static_cast<std::int64_t>(milliseconds * perPass / (1.0 + perPass));
 }
 
-namespace {
-
-BOOL CALLBACK TakeOwnDialog(HWND window, LPARAM found)
-{
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char cls[64] = {};
-    GetClassNameA(window, cls, sizeof cls);
-    if (pid != GetCurrentProcessId() || !IsWindowVisible(window) || std::string(cls) != "#32770")
-        return TRUE;
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-}
-
-}  // namespace
-
-HWND FindOwnDialog()
-{
-    HWND found = nullptr;
-    EnumWindows(TakeOwnDialog, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 std::string ExeFolder()
 {
     char path[MAX_PATH]{};
@@ -65,6 +43,8 @@ std::string ExeFolder()
     std::string p(path);
     return p.substr(0, p.find_last_of("\\/") + 1);
 }
+
+std::string SuiteListFile() { return app::ListFileOf(vcl::Application->ExeName()); }
 
 std::string ReadFileBytes(const std::string& path)
 {
@@ -79,4 +59,4 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes)
     return static_cast<bool>(out);
 }
 
-}  // namespace testsupport
+}  // namespace vktest

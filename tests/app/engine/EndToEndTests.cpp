@@ -8,14 +8,12 @@
 #include <cstdio>
 #include <string>
 
-#include "EngineSupport.h"
 #include "app/WatchList.h"
+#include "tests/app/engine/EngineSupport.h"
 
 namespace {
 
-using namespace enginetest;
-
-std::string BuiltProgram() { return testsupport::ExeFolder() + "..\\..\\VoktaCheck.exe"; }
+using namespace vktest;
 
 // Milliseconds past the minute of the local time a process was created.
 int MsPastMinute(std::int64_t utcMs)
@@ -33,12 +31,11 @@ int MsPastMinute(std::int64_t utcMs)
 class RealWatchdog {
 public:
     explicit RealWatchdog(bool ignoreClose)
-        : exe_(dir_.File("VoktaCheck.exe")), ini_(dir_.File("VoktaCheck.ini"))
+        : ini_(app::ListFileOf(copy_.Path()))
     {
-        CopyFileA(BuiltProgram().c_str(), exe_.c_str(), FALSE);
         first_ = &program_.Start("Runtime Error 217", ignoreClose);
         row_ = app::FormatListValue({true, "Static", "error", program_.Path(), program_.RelaunchParams("calm")});
-        testsupport::WriteFileBytes(ini_, "[Item]\r\nItem001=" + row_ + "\r\n");
+        vktest::WriteFileBytes(ini_, "[Item]\r\nItem001=" + row_ + "\r\n");
         // An old write time, so that the save at close shows however coarse the file times are.
         util::KernelHandle file(CreateFileA(ini_.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         SYSTEMTIME old{2001, 1, 1, 1, 0, 0, 0, 0};
@@ -47,7 +44,7 @@ public:
         SetFileTime(file.get(), nullptr, nullptr, &ft);
         file.reset();
         writtenAtStart_ = WriteTime();
-        app_.Start(exe_, {});
+        app_.Start(copy_.Path(), {});
     }
     ~RealWatchdog() { app_.Terminate(); }
 
@@ -79,8 +76,8 @@ private:
         return GetFileAttributesExA(ini_.c_str(), GetFileExInfoStandard, &data) ? FileTimeMs(data.ftLastWriteTime) : -1;
     }
 
-    vktest::TempDir dir_;
-    std::string exe_, ini_, row_;
+    CopiedProgram copy_{"VoktaCheck.exe", ProgramPath()};
+    std::string ini_, row_;
     WatchedProgram program_;
     vktest::ChildProcess* first_ = nullptr;
     vktest::ChildProcess app_;
@@ -92,22 +89,22 @@ TEST(EndToEnd, RestartsAtSecondZeroAndKeepsTheListAcrossAClose)
     // Both wait for the same second 0: one closes after its restart, one while its restart waits.
     RealWatchdog after(false), during(true);
     ASSERT_TRUE(after.First().Running() && during.First().Running());
-    ASSERT_TRUE(testsupport::WaitFor([&] { return after.HasWindow() && during.HasWindow(); }, 20s));
+    ASSERT_TRUE(vktest::WaitFor([&] { return after.HasWindow() && during.HasWindow(); }, 20s));
 
-    ASSERT_TRUE(testsupport::WaitFor([&] { return CommandCount(during.Program().CommandLog(), "F060") > 0; }, 80s))
+    ASSERT_TRUE(vktest::WaitFor([&] { return CommandCount(during.Program().CommandLog(), "F060") > 0; }, 80s))
         << "no close request within a minute";
     const std::int64_t closeRequest = NowMs();
     during.Close();
     during.Close();
-    ASSERT_TRUE(testsupport::WaitFor([&] { return during.Saved(); }, 10s)) << "the close did not save at once";
+    ASSERT_TRUE(vktest::WaitFor([&] { return during.Saved(); }, 10s)) << "the close did not save at once";
     EXPECT_TRUE(during.App().Running()) << "the program ended while its restart was waiting";
     EXPECT_EQ(during.Program().Running(), 1) << "launched before the waits were over";
 
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !after.Program().Relaunches().empty(); }, 20s));
+    ASSERT_TRUE(vktest::WaitFor([&] { return !after.Program().Relaunches().empty(); }, 20s));
     EXPECT_FALSE(after.First().Running());
     after.Close();
 
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !during.Program().Relaunches().empty(); }, 20s));
+    ASSERT_TRUE(vktest::WaitFor([&] { return !during.Program().Relaunches().empty(); }, 20s));
     ASSERT_TRUE(during.App().WaitExit(20s));
     ASSERT_TRUE(after.App().WaitExit(20s));
     EXPECT_EQ(during.App().ExitCode(), 0u);

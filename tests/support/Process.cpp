@@ -1,13 +1,49 @@
-#include "common/Process.h"
+#include "tests/support/Process.h"
 
-#include "common/TestSupport.h"
+#include <tlhelp32.h>
+
+#include "inspect/Func_ADD.h"
+#include "tests/support/TestSupport.h"
 
 namespace vktest {
 
-std::string FixturePath(const std::string& name)
+namespace {
+
+// The first of the places a built program may be, from the folder of the suites (tests/bin) or
+// of the benchmarks (bench), both in the build folder.
+std::string BuiltPath(const std::vector<std::string>& places, const std::string& name)
 {
-    return testsupport::ExeFolder() + name + ".exe";
+    for (const std::string& place : places) {
+        const std::string path = ExeFolder() + place + name + ".exe";
+        if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return path;
+    }
+    return ExeFolder() + places.front() + name + ".exe";
 }
+
+void RemoveTree(const std::string& folder)
+{
+    WIN32_FIND_DATAA found;
+    const util::FindHandle search(::FindFirstFileA((folder + "*").c_str(), &found));
+    if (search) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(folder + name + "\\");
+            else
+                ::DeleteFileA((folder + name).c_str());
+        } while (::FindNextFileA(search.get(), &found));
+    }
+    ::RemoveDirectoryA(folder.c_str());
+}
+
+}  // namespace
+
+std::string FixturePath(const std::string& name) { return BuiltPath({"", "..\\tests\\bin\\"}, name); }
+
+std::string ProgramPath() { return BuiltPath({"..\\..\\", "..\\"}, "VoktaCheck"); }
 
 TempDir::TempDir()
 {
@@ -22,18 +58,7 @@ TempDir::TempDir()
     path_ += '\\';
 }
 
-TempDir::~TempDir()
-{
-    WIN32_FIND_DATAA found;
-    const HANDLE search = ::FindFirstFileA((path_ + "*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            ::DeleteFileA((path_ + found.cFileName).c_str());
-        } while (::FindNextFileA(search, &found));
-        ::FindClose(search);
-    }
-    ::RemoveDirectoryA(path_.c_str());
-}
+TempDir::~TempDir() { RemoveTree(path_); }
 
 std::string QuoteArg(const std::string& arg)
 {
@@ -110,9 +135,9 @@ Fixture::Fixture(std::vector<std::string> args, std::string exe) : exe_(std::mov
     if (!process_.Start(exe_, args))
         return;
     const std::string readyLine = "ready " + std::to_string(process_.Id());
-    ready_ = testsupport::WaitFor(
+    ready_ = WaitFor(
                  [&] {
-                     return testsupport::ReadFileBytes(info_).find(readyLine) != std::string::npos ||
+                     return ReadFileBytes(info_).find(readyLine) != std::string::npos ||
                             !process_.Running();
                  },
                  20s) &&
@@ -138,6 +163,41 @@ HWND Fixture::Window(const std::string& title) const
 {
     const std::vector<HWND> all = Windows(title);
     return all.empty() ? nullptr : all.front();
+}
+
+std::string CopyFixture(const TempDir& dir, const std::string& fileName, const std::string& builtPath)
+{
+    const std::string copy = dir.File(fileName);
+    for (size_t slash = fileName.find('\\'); slash != std::string::npos; slash = fileName.find('\\', slash + 1))
+        ::CreateDirectoryA(dir.File(fileName.substr(0, slash)).c_str(), nullptr);
+    return ::CopyFileA(builtPath.c_str(), copy.c_str(), FALSE) ? copy : std::string();
+}
+
+CopiedProgram::CopiedProgram(const std::string& fileName, const std::string& builtPath)
+    : path_(CopyFixture(dir_, fileName, builtPath))
+{
+}
+
+CopiedProgram::~CopiedProgram()
+{
+    if (path_.empty())
+        return;
+    inspect::FindOrKillProcess(path_, inspect::ProcessMode::Kill);
+    // Its folder goes next, and an ended process may hold its file a moment longer.
+    WaitFor([&] { return !inspect::FindOrKillProcess(path_, inspect::ProcessMode::Check); }, 10s);
+}
+
+int CopiedProgram::Running() const
+{
+    int n = 0;
+    const util::SnapshotHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32First(snapshot.get(), &entry); more; more = ::Process32Next(snapshot.get(), &entry)) {
+        if (inspect::SamePath(inspect::GetProcessPath(entry.th32ProcessID), path_))
+            ++n;
+    }
+    return n;
 }
 
 std::vector<HWND> TopLevelWindowsOf(DWORD processId, const char* className)

@@ -1,5 +1,5 @@
-// The decisions of the entry check that need no window: containment without regard to case on
-// character boundaries, and the restart counter.
+// The text rules the check uses: containment without regard to case on character boundaries, the
+// first line, and the restart counter.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -83,14 +83,25 @@ TEST(RaisedCount, ReadsTheCaptionAsADecimalNumber)
     }
 }
 
-// The scratch buffer's first line, as the check and detect mode both take it.
-TEST(FirstLine, EndsOnlyAtCrLf)
+// The first line of a text read from a control, as the check and detect mode both take it.
+TEST(FirstLine, OnlyCrLfEndsTheLine)
 {
-    EXPECT_EQ(util::FirstLine("one\r\ntwo"), "one");
-    EXPECT_EQ(util::FirstLine("\r\nError"), "");
-    EXPECT_EQ(util::FirstLine("one\ntwo\r\n"), "one\ntwo");
-    EXPECT_EQ(util::FirstLine("one\rtwo\r\n"), "one\rtwo");
-    EXPECT_EQ(util::FirstLine("no break"), "no break");
+    const struct {
+        const char* text;
+        const char* first;
+    } cases[] = {
+        {"one\r\ntwo", "one"},
+        {"\r\nError", ""},
+        {"\r\nsecond", ""},
+        {"one\ntwo\r\n", "one\ntwo"},
+        {"one\rtwo\r\n", "one\rtwo"},
+        {"lone\rcr\r\nx", "lone\rcr"},
+        {"lone\nlf", "lone\nlf"},
+        {"", ""},
+        {"no break", "no break"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(util::FirstLine(c.text), c.first) << c.text;
 }
 
 }  // namespace

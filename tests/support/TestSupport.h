@@ -1,4 +1,4 @@
-// Small helpers shared by the suites.
+// Small helpers shared by the suites and the benchmarks.
 #pragma once
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-namespace testsupport {
+namespace vktest {
 
 // Dispatches messages until the condition holds or the deadline passes; true when it held.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = std::chrono::seconds(10));
@@ -19,7 +19,7 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds d
 // product to the wait it should have instead of the one it has.
 std::int64_t ExpectedWaitMs(int milliseconds);
 
-// A local time of day to hand to the main window's clock.
+// A local time of day to hand to the main window's clock, on one fixed day.
 inline SYSTEMTIME At(WORD hour, WORD minute, WORD second, WORD ms = 0)
 {
     SYSTEMTIME t{};
@@ -33,14 +33,14 @@ inline SYSTEMTIME At(WORD hour, WORD minute, WORD second, WORD ms = 0)
     return t;
 }
 
-// A visible dialog (a message box, the file dialog) of this process, or null.
-HWND FindOwnDialog();
-
 // The folder of the running test program, with a trailing backslash.
 std::string ExeFolder();
+
+// The list file of the main window made in this test program: named after the program.
+std::string SuiteListFile();
 
 // Whole file contents (bytes), or empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 
-}  // namespace testsupport
+}  // namespace vktest

@@ -7,74 +7,62 @@
 #include <cstdio>
 #include <string>
 
-#include "EngineSupport.h"
 #include "app/Launch.h"
 #include "app/Monitor.h"
+#include "inspect/Func_ADD.h"
+#include "tests/app/engine/EngineSupport.h"
 
 namespace {
 
-using namespace enginetest;
+using namespace vktest;
 
 // The restart waits five seconds after the close request, and five more after a kill. How long
 // such a wait lasts on this machine is measured under the same load as the restart beside it.
 constexpr int kStopWait = 5000;
 
-// The first wait begins when the close request has been answered, and a program that honours
-// it has then left (its window goes as it answers).
-TEST(Restart, ProgramThatClosesIsLaunchedAfterOneWaitAndNeverKilled)
+// Each step of the stop is followed by one wait: a program that honours the close request is
+// launched one wait after it left (its window goes as it answers), one that ignores it is killed
+// after the first wait and launched after a second.
+TEST(Restart, EachStepOfTheStopIsFollowedByOneWait)
 {
-    WatchedProgram program;
-    vktest::ChildProcess& first = program.Start("Error");
-    Watchdog dog;
-    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
-    const std::int64_t oneWait = testsupport::ExpectedWaitMs(kStopWait);
+    const struct {
+        const char* name;
+        bool ignoresClose;
+    } cases[] = {{"closes when asked", false}, {"ignores close", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchedProgram program;
+        ChildProcess& first = program.Start("Error", c.ignoresClose);
+        Watchdog dog;
+        dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+        const std::int64_t oneWait = ExpectedWaitMs(kStopWait);
 
-    const std::int64_t start = NowMs();
-    dog.TickAt(At(12, 0, 0));
+        const std::int64_t start = NowMs();
+        dog.TickAt(At(12, 0, 0));
 
-    ASSERT_TRUE(program.WaitRelaunches(1));
-    const ProcessTimes old = TimesOf(first.Handle());
-    const ProcessTimes relaunch = TimesOf(program.Relaunches()[0].pid);
-    ASSERT_NE(old.exited, 0);
-    std::printf("closes when asked: one wait here lasts %lld ms; the program left %lld ms after the scan began "
-                "and was launched %lld ms after it left\n",
-                static_cast<long long>(oneWait), static_cast<long long>(old.exited - start),
-                static_cast<long long>(relaunch.created - old.exited));
-    EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 1);
-    EXPECT_GE(relaunch.created - old.exited, oneWait * 3 / 4 - 300) << "no wait after the close, or a short one";
-    EXPECT_LT(relaunch.created - old.exited, oneWait * 7 / 5 + 500) << "a second wait ran, or a long one";
-}
-
-TEST(Restart, ProgramThatIgnoresCloseIsKilledAfterOneWaitAndLaunchedAfterTwo)
-{
-    WatchedProgram program;
-    vktest::ChildProcess& first = program.Start("Error", true);
-    Watchdog dog;
-    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
-    const std::int64_t oneWait = testsupport::ExpectedWaitMs(kStopWait);
-
-    const std::int64_t start = NowMs();
-    dog.TickAt(At(12, 0, 0));
-
-    ASSERT_TRUE(program.WaitRelaunches(1));
-    const ProcessTimes old = TimesOf(first.Handle());
-    const ProcessTimes relaunch = TimesOf(program.Relaunches()[0].pid);
-    ASSERT_NE(old.exited, 0);
-    std::printf("ignores close: killed %lld ms after the scan began, launched %lld ms after the kill (%lld ms in all)\n",
-                static_cast<long long>(old.exited - start), static_cast<long long>(relaunch.created - old.exited),
-                static_cast<long long>(relaunch.created - start));
-    EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 1);
-    EXPECT_GE(old.exited - start, oneWait * 3 / 4) << "killed before the first wait was over";
-    EXPECT_LT(old.exited - start, oneWait * 7 / 5 + 3500) << "the first wait ran long";
-    EXPECT_GE(relaunch.created - old.exited, oneWait * 3 / 4 - 300) << "no wait after the kill, or a short one";
-    EXPECT_LT(relaunch.created - old.exited, oneWait * 7 / 5 + 500) << "the wait after the kill ran long";
+        ASSERT_TRUE(program.WaitRelaunches(1));
+        const ProcessTimes old = TimesOf(first.Handle());
+        const ProcessTimes relaunch = TimesOf(program.Relaunches()[0].pid);
+        ASSERT_NE(old.exited, 0);
+        std::printf("%s: one wait here lasts %lld ms; the program left %lld ms after the scan began and was "
+                    "launched %lld ms after it left\n",
+                    c.name, static_cast<long long>(oneWait), static_cast<long long>(old.exited - start),
+                    static_cast<long long>(relaunch.created - old.exited));
+        EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 1);
+        if (c.ignoresClose) {
+            EXPECT_GE(old.exited - start, oneWait * 3 / 4) << "killed before the first wait was over";
+            EXPECT_LT(old.exited - start, oneWait * 7 / 5 + 3500) << "the first wait ran long";
+        }
+        EXPECT_GE(relaunch.created - old.exited, oneWait * 3 / 4 - 300) << "no wait after the stop, or a short one";
+        EXPECT_LT(relaunch.created - old.exited, oneWait * 7 / 5 + 500) << "a second wait ran, or a long one";
+    }
 }
 
 TEST(Restart, BothInstancesEnd)
 {
     WatchedProgram program;
-    vktest::ChildProcess& one = program.Start("Error", true);
-    vktest::ChildProcess& two = program.Start("Error", true);
+    ChildProcess& one = program.Start("Error", true);
+    ChildProcess& two = program.Start("Error", true);
     ASSERT_TRUE(one.Running() && two.Running());
     Watchdog dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
@@ -83,7 +71,7 @@ TEST(Restart, BothInstancesEnd)
 
     EXPECT_TRUE(one.WaitExit(0ms));
     EXPECT_TRUE(two.WaitExit(0ms));
-    EXPECT_TRUE(testsupport::WaitFor([&] { return program.Running() == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return program.Running() == 1; }));
     EXPECT_TRUE(program.WaitRelaunches(1));
     EXPECT_EQ(dog.Count(0), "1");
 }
@@ -96,7 +84,7 @@ TEST(Restart, ProgramIsLaunchedInItsOwnFolder)
     Watchdog dog;
     const std::string cwdLog = program.InfoFile() + ".cwd";
     dog.AddRow("Static", "error", program.Path(),
-               program.RelaunchParams("calm") + " --cwd-log " + vktest::QuoteArg(cwdLog));
+               program.RelaunchParams("calm") + " --cwd-log " + QuoteArg(cwdLog));
     const std::string folder = app::ProgramFolder(program.Path());
     char ours[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, ours);
@@ -107,8 +95,8 @@ TEST(Restart, ProgramIsLaunchedInItsOwnFolder)
     ASSERT_TRUE(program.WaitRelaunches(1));
     const std::string expected = "cwd " + std::to_string(program.Relaunches()[0].pid) + " " + folder;
     std::string log;
-    EXPECT_TRUE(testsupport::WaitFor([&] {
-        log = testsupport::ReadFileBytes(cwdLog);
+    EXPECT_TRUE(WaitFor([&] {
+        log = ReadFileBytes(cwdLog);
         return log.find("\r\n") != std::string::npos;
     }));
     EXPECT_TRUE(inspect::SamePath(log.substr(0, log.find("\r\n")), expected)) << log << " / " << expected;
@@ -128,7 +116,7 @@ TEST(Restart, ProgramFolderOfAPath)
 TEST(Restart, NoLaunchWhileTheProgramOutlivesItsKill)
 {
     WatchedProgram program;
-    vktest::ChildProcess& first = program.Start("Error", true);
+    ChildProcess& first = program.Start("Error", true);
     Watchdog dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     {
@@ -153,31 +141,21 @@ TEST(Restart, NoLaunchWhileTheProgramOutlivesItsKill)
 // vkprobe tells the show mode and the command line it was launched with.
 class Probe {
 public:
-    Probe() : path_(CopyProgram(dir_, "vkprobe", "probe.exe")) {}
-    ~Probe()
-    {
-        first_.Terminate();
-        inspect::FindOrKillProcess(path_, inspect::ProcessMode::Kill);
-        testsupport::WaitFor([&] { return !inspect::FindOrKillProcess(path_, inspect::ProcessMode::Check); }, 10s);
-    }
-    Probe(const Probe&) = delete;
-    Probe& operator=(const Probe&) = delete;
-
-    const std::string& Path() const noexcept { return path_; }
-    std::string Log() const { return testsupport::ReadFileBytes(dir_.File("probe.log")); }
+    const std::string& Path() const noexcept { return copy_.Path(); }
+    std::string Log() const { return ReadFileBytes(copy_.File("probe.log")); }
 
     // Starts it showing text; later starts show "calm".
     bool Start(const std::string& text)
     {
-        testsupport::WriteFileBytes(dir_.File("probe.txt"), text);
-        if (!first_.Start(path_, {}))
+        WriteFileBytes(copy_.File("probe.txt"), text);
+        if (!first_.Start(Path(), {}))
             return false;
         const std::string line = std::to_string(first_.Id()) + " ";
-        bool up = testsupport::WaitFor([&] { return Log().find(line) != std::string::npos; }, 20s);
-        testsupport::WriteFileBytes(dir_.File("probe.txt"), "calm");
+        bool up = WaitFor([&] { return Log().find(line) != std::string::npos; }, 20s);
+        WriteFileBytes(copy_.File("probe.txt"), "calm");
         return up;
     }
-    const vktest::ChildProcess& First() const noexcept { return first_; }
+    const ChildProcess& First() const noexcept { return first_; }
 
     // The second start's show mode and the command line after the program's own quoted path.
     bool Relaunch(int& show, std::string& params) const
@@ -185,7 +163,7 @@ public:
         std::string log;
         size_t second = std::string::npos;
         // The launched program writes its line a moment after the launch.
-        if (!testsupport::WaitFor(
+        if (!WaitFor(
                 [&] {
                     log = Log();
                     second = log.find("\r\n");
@@ -206,9 +184,9 @@ public:
     }
 
 private:
-    vktest::TempDir dir_;
-    std::string path_;
-    vktest::ChildProcess first_;
+    CopiedProgram copy_{"probe.exe", FixturePath("vkprobe")};
+    // Ended before the copy ends what else runs from it.
+    ChildProcess first_;
 };
 
 TEST(Restart, LaunchGetsTheRunParametersAsOneText)

@@ -1,4 +1,5 @@
-// Starting, watching and ending fixture programs. Waiting and file helpers: common/TestSupport.h.
+// Starting, watching and ending fixture programs, and copies of them. Waiting and file helpers:
+// TestSupport.h.
 #pragma once
 #include <windows.h>
 
@@ -12,11 +13,14 @@ namespace vktest {
 
 using namespace std::chrono_literals;
 
-// Full path of a fixture program built beside the suite, e.g. FixturePath("vkfixture").
+// Full path of a fixture program built among the suites, e.g. FixturePath("vkfixture"), from a
+// suite or a benchmark.
 std::string FixturePath(const std::string& name = "vkfixture");
+// Full path of the built VoktaCheck.exe, from a suite or a benchmark.
+std::string ProgramPath();
 
-// A fresh empty folder under the temp folder, with a trailing backslash; removed (files first)
-// when the object goes.
+// A fresh empty folder under the temp folder, with a trailing backslash; removed with all it
+// holds when the object goes.
 class TempDir {
 public:
     TempDir();
@@ -85,6 +89,32 @@ private:
     std::string info_;
     ChildProcess process_;
     bool ready_ = false;
+};
+
+// Copies the built program at builtPath into dir as fileName (a name, or a path below dir whose
+// folders are made) and gives the copy's full path, or empty when it could not be copied.
+std::string CopyFixture(const TempDir& dir, const std::string& fileName, const std::string& builtPath = FixturePath());
+
+// A copy of a built program in a folder of its own, so that no other test's process is ever
+// taken for it. Whatever runs from the copy when the object goes is ended, started by the test
+// or not (a relaunch).
+class CopiedProgram {
+public:
+    explicit CopiedProgram(const std::string& fileName, const std::string& builtPath = FixturePath());
+    ~CopiedProgram();
+    CopiedProgram(const CopiedProgram&) = delete;
+    CopiedProgram& operator=(const CopiedProgram&) = delete;
+
+    // Empty when the copy could not be made.
+    const std::string& Path() const noexcept { return path_; }
+    // A file in the copy's folder.
+    std::string File(const std::string& name) const { return dir_.File(name); }
+    // Running processes started from the copy.
+    int Running() const;
+
+private:
+    TempDir dir_;
+    std::string path_;
 };
 
 // Top-level windows of a process, of one window class when className is given, top of the Z

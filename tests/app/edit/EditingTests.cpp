@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "inspect/Func_ADD.h"
-#include "tests/app_edit/FormSupport.h"
+#include "tests/app/edit/FormSupport.h"
+#include "vcl/Strings.h"
 
 namespace {
 
-using namespace edittest;
+using namespace vktest;
 
 const std::string kProgramA = "C:\\Watched\\a.exe";
 const std::string kProgramB = "C:\\Watched\\b.exe";
@@ -64,7 +65,7 @@ struct AddCase {
     std::vector<std::string> classesAfter, signaturesAfter;
 };
 
-class AddClick : public FormTest, public ::testing::WithParamInterface<AddCase> {};
+class AddClick : public ShownFormTest, public ::testing::WithParamInterface<AddCase> {};
 
 TEST_P(AddClick, ChangesListAndEarlierValuesAsExpected)
 {
@@ -107,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Static"}, {"Fatal"}}),
     [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
 
-using Editing = FormTest;
+using Editing = ShownFormTest;
 
 TEST_F(Editing, SameEntryAddedTwiceGivesOneRowAndOneCopyInTheLists)
 {
@@ -132,7 +133,7 @@ struct ModifyCase {
     RowText row1After;
 };
 
-class ModifyClick : public FormTest, public ::testing::WithParamInterface<ModifyCase> {};
+class ModifyClick : public ShownFormTest, public ::testing::WithParamInterface<ModifyCase> {};
 
 TEST_P(ModifyClick, ChangesOnlyTheSelectedRowsThreeFieldsAndCounter)
 {
@@ -283,13 +284,13 @@ TEST_F(Editing, ClickOnTheEmptyPartOfTheListLeavesTheFields)
 
 // ---------------------------------------------------------------- Program file pick
 
-class ProgramPick : public FormTest {
+class ProgramPick : public ShownFormTest {
 protected:
     // Opens the program box's list, which brings up the dialog; answers it with fileName, or
     // cancels it when fileName is empty.
     void Pick(const std::string& fileName)
     {
-        DialogAnswer answer(fileName);
+        FileDialogAnswer answer(fileName);
         SendMessageW(form->Edit_File->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
         ASSERT_TRUE(answer.Answered()) << "no file dialog came up";
         SendMessageW(form->Edit_File->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
@@ -301,7 +302,7 @@ protected:
 TEST_F(ProgramPick, AddsOrSelectsThePickedPathAndCancelChangesNothing)
 {
     const std::string picked = dir.File("Picked.exe");
-    testsupport::WriteFileBytes(picked, "MZ");
+    vktest::WriteFileBytes(picked, "MZ");
     const std::string pickedOtherCase = dir.File("PICKED.EXE");
     AddRow("Static", "Error", kProgramA, "-a");
     ClickList(*form->List_InfoUsed, RowPoint(*form->List_InfoUsed, 0));
@@ -329,7 +330,7 @@ TEST_F(ProgramPick, AddsOrSelectsThePickedPathAndCancelChangesNothing)
 
 // Three copies of the fixture under names of their own, each showing one window, all logging
 // their system commands to one file in the order they get them.
-class RunMinimized : public FormTest {
+class RunMinimized : public ShownFormTest {
 protected:
     std::unique_ptr<vktest::Fixture> Start(const std::string& name)
     {
@@ -344,7 +345,7 @@ protected:
     std::vector<std::string> Logged() const
     {
         std::vector<std::string> lines;
-        std::istringstream in(testsupport::ReadFileBytes(log));
+        std::istringstream in(vktest::ReadFileBytes(log));
         std::string pid, command, rest;
         while (in >> pid >> command && std::getline(in, rest))
             lines.push_back(pid + " " + command);
@@ -432,7 +433,7 @@ TEST_F(RunMinimized, BoxStillWorksAfterTheCloseHasReleasedTheIcon)
 // A row's value as it stands in the list file, "<none>" without it.
 std::string FileValue(int n)
 {
-    const std::string text = testsupport::ReadFileBytes(SuiteListFile());
+    const std::string text = vktest::ReadFileBytes(SuiteListFile());
     char key[32];
     std::snprintf(key, sizeof key, "\nItem%03d=", n);
     size_t at = text.find(key);
@@ -480,16 +481,16 @@ TEST_F(Editing, EachKindOfChangeIsInTheFileAtOnce)
     EXPECT_EQ(FileValue(2), "<none>");
 
     // A duplicate Add changes nothing, and neither does the file.
-    const std::string before = testsupport::ReadFileBytes(SuiteListFile());
+    const std::string before = vktest::ReadFileBytes(SuiteListFile());
     form->Edit_Code->SetText("Error");
     Click(*form->Butt_add);
     ASSERT_EQ(form->List_InfoUsed->Count(), 1);
-    EXPECT_EQ(testsupport::ReadFileBytes(SuiteListFile()), before);
+    EXPECT_EQ(vktest::ReadFileBytes(SuiteListFile()), before);
 }
 
 TEST_F(Editing, ASaveThatFailsAfterAChangeSaysSoAndTheRowsStay)
 {
-    testsupport::WriteFileBytes(SuiteListFile(), "[Item]\r\n");
+    vktest::WriteFileBytes(SuiteListFile(), "[Item]\r\n");
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
     std::vector<std::string> reports;
     vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };
@@ -507,11 +508,11 @@ TEST_F(Editing, ASaveThatFailsAfterAChangeSaysSoAndTheRowsStay)
 
 // ---------------------------------------------------------------- Modify and Delete under hot tracking
 
-class HotTracking : public FormTest {
+class HotTracking : public ShownFormTest {
 protected:
     void SetUp() override
     {
-        FormTest::SetUp();
+        ShownFormTest::SetUp();
         AddRow("Static", "Error", kProgramA, "-a");
         AddRow("Edit", "Fail", kProgramB, "-b");
         AddRow("Button", "Crash", kProgramC, "-c");
@@ -521,7 +522,7 @@ protected:
     {
         POINT p = RowPoint(*form->List_InfoUsed, row);
         ClientToScreen(form->List_InfoUsed->Handle(), &p);
-        return PointAt(p) && testsupport::WaitFor([&] {
+        return PointAt(p) && vktest::WaitFor([&] {
                    KeepPointerAt(p);
                    return form->List_InfoUsed->Selected() == row;
                });
@@ -529,7 +530,7 @@ protected:
     void TearDown() override
     {
         ParkPointer();
-        FormTest::TearDown();
+        ShownFormTest::TearDown();
     }
 };
 

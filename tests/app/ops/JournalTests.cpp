@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "OpsSupport.h"
 #include "app/Monitor.h"
 #include "app/RowOptions.h"
+#include "tests/app/ops/OpsSupport.h"
 
 namespace {
 
-using namespace opstest;
-using enginetest::CommandCount;
-using enginetest::DuringWaits;
-using enginetest::KillRefused;
-using enginetest::WatchedProgram;
+using namespace vktest;
+using vktest::CommandCount;
+using vktest::DuringWaits;
+using vktest::KillRefused;
+using vktest::WatchedProgram;
 
 struct StopCase {
     bool ignoreClose;
@@ -161,9 +161,9 @@ TEST(NotResponding, AWindowThatStopsAnsweringIsKilledAfterItsNScansAndNotBefore)
     options.push_back("--hang");
     vktest::ChildProcess hung;
     ASSERT_TRUE(hung.Start(program.Path(), options));
-    ASSERT_TRUE(testsupport::WaitFor(
+    ASSERT_TRUE(vktest::WaitFor(
         [&] {
-            return testsupport::ReadFileBytes(program.InfoFile()).find("ready " + std::to_string(hung.Id())) !=
+            return vktest::ReadFileBytes(program.InfoFile()).find("ready " + std::to_string(hung.Id())) !=
                    std::string::npos;
         },
         20s));
@@ -179,13 +179,13 @@ TEST(NotResponding, AWindowThatStopsAnsweringIsKilledAfterItsNScansAndNotBefore)
     EXPECT_TRUE(hung.WaitExit(0ms));
     EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 0) << "no close request to a window that cannot answer";
     const auto relaunched = [&] {
-        for (const enginetest::StartLine& s : enginetest::Starts(program.InfoFile())) {
+        for (const vktest::StartLine& s : vktest::Starts(program.InfoFile())) {
             if (s.pid != hung.Id())
                 return true;
         }
         return false;
     };
-    EXPECT_TRUE(testsupport::WaitFor(relaunched, 20s));
+    EXPECT_TRUE(vktest::WaitFor(relaunched, 20s));
     EXPECT_EQ(dog.Events(), (std::vector<std::string>{"not-responding", "killed", "launched"}));
     EXPECT_EQ(dog.Count(0), "1");
 
@@ -211,7 +211,7 @@ std::vector<Received> AlertsIn(const vktest::TempDir& dir)
     if (find == INVALID_HANDLE_VALUE)
         return all;
     do {
-        const std::string bytes = testsupport::ReadFileBytes(dir.File(found.cFileName));
+        const std::string bytes = vktest::ReadFileBytes(dir.File(found.cFileName));
         std::wstring text(bytes.size() / 2, L'\0');
         memcpy(text.data(), bytes.data(), text.size() * 2);
         Received r;
@@ -255,9 +255,9 @@ TEST(Alert, TheEventReachesTheCommandOnlyThroughItsEnvironmentByteForByte)
     dog.TickAt(At(12, 0, 0));
 
     ASSERT_TRUE(program.WaitRelaunches(1));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !AlertsIn(out).empty(); }, 20s));
+    ASSERT_TRUE(vktest::WaitFor([&] { return !AlertsIn(out).empty(); }, 20s));
     // The stop and the launch went well: only the restart has an alert.
-    EXPECT_FALSE(testsupport::WaitFor([&] { return AlertsIn(out).size() > 1; }, 2s));
+    EXPECT_FALSE(vktest::WaitFor([&] { return AlertsIn(out).size() > 1; }, 2s));
     const std::vector<Received> alerts = AlertsIn(out);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].commandLine, vcl::Widen(command)) << "nothing was added to the command line";

@@ -14,13 +14,13 @@
 #include "app/Settings.h"
 #include "app/StartAtLogon.h"
 #include "app/WatchList.h"
-#include "common/Process.h"
-#include "common/TestSupport.h"
+#include "tests/support/Process.h"
+#include "tests/support/TestSupport.h"
 #include "vcl/Strings.h"
 
 namespace {
 
-using testsupport::At;
+using vktest::At;
 
 // ---------------------------------------------------------------- journal lines
 
@@ -99,24 +99,24 @@ TEST(JournalFile, AppendsEachLineAndRotatesPastOneMebibyte)
     const std::string line(1000, 'x');
     const std::string lineEnd = line + "\r\n";
     ASSERT_TRUE(journal.Append("first\r\n"));
-    EXPECT_EQ(testsupport::ReadFileBytes(path), "first\r\n") << "each line is on disk as soon as it is written";
+    EXPECT_EQ(vktest::ReadFileBytes(path), "first\r\n") << "each line is on disk as soon as it is written";
 
     // Fill to just under the limit; the line that would pass it starts a new file.
     std::string filler(app::kJournalLimit - 7 - lineEnd.size(), 'f');
     ASSERT_TRUE(journal.Append(filler));
     ASSERT_TRUE(journal.Append(lineEnd));
-    EXPECT_EQ(testsupport::ReadFileBytes(path).size(), app::kJournalLimit);
+    EXPECT_EQ(vktest::ReadFileBytes(path).size(), app::kJournalLimit);
     EXPECT_EQ(GetFileAttributesA((path + ".1").c_str()), INVALID_FILE_ATTRIBUTES);
 
     ASSERT_TRUE(journal.Append("next\r\n"));
-    EXPECT_EQ(testsupport::ReadFileBytes(path), "next\r\n");
-    EXPECT_EQ(testsupport::ReadFileBytes(path + ".1").size(), app::kJournalLimit);
+    EXPECT_EQ(vktest::ReadFileBytes(path), "next\r\n");
+    EXPECT_EQ(vktest::ReadFileBytes(path + ".1").size(), app::kJournalLimit);
 
     // A second rotation replaces the old file: one is kept.
     ASSERT_TRUE(journal.Append(std::string(app::kJournalLimit - 6, 'g')));
     ASSERT_TRUE(journal.Append("last\r\n"));
-    EXPECT_EQ(testsupport::ReadFileBytes(path), "last\r\n");
-    EXPECT_EQ(testsupport::ReadFileBytes(path + ".1").substr(0, 6), "next\r\n");
+    EXPECT_EQ(vktest::ReadFileBytes(path), "last\r\n");
+    EXPECT_EQ(vktest::ReadFileBytes(path + ".1").substr(0, 6), "next\r\n");
 }
 
 TEST(JournalFile, AFolderThatCannotBeWrittenGivesFalse)
@@ -170,7 +170,7 @@ TEST(Settings, AreReadFromTheListFilesSettingsSection)
 {
     vktest::TempDir dir;
     const std::string ini = dir.File("VoktaCheck.ini");
-    testsupport::WriteFileBytes(ini, "[Item]\r\nItem001=1\tStatic\tError\tC:\\a.exe\t\r\n[Settings]\r\nRestartLimit=3\r\n"
+    vktest::WriteFileBytes(ini, "[Item]\r\nItem001=1\tStatic\tError\tC:\\a.exe\t\r\n[Settings]\r\nRestartLimit=3\r\n"
                                      "StableMinutes=soon\r\nonevent = \"C:\\tools\\mail.exe\" \"-q x\"\r\n"
                                      "OnEvent=second\r\n");
     const app::Settings s = app::ReadSettings(ini);

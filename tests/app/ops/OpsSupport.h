@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "app/Vokta_Main.h"
-#include "common/Process.h"
-#include "common/TestSupport.h"
-#include "engine/EngineSupport.h"
-#include "vcl/Forms.h"
+#include "app/WatchList.h"
+#include "tests/app/engine/EngineSupport.h"
+#include "tests/support/TestSupport.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Strings.h"
 
-namespace opstest {
-
-using namespace std::chrono_literals;
-using testsupport::At;
+namespace vktest {
 
 struct JournalEntry {
     std::string time, event, program, detail, pid;
@@ -48,13 +45,13 @@ inline std::vector<JournalEntry> ParseJournal(const std::string& text)
 }
 
 // Waits for count relaunches, the last of them with its window up, so that the next scan finds it.
-inline bool WaitRelaunchesReady(const enginetest::WatchedProgram& program, size_t count)
+inline bool WaitRelaunchesReady(const WatchedProgram& program, size_t count)
 {
     if (!program.WaitRelaunches(count))
         return false;
     const std::string ready = "ready " + std::to_string(program.Relaunches().back().pid);
-    return testsupport::WaitFor(
-        [&] { return testsupport::ReadFileBytes(program.InfoFile()).find(ready) != std::string::npos; }, 20s);
+    return WaitFor(
+        [&] { return ReadFileBytes(program.InfoFile()).find(ready) != std::string::npos; }, 20s);
 }
 
 inline std::string Utf8Of(const std::string& ansi) { return app::Utf8(vcl::Widen(ansi)); }
@@ -71,7 +68,7 @@ public:
         if (blockJournal)
             CreateDirectoryA(JournalFile().c_str(), nullptr);
         if (!listFile.empty())
-            testsupport::WriteFileBytes(ListFile(), listFile);
+            WriteFileBytes(SuiteListFile(), listFile);
         form = std::make_unique<app::TForm_Main>(startInTray);
         form->Time_Main->SetEnabled(false);
         form->Clock = [this] { return now; };
@@ -84,12 +81,7 @@ public:
     Dog(const Dog&) = delete;
     Dog& operator=(const Dog&) = delete;
 
-    static std::string ListFile()
-    {
-        const std::string exe = vcl::Application->ExeName();
-        return exe.substr(0, exe.find_last_of('.')) + ".ini";
-    }
-    static std::string JournalFile() { return ListFile().substr(0, ListFile().size() - 4) + ".log"; }
+    static std::string JournalFile() { return app::JournalFileOf(SuiteListFile()); }
 
     int AddRow(const std::string& controlClass, const std::string& signature, const std::string& path,
                const std::string& params = {}, const std::string& tail = {})
@@ -108,7 +100,7 @@ public:
         form->Time_MainTimer();
     }
 
-    std::vector<JournalEntry> Journal() const { return ParseJournal(testsupport::ReadFileBytes(JournalFile())); }
+    std::vector<JournalEntry> Journal() const { return ParseJournal(ReadFileBytes(JournalFile())); }
     // The event words after the start, in order.
     std::vector<std::string> Events() const
     {
@@ -136,18 +128,18 @@ public:
 private:
     static void RemoveFiles()
     {
-        DeleteFileA(ListFile().c_str());
+        DeleteFileA(SuiteListFile().c_str());
         DeleteFileA(JournalFile().c_str());
         DeleteFileA((JournalFile() + ".1").c_str());
         RemoveDirectoryA(JournalFile().c_str());
     }
 };
 
-// The message box our thread shows: its text, then it is answered with OK. Runs inside the box's
-// own message loop through a timer.
-class MessageBoxAnswer {
+// Every message box our thread shows while this lives: counted, its text kept, and answered with
+// OK. Runs inside the box's own message loop through a timer.
+class MessageBoxCounter {
 public:
-    MessageBoxAnswer()
+    MessageBoxCounter()
     {
         timer_.SetInterval(50);
         timer_.SetOnTimer([this] {
@@ -204,4 +196,4 @@ private:
     vcl::TTimer timer_;
 };
 
-}  // namespace opstest
+}  // namespace vktest

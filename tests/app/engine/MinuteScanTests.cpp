@@ -4,12 +4,13 @@
 
 #include <set>
 
-#include "EngineSupport.h"
+#include "inspect/Func_ADD.h"
 #include "inspect/ScanCache.h"
+#include "tests/app/engine/EngineSupport.h"
 
 namespace {
 
-using namespace enginetest;
+using namespace vktest;
 
 TEST(ScanCache, RowsOfOneScanTakeOneSnapshotPerProcess)
 {

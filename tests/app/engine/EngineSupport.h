@@ -14,19 +14,11 @@
 
 #include "app/Monitor.h"
 #include "app/Vokta_Main.h"
-#include "common/Process.h"
-#include "common/TestSupport.h"
-#include "inspect/Func_ADD.h"
+#include "tests/support/Process.h"
+#include "tests/support/TestSupport.h"
 #include "vcl/ExtCtrls.h"
-#include "vcl/Forms.h"
 
-#include <tlhelp32.h>
-
-namespace enginetest {
-
-using namespace std::chrono_literals;
-
-using testsupport::At;
+namespace vktest {
 
 // Milliseconds on the system clock (UTC), the clock process creation and exit times use.
 inline std::int64_t FileTimeMs(const FILETIME& ft)
@@ -76,7 +68,7 @@ struct StartLine {
 inline std::vector<StartLine> Starts(const std::string& infoFile)
 {
     std::vector<StartLine> starts;
-    const std::string text = testsupport::ReadFileBytes(infoFile);
+    const std::string text = ReadFileBytes(infoFile);
     size_t at = 0;
     while ((at = text.find("start ", at)) != std::string::npos) {
         if (at != 0 && text[at - 1] != '\n') {
@@ -96,7 +88,7 @@ inline std::vector<StartLine> Starts(const std::string& infoFile)
 // How many lines of a --syscmd-log name the command (e.g. "F060" for SC_CLOSE).
 inline int CommandCount(const std::string& logFile, const char* command)
 {
-    const std::string text = testsupport::ReadFileBytes(logFile);
+    const std::string text = ReadFileBytes(logFile);
     const std::string needle = std::string(" ") + command + " ";
     int n = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
@@ -104,29 +96,13 @@ inline int CommandCount(const std::string& logFile, const char* command)
     return n;
 }
 
-inline std::string CopyProgram(const vktest::TempDir& dir, const std::string& builtName, const std::string& fileName)
-{
-    const std::string copy = dir.File(fileName);
-    return CopyFileA(vktest::FixturePath(builtName).c_str(), copy.c_str(), FALSE) ? copy : std::string();
-}
-
-// A copy of vkfixture in a folder of its own, whose instances this object starts; whatever runs
-// from the copy when the object goes is ended.
+// A copy of vkfixture whose instances this object starts; whatever runs from the copy when the
+// object goes is ended.
 class WatchedProgram {
 public:
-    WatchedProgram() : path_(CopyProgram(dir_, "vkfixture", "watched.exe")) {}
-    ~WatchedProgram()
-    {
-        instances_.clear();
-        inspect::FindOrKillProcess(path_, inspect::ProcessMode::Kill);
-        testsupport::WaitFor([&] { return !inspect::FindOrKillProcess(path_, inspect::ProcessMode::Check); }, 10s);
-    }
-    WatchedProgram(const WatchedProgram&) = delete;
-    WatchedProgram& operator=(const WatchedProgram&) = delete;
-
-    const std::string& Path() const noexcept { return path_; }
-    std::string InfoFile() const { return dir_.File("info.txt"); }
-    std::string CommandLog() const { return dir_.File("syscmd.txt"); }
+    const std::string& Path() const noexcept { return copy_.Path(); }
+    std::string InfoFile() const { return copy_.File("info.txt"); }
+    std::string CommandLog() const { return copy_.File("syscmd.txt"); }
 
     // The options that make a window "Watched" whose Static child shows text, logging into
     // this program's files; a relaunch with RelaunchParams(...) logs there too. more adds fixture
@@ -147,45 +123,32 @@ public:
         for (const std::string& a : Options(text)) {
             if (!params.empty())
                 params += ' ';
-            params += vktest::QuoteArg(a);
+            params += QuoteArg(a);
         }
         return params;
     }
 
     // Starts one more instance and waits until its window is up.
-    vktest::ChildProcess& Start(const std::string& text, bool ignoreClose = false,
-                                const std::vector<std::string>& more = {})
+    ChildProcess& Start(const std::string& text, bool ignoreClose = false, const std::vector<std::string>& more = {})
     {
-        instances_.push_back(std::make_unique<vktest::ChildProcess>());
-        vktest::ChildProcess& p = *instances_.back();
-        if (p.Start(path_, Options(text, ignoreClose, more))) {
+        instances_.push_back(std::make_unique<ChildProcess>());
+        ChildProcess& p = *instances_.back();
+        if (p.Start(Path(), Options(text, ignoreClose, more))) {
             const std::string ready = "ready " + std::to_string(p.Id());
-            testsupport::WaitFor(
-                [&] { return testsupport::ReadFileBytes(InfoFile()).find(ready) != std::string::npos; }, 20s);
+            WaitFor([&] { return ReadFileBytes(InfoFile()).find(ready) != std::string::npos; }, 20s);
         }
         return p;
     }
 
     // Running processes started from the copy. A launch has made its process by the time the
     // shell returns, so this counts a relaunch at once.
-    int Running() const
-    {
-        int n = 0;
-        util::SnapshotHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-        PROCESSENTRY32 entry{};
-        entry.dwSize = sizeof entry;
-        for (BOOL more = Process32First(snapshot.get(), &entry); more; more = Process32Next(snapshot.get(), &entry)) {
-            if (inspect::SamePath(inspect::GetProcessPath(entry.th32ProcessID), path_))
-                ++n;
-        }
-        return n;
-    }
+    int Running() const { return copy_.Running(); }
 
     // Waits until count relaunches have written their first line (a launched process needs a
     // moment to get there).
     bool WaitRelaunches(size_t count) const
     {
-        return testsupport::WaitFor([&] { return Relaunches().size() >= count; }, 20s) && Relaunches().size() == count;
+        return WaitFor([&] { return Relaunches().size() >= count; }, 20s) && Relaunches().size() == count;
     }
 
     // Processes started from the copy that this object did not start (relaunches).
@@ -203,9 +166,9 @@ public:
     }
 
 private:
-    vktest::TempDir dir_;
-    std::string path_;
-    std::vector<std::unique_ptr<vktest::ChildProcess>> instances_;
+    CopiedProgram copy_{"watched.exe"};
+    // Ended before the copy ends what else runs from it.
+    std::vector<std::unique_ptr<ChildProcess>> instances_;
 };
 
 // The main window made in the test, its timer stopped and its clock at the time the test says.
@@ -214,7 +177,7 @@ class Watchdog {
 public:
     Watchdog()
     {
-        DeleteFileA(ListFile().c_str());
+        DeleteFileA(SuiteListFile().c_str());
         form = std::make_unique<app::TForm_Main>();
         form->Time_Main->SetEnabled(false);
         form->Clock = [this] {
@@ -227,16 +190,10 @@ public:
     ~Watchdog()
     {
         form.reset();
-        DeleteFileA(ListFile().c_str());
+        DeleteFileA(SuiteListFile().c_str());
     }
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
-
-    static std::string ListFile()
-    {
-        std::string exe = vcl::Application->ExeName();
-        return exe.substr(0, exe.find_last_of('.')) + ".ini";
-    }
 
     int AddRow(const std::string& controlClass, const std::string& signature, const std::string& path,
                const std::string& params = {}, bool enabled = true)
@@ -281,4 +238,4 @@ struct KillRefused {
     KillRefused& operator=(const KillRefused&) = delete;
 };
 
-}  // namespace enginetest
+}  // namespace vktest

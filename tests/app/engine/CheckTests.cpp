@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "EngineSupport.h"
+#include "inspect/Func_ADD.h"
+#include "tests/app/engine/EngineSupport.h"
 
 namespace {
 
-using namespace enginetest;
+using namespace vktest;
 
 struct CheckCase {
     const char* name;
@@ -60,7 +61,7 @@ TEST(EntryCheck, DecidesFromTheControlText)
         EXPECT_EQ(dog.Count(row), c.restarts ? "1" : "0");
         EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), c.restarts ? 1 : 0);
         EXPECT_EQ(first.Running(), !c.restarts);
-        EXPECT_TRUE(testsupport::WaitFor([&] { return program.Running() == 1; }))
+        EXPECT_TRUE(vktest::WaitFor([&] { return program.Running() == 1; }))
             << "the first instance or its one relaunch";
         if (c.restarts) {
             EXPECT_TRUE(program.WaitRelaunches(1));
@@ -85,11 +86,11 @@ TEST(EntryCheck, MessageBoxRestartsTheProgram)
         vktest::ChildProcess& first =
             program.Start("All fine", false, {"--message-box", "Access violation at address 00410000"});
         ASSERT_TRUE(first.Running());
-        ASSERT_TRUE(testsupport::WaitFor([&] { return !vktest::TopLevelWindowsOf(first.Id(), "#32770").empty(); }));
+        ASSERT_TRUE(vktest::WaitFor([&] { return !vktest::TopLevelWindowsOf(first.Id(), "#32770").empty(); }));
         if (c.boxBelow) {
             const HWND main = vktest::TopLevelWindowsOf(first.Id(), "VkFixtureWindow").front();
             SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-            ASSERT_TRUE(testsupport::WaitFor([&] { return vktest::TopLevelWindowsOf(first.Id()).front() == main; }));
+            ASSERT_TRUE(vktest::WaitFor([&] { return vktest::TopLevelWindowsOf(first.Id()).front() == main; }));
         }
         Watchdog dog;
         int row = dog.AddRow("Static", "access violation", program.Path(), program.RelaunchParams("calm"));
@@ -101,7 +102,7 @@ TEST(EntryCheck, MessageBoxRestartsTheProgram)
         EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), c.closesToMain);
         EXPECT_FALSE(first.Running());
         EXPECT_TRUE(program.WaitRelaunches(1));
-        EXPECT_TRUE(testsupport::WaitFor([&] { return program.Running() == 1; }));
+        EXPECT_TRUE(vktest::WaitFor([&] { return program.Running() == 1; }));
 
         // The relaunch shows no box: the next minute leaves it alone.
         dog.TickAt(At(12, 1, 0));
@@ -146,7 +147,7 @@ TEST(MinuteTick, ScansAtSecondZeroWithDetectModeOff)
             EXPECT_TRUE(program.WaitRelaunches(1));
         }
         // A relaunch shows among the processes a little after the shell has started it.
-        EXPECT_TRUE(testsupport::WaitFor([&] { return program.Running() == 1; }));
+        EXPECT_TRUE(vktest::WaitFor([&] { return program.Running() == 1; }));
     }
 }
 
@@ -179,7 +180,7 @@ TEST(MinuteTick, SecondZeroDuringSuspendedScanStartsNone)
     EXPECT_EQ(dog.Count(row), "1");
     EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 1);
     EXPECT_FALSE(first.Running());
-    EXPECT_TRUE(testsupport::WaitFor([&] { return program.Running() == 1; }));
+    EXPECT_TRUE(vktest::WaitFor([&] { return program.Running() == 1; }));
     EXPECT_TRUE(program.WaitRelaunches(1));
     EXPECT_TRUE(dog.form->Butt_mod->Enabled());
     EXPECT_TRUE(dog.form->Butt_del->Enabled());
@@ -234,11 +235,11 @@ TEST(MinuteTick, CloseDuringSuspendedScan)
         if (!closed && CommandCount(program.CommandLog(), "F060") == 1) {
             closed = true;
             dog.form->Close();
-            savedAtClose = testsupport::ReadFileBytes(Watchdog::ListFile());
+            savedAtClose = vktest::ReadFileBytes(SuiteListFile());
             runningAtClose = program.Running();
             dog.AddRow("Static", "other", program.Path());
             dog.form->Close();
-            savedAtSecondClose = testsupport::ReadFileBytes(Watchdog::ListFile());
+            savedAtSecondClose = vktest::ReadFileBytes(SuiteListFile());
         }
     });
 

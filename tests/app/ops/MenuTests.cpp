@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "OpsSupport.h"
 #include "app/ContextMenus.h"
 #include "app/RowOptions.h"
 #include "app/StartAtLogon.h"
+#include "tests/app/ops/OpsSupport.h"
 
 namespace {
 
-using namespace opstest;
-using enginetest::CommandCount;
-using enginetest::WatchedProgram;
+using namespace vktest;
+using vktest::CommandCount;
+using vktest::WatchedProgram;
 
 std::wstring RunValue()
 {
@@ -52,10 +52,10 @@ TEST(RowMenu, ARightClickOnARowPopsUpItsMenuWithTheHungOptionChecked)
     ListView_GetItemRect(dog.form->List_InfoUsed->Handle(), 1, &item, LVIR_LABEL);
     POINT at{item.left + 10, (item.top + item.bottom) / 2};
     ClientToScreen(dog.form->List_InfoUsed->Handle(), &at);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return GetForegroundWindow() == dog.form->Handle(); }));
+    ASSERT_TRUE(vktest::WaitFor([&] { return GetForegroundWindow() == dog.form->Handle(); }));
     // The pointer reaches its place through the display server: the click must not come before it.
     SetCursorPos(at.x, at.y);
-    ASSERT_TRUE(testsupport::WaitFor([&] {
+    ASSERT_TRUE(vktest::WaitFor([&] {
         POINT now{};
         return GetCursorPos(&now) && now.x == at.x && now.y == at.y &&
                WindowFromPoint(at) == dog.form->List_InfoUsed->Handle();
@@ -68,7 +68,7 @@ TEST(RowMenu, ARightClickOnARowPopsUpItsMenuWithTheHungOptionChecked)
     // the test clicks again, as a user would.
     for (int attempt = 0; attempt < 3 && !peek.seen; ++attempt) {
         SendInput(2, clicks, sizeof(INPUT));
-        testsupport::WaitFor([&] { return peek.seen; }, 3s);
+        vktest::WaitFor([&] { return peek.seen; }, 3s);
     }
     ASSERT_TRUE(peek.seen) << "no menu came up";
     EXPECT_EQ(captions, (std::vector<std::wstring>{L"立即检查", L"立即重启", L"无响应时重启"}));
@@ -89,7 +89,7 @@ TEST(RowMenu, TheHungOptionIsSwitchedWithNTwoAndKeepsTheOtherOptions)
     dog.form->HungOptionClick(row);
     dog.form->LoadSaveList(true);
     char value[2048] = {};
-    GetPrivateProfileStringA("Item", "Item001", "", value, sizeof value, Dog::ListFile().c_str());
+    GetPrivateProfileStringA("Item", "Item001", "", value, sizeof value, SuiteListFile().c_str());
     EXPECT_EQ(std::string(value), "1\tStatic\terror\tC:\\a.exe\t\tcolor=red;hung=2\tseventh");
 }
 
@@ -104,7 +104,7 @@ TEST(RowMenu, CheckNowSaysWhetherTheSignatureWasFoundAndShowsTheTextRead)
     const int loud = dog.AddRow("Static", "error", failing.Path(), failing.RelaunchParams("calm"));
 
     {
-        MessageBoxAnswer box;
+        MessageBoxCounter box;
         dog.form->CheckNowClick(quiet);
         EXPECT_EQ(box.shown, 1);
         EXPECT_NE(box.text.find(L"未找到特征码"), std::wstring::npos) << vcl::Narrow(box.text);
@@ -112,7 +112,7 @@ TEST(RowMenu, CheckNowSaysWhetherTheSignatureWasFoundAndShowsTheTextRead)
         EXPECT_EQ(dog.Count(quiet), "0");
     }
     {
-        MessageBoxAnswer box;
+        MessageBoxCounter box;
         dog.form->CheckNowClick(loud);
         EXPECT_EQ(box.shown, 1);
         EXPECT_NE(box.text.find(L"找到特征码，程序已重启"), std::wstring::npos) << vcl::Narrow(box.text);
@@ -224,12 +224,12 @@ TEST(TrayMenu, ShowBringsTheHiddenWindowBackAndExitClosesAsTheCloseButtonDoes)
     dog.form->Tray_Main->HideToTray();
     ASSERT_FALSE(IsWindowVisible(dog.form->Handle()));
     dog.form->Menu_Tray->Click(app::kTrayShowMain);
-    EXPECT_TRUE(testsupport::WaitFor([&] { return IsWindowVisible(dog.form->Handle()) != FALSE; }));
+    EXPECT_TRUE(vktest::WaitFor([&] { return IsWindowVisible(dog.form->Handle()) != FALSE; }));
 
     dog.form->Menu_Tray->Click(app::kTrayExit);
     EXPECT_EQ(dog.form->Tray_Main, nullptr) << "the close ran";
     char value[2048] = {};
-    GetPrivateProfileStringA("Item", "Item001", "", value, sizeof value, Dog::ListFile().c_str());
+    GetPrivateProfileStringA("Item", "Item001", "", value, sizeof value, SuiteListFile().c_str());
     EXPECT_EQ(std::string(value), "1\tStatic\terror\tC:\\a.exe\t\thung=2") << "the list was saved";
     EXPECT_EQ(dog.Events(), std::vector<std::string>{"exited"});
 }
@@ -252,7 +252,7 @@ TEST(TrayMenu, TheJournalItemOpensTheJournal)
     dog.form->Menu_Tray->Click(app::kTrayJournal);
     // Whatever program the system opens it with shows the file's name in its title.
     HWND shown = nullptr;
-    EXPECT_TRUE(testsupport::WaitFor(
+    EXPECT_TRUE(vktest::WaitFor(
         [&] {
             EnumWindows(TakeJournalViewer, reinterpret_cast<LPARAM>(&shown));
             return shown != nullptr;
@@ -289,7 +289,7 @@ TEST(ListFileOptions, TheSixthFieldAndTheSettingsSectionAreKeptAcrossLoadAndSave
     EXPECT_EQ(started.detail, "ignored setting StableMinutes=soon");
 
     dog.form->LoadSaveList(true);
-    const std::string written = testsupport::ReadFileBytes(Dog::ListFile());
+    const std::string written = vktest::ReadFileBytes(SuiteListFile());
     for (const char* line : {"Item001=1\tStatic\tError\tC:\\a.exe\t-auto\thung=2;future=yes\r\n",
                              "Item002=0\tEdit\tTimeout\tC:\\b.exe\t\t;;=odd\tseventh\r\n",
                              "Item003=1\tButton\tx\tC:\\c.exe\t\r\n", "[Settings]\r\nRestartLimit=3\r\n"

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "inspect/Func_ADD.h"
-#include "tests/app_edit/FormSupport.h"
+#include "tests/app/edit/FormSupport.h"
+#include "vcl/Strings.h"
 
 namespace {
 
-using namespace edittest;
+using namespace vktest;
 
 // Where the pointer goes: on the fixture's window "Target", or on its message box.
 enum class Spot {
@@ -83,7 +84,7 @@ const char kBoxText[] = "Access violation at address 00410000\\r\\nin module tar
 HWND MessageBoxOf(const vktest::Fixture& fixture)
 {
     HWND box = nullptr;
-    testsupport::WaitFor([&] {
+    vktest::WaitFor([&] {
         const std::vector<HWND> boxes = vktest::TopLevelWindowsOf(fixture.Id(), "#32770");
         box = boxes.empty() ? nullptr : boxes.front();
         return box != nullptr && IsWindowVisible(box);
@@ -93,7 +94,7 @@ HWND MessageBoxOf(const vktest::Fixture& fixture)
     return box;
 }
 
-class DetectAtPointer : public FormTest, public ::testing::WithParamInterface<DetectCase> {};
+class DetectAtPointer : public ShownFormTest, public ::testing::WithParamInterface<DetectCase> {};
 
 TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
 {
@@ -113,7 +114,7 @@ TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
     }
     if (c.box == Box::Below) {
         SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        ASSERT_TRUE(testsupport::WaitFor([&] { return vktest::TopLevelWindowsOf(fixture.Id()).front() == top; }));
+        ASSERT_TRUE(vktest::WaitFor([&] { return vktest::TopLevelWindowsOf(fixture.Id()).front() == top; }));
     }
     ASSERT_TRUE(BringFormToFront());
     form->Edit_Code->SetText("stale");
@@ -125,7 +126,7 @@ TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
     ASSERT_TRUE(form->Check_AutoTest->Checked());
 
     // The real timer ticks about once a second.
-    ASSERT_TRUE(testsupport::WaitFor([&] {
+    ASSERT_TRUE(vktest::WaitFor([&] {
         return KeepPointerAt(spot) && form->Edit_Comp->Text() == c.controlClass &&
                inspect::SamePath(form->Edit_File->Text(), fixture.Exe());
     })) << form->Edit_Comp->Text() << " / " << form->Edit_File->Text() << " at " << spot.x << "," << spot.y
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\r\n", false, Box::Above}),
     [](const ::testing::TestParamInfo<DetectCase>& info) { return std::string(info.param.name); });
 
-using Detect = FormTest;
+using Detect = ShownFormTest;
 
 TEST_F(Detect, EverySwitchOfTheBoxMovesTheFocusToTheSignature)
 {
@@ -203,7 +204,7 @@ struct KeyCase {
     std::string textAfter;  // of the box typed into, which held "abc"
 };
 
-class KeyInEntryBox : public FormTest, public ::testing::WithParamInterface<KeyCase> {};
+class KeyInEntryBox : public ShownFormTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyInEntryBox, EnterEndsDetectModeOnlyWhileItIsOn)
 {
@@ -255,7 +256,7 @@ TEST_F(Detect, TurningToAnotherApplicationEndsTheMode)
     ASSERT_TRUE(form->Check_AutoTest->Checked());
 
     SetForegroundWindow(other.Window("Other"));
-    EXPECT_TRUE(testsupport::WaitFor([&] { return !form->Check_AutoTest->Checked(); }));
+    EXPECT_TRUE(vktest::WaitFor([&] { return !form->Check_AutoTest->Checked(); }));
     EXPECT_EQ(GetForegroundWindow(), other.Window("Other")) << "ending the mode must not take the activation back";
 }
 
@@ -267,7 +268,7 @@ struct ActivateCase {
     bool focusMovesToSignature;
 };
 
-class ActivateApp : public FormTest, public ::testing::WithParamInterface<ActivateCase> {};
+class ActivateApp : public ShownFormTest, public ::testing::WithParamInterface<ActivateCase> {};
 
 TEST_P(ActivateApp, OnlyDeactivationWithTheModeOnEndsItAndMovesTheFocus)
 {
@@ -292,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Detect, ActivateApp,
 TEST_F(Detect, TheProgramsOwnFileDialogLeavesTheModeOn)
 {
     Click(*form->Check_AutoTest);
-    DialogAnswer cancel("");
+    FileDialogAnswer cancel("");
     SendMessageW(form->Edit_File->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
     ASSERT_TRUE(cancel.Answered());
     SendMessageW(form->Edit_File->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
@@ -360,20 +361,20 @@ TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)
     const POINT p = SpotPoint(fixture.Window("Target"), nullptr, Spot::FirstChild);
     ASSERT_TRUE(PointAt(p));
     Click(*form->Check_AutoTest);
-    form->Clock = [] { return At(0); };
+    form->Clock = [] { return At(12, 30, 0); };
 
     form->Time_MainTimer();
 
     EXPECT_EQ(form->Edit_Code->Text(), "Runtime error 217") << "the tick detected";
     EXPECT_EQ(form->List_InfoUsed->Caption(0), "0") << "and did not scan";
-    EXPECT_EQ(testsupport::ReadFileBytes(log), "") << "the program was not asked to close";
+    EXPECT_EQ(vktest::ReadFileBytes(log), "") << "the program was not asked to close";
     EXPECT_TRUE(fixture.Process().Running());
 
     // The same tick with the mode off scans, so the row above was one the scan would restart.
     Click(*form->Check_AutoTest);
     form->Time_MainTimer();
     EXPECT_EQ(form->List_InfoUsed->Caption(0), "1");
-    EXPECT_NE(testsupport::ReadFileBytes(log).find(" F060 "), std::string::npos);
+    EXPECT_NE(vktest::ReadFileBytes(log).find(" F060 "), std::string::npos);
 }
 
 }  // namespace
