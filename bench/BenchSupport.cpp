@@ -5,7 +5,8 @@
 #include <set>
 
 #include "common/TestSupport.h"
-#include "inspect/Func_ADD.h"
+#include "inspect/ProcessQueries.h"
+#include "inspect/WindowQueries.h"
 #include "tests/inspect/OwnHandles.h"
 
 namespace bench {

@@ -27,8 +27,9 @@
 
 #include "BenchSupport.h"
 #include "app/Vokta_Main.h"
-#include "inspect/Func_ADD.h"
+#include "inspect/ProcessQueries.h"
 #include "inspect/ScanCache.h"
+#include "inspect/WindowQueries.h"
 #include "util/Text.h"
 #include "vcl/Forms.h"
 

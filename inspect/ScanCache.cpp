@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "inspect/Func_ADD.h"
+#include "inspect/PathRules.h"
+#include "inspect/ProcessQueries.h"
+#include "inspect/WindowQueries.h"
 
 namespace inspect {
 namespace {

@@ -16,7 +16,9 @@
 #include "app/Vokta_Main.h"
 #include "common/Process.h"
 #include "common/TestSupport.h"
-#include "inspect/Func_ADD.h"
+#include "inspect/PathRules.h"
+#include "inspect/ProcessQueries.h"
+#include "inspect/WindowQueries.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 

@@ -8,7 +8,9 @@
 
 #include "common/Process.h"
 #include "common/TestSupport.h"
-#include "inspect/Func_ADD.h"
+#include "inspect/PathRules.h"
+#include "inspect/ProcessQueries.h"
+#include "inspect/WindowQueries.h"
 #include "util/Platform.h"
 
 namespace vktest {
