@@ -117,6 +117,23 @@ void FloorScan()
     }
 }
 
+// What one question about another program's window costs (its first child): the unit a search
+// pays per call, so that a scan's cost can be told in calls.
+double QueryMicroseconds()
+{
+    const std::vector<HWND> windows = inspect::TopLevelWindows();
+    if (windows.empty())
+        return 0;
+    std::size_t calls = 0;
+    const double start = bench::NowMs();
+    do {
+        for (const HWND window : windows)
+            ::GetWindow(window, GW_CHILD);
+        calls += windows.size();
+    } while (bench::NowMs() - start < kMinMeasureMs);
+    return (bench::NowMs() - start) * 1000.0 / static_cast<double>(calls);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -222,6 +239,7 @@ int main(int argc, char** argv)
                         floorRatio <= kTargetFloorRatio;
         }
     }
+    std::printf("one query of a window of another program: %.1f us\n", QueryMicroseconds());
     ::DeleteFileA(ListFile().c_str());
     std::printf("same text for every row every way: %s\n", sameResults ? "yes" : "NO");
     if (targetRun) {

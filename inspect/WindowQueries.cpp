@@ -13,7 +13,7 @@ namespace {
 // The control text buffer: 2048 characters plus the NUL.
 constexpr WPARAM kControlTextChars = 2049;
 constexpr int kTitleChars = 255;
-// Stops a walk that a Z order changing under it could keep going.
+// Bounds the list of top-level windows.
 constexpr int kMaxTopLevelWindows = 65536;
 
 // Looked up: it reads a window's stored caption without a message, where the system has it.
@@ -27,16 +27,11 @@ InternalGetWindowTextFn StoredTextReader() noexcept
     return reader;
 }
 
-// From the top of the Z order down, calls visit(window) until visit returns false.
-template <class Visit>
-void WalkTopLevelWindows(Visit visit)
+BOOL CALLBACK AddTopLevel(HWND window, LPARAM list)
 {
-    HWND window = ::GetTopWindow(nullptr);
-    for (int visited = 0; window && visited < kMaxTopLevelWindows; ++visited) {
-        if (!visit(window))
-            return;
-        window = ::GetWindow(window, GW_HWNDNEXT);
-    }
+    auto& windows = *reinterpret_cast<std::vector<HWND>*>(list);
+    windows.push_back(window);
+    return windows.size() < static_cast<std::size_t>(kMaxTopLevelWindows);
 }
 
 bool HasTitle(HWND window)
@@ -51,9 +46,20 @@ bool HasTitle(HWND window)
     return ::GetWindowTextA(window, title, kTitleChars) > 0;
 }
 
+bool HasChild(HWND window)
+{
+    // A scan lists the children anyway when it looks under the window, and rows of a pass that
+    // watch one program ask about the same windows.
+    if (ScanCache* cache = ScanCache::Current())
+        return cache->FirstChild(window) != nullptr;
+    return ::GetWindow(window, GW_CHILD) != nullptr;
+}
+
+// The child first: within a scan it is known once asked. The title is asked each time, so a
+// window that went after the walk has none and is passed over.
 bool HasTitleAndChild(HWND window)
 {
-    return HasTitle(window) && ::FindWindowExA(window, nullptr, nullptr, nullptr);
+    return HasChild(window) && HasTitle(window);
 }
 
 bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
@@ -84,38 +90,26 @@ public:
     // children first. The text of the first that holds the signature.
     std::optional<std::string> Under(HWND top)
     {
-        std::vector<HWND> parents{top};
-        int reads = 0;
-        for (std::size_t next = 0; next < parents.size(); ++next) {
-            const HWND parent = parents[next];
-            HWND child = ::GetWindow(parent, GW_CHILD);
-            if (!child)
+        for (int reads = 0;; ++reads) {
+            if (reads == kMaxControlsPerWindow || rowReads_ == kMaxControlsPerRow)
+                return std::nullopt;
+            const HWND control = cache_.Control(top, className_, static_cast<std::size_t>(reads));
+            if (!control)
+                return std::nullopt;
+            ++rowReads_;
+            // The caption holds at least the 2048 bytes a message would give, so it misses no
+            // signature the message would show; one that holds it is confirmed by message.
+            if (captionFirst_ && control != firstControl_ && !util::ContainsText(cache_.StoredText(control), signature_))
                 continue;
-            for (HWND control = ::FindWindowExA(parent, nullptr, className_.c_str(), nullptr); control;
-                 control = ::FindWindowExA(parent, control, className_.c_str(), nullptr)) {
-                if (reads == kMaxControlsPerWindow || rowReads_ == kMaxControlsPerRow)
-                    return std::nullopt;
-                ++reads;
-                ++rowReads_;
-                // The caption holds at least the 2048 bytes a message would give, so it misses no
-                // signature the message would show; one that holds it is confirmed by message.
-                if (captionFirst_ && control != firstControl_ &&
-                    !util::ContainsText(cache_.StoredText(control), signature_))
-                    continue;
-                const std::optional<std::string>& text = cache_.ControlText(control);
-                if (!text) {
-                    // Its thread does not answer: the next control would most likely wait as long.
-                    unanswered_ = true;
-                    return std::nullopt;
-                }
-                if (util::ContainsText(*text, signature_))
-                    return *text;
+            const std::optional<std::string>& text = cache_.ControlText(control);
+            if (!text) {
+                // Its thread does not answer: the next control would most likely wait as long.
+                unanswered_ = true;
+                return std::nullopt;
             }
-            for (; child && parents.size() < static_cast<std::size_t>(kMaxWindowsSearchedPerWindow);
-                 child = ::GetWindow(child, GW_HWNDNEXT))
-                parents.push_back(child);
+            if (util::ContainsText(*text, signature_))
+                return *text;
         }
-        return std::nullopt;
     }
 
     // A control did not answer, or the row has read all it may.
@@ -144,11 +138,11 @@ std::string GetWindowExePath(HWND window)
 
 std::vector<HWND> TopLevelWindows()
 {
+    // The system lists them in one go; asked one GW_HWNDNEXT at a time, each costs a round trip
+    // to the window manager, and a Z order that changes under the walk could keep it going.
     std::vector<HWND> windows;
-    WalkTopLevelWindows([&](HWND window) {
-        windows.push_back(window);
-        return true;
-    });
+    // Our desktop by its handle: without one, Wine lists the message-only windows too.
+    ::EnumDesktopWindows(::GetThreadDesktop(::GetCurrentThreadId()), AddTopLevel, reinterpret_cast<LPARAM>(&windows));
     return windows;
 }
 
@@ -158,13 +152,11 @@ HWND FindProgramWindow(std::string_view path)
         return nullptr;
     if (ScanCache* cache = ScanCache::Current())
         return cache->FirstWindow(path, HasTitleAndChild);
-    HWND found = nullptr;
-    WalkTopLevelWindows([&](HWND window) {
+    for (const HWND window : TopLevelWindows()) {
         if (SamePath(GetWindowExePath(window), path) && HasTitleAndChild(window))
-            found = window;
-        return found == nullptr;
-    });
-    return found;
+            return window;
+    }
+    return nullptr;
 }
 
 std::string ReadControlText(std::string_view path, std::string_view className, std::string_view signature)
@@ -186,7 +178,7 @@ std::string ReadControlText(std::string_view path, std::string_view className, s
     const std::vector<HWND> windows = cache.Windows(path, HasTitleAndChild);
     if (windows.empty())
         return {};
-    const HWND first = ::FindWindowExA(windows.front(), nullptr, cls.c_str(), nullptr);
+    const HWND first = cache.FirstChildOfClass(windows.front(), cls);
     SignatureSearch search(cache, cls, signature, first);
     for (const HWND window : windows) {
         if (std::optional<std::string> text = search.Under(window))
