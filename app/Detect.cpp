@@ -1,8 +1,8 @@
 // Detect mode: while the box is ticked, every tick fills the entry fields from the control
 // under the mouse pointer.
 #include "app/Vokta_Main.h"
-#include "inspect/Func_ADD.h"
 #include "inspect/ScanCache.h"
+#include "inspect/WindowQueries.h"
 #include "util/Text.h"
 #include "vcl/Strings.h"
 

@@ -1,6 +1,6 @@
 // Editing the watch list from the bottom panel, and the run-minimized box.
 #include "app/Vokta_Main.h"
-#include "inspect/Func_ADD.h"
+#include "inspect/WindowQueries.h"
 #include "vcl/Strings.h"
 #include "vcl/Waits.h"
 

@@ -5,8 +5,9 @@
 
 #include "app/Launch.h"
 #include "app/Vokta_Main.h"
-#include "inspect/Func_ADD.h"
+#include "inspect/ProcessQueries.h"
 #include "inspect/ScanCache.h"
+#include "inspect/WindowQueries.h"
 #include "util/Fields.h"
 #include "util/Text.h"
 #include "vcl/Waits.h"

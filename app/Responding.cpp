@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "inspect/Func_ADD.h"
+#include "inspect/WindowQueries.h"
 
 namespace app {
 

@@ -4,7 +4,8 @@
 
 #include <set>
 
-#include "inspect/Func_ADD.h"
+#include "inspect/ProcessQueries.h"
+#include "inspect/WindowQueries.h"
 #include "tests/support/OwnHandles.h"
 #include "tests/support/TestSupport.h"
 

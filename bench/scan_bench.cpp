@@ -27,8 +27,10 @@
 
 #include "BenchSupport.h"
 #include "app/Vokta_Main.h"
-#include "inspect/Func_ADD.h"
+#include "app/WatchList.h"
+#include "inspect/ProcessQueries.h"
 #include "inspect/ScanCache.h"
+#include "inspect/WindowQueries.h"
 #include "util/Text.h"
 #include "vcl/Forms.h"
 
@@ -67,12 +69,6 @@ Cost Measure(Scan scan)
         ++scans;
     } while (bench::NowMs() - start < kMinMeasureMs && scans < kMaxScans);
     return {static_cast<double>(inspect::SnapshotsTaken() - snapshots) / scans, (bench::NowMs() - start) / scans};
-}
-
-std::string ListFile()
-{
-    const std::string exe = vcl::Application->ExeName();
-    return exe.substr(0, exe.find_last_of('.')) + ".ini";
 }
 
 struct Case {
@@ -116,6 +112,23 @@ void FloorScan()
     }
 }
 
+// What one question about another program's window costs (its first child): the unit a search
+// pays per call, so that a scan's cost can be told in calls.
+double QueryMicroseconds()
+{
+    const std::vector<HWND> windows = inspect::TopLevelWindows();
+    if (windows.empty())
+        return 0;
+    std::size_t calls = 0;
+    const double start = bench::NowMs();
+    do {
+        for (const HWND window : windows)
+            ::GetWindow(window, GW_CHILD);
+        calls += windows.size();
+    } while (bench::NowMs() - start < kMinMeasureMs);
+    return (bench::NowMs() - start) * 1000.0 / static_cast<double>(calls);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -133,7 +146,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "scan_bench: cannot copy the fixture program (build the tests first)\n");
         return 2;
     }
-    ::DeleteFileA(ListFile().c_str());
+    ::DeleteFileA(app::ListFileOf(vcl::Application->ExeName()).c_str());
     app::TForm_Main form;
     form.Time_Main->SetEnabled(false);
     form.Clock = bench::SecondZeroNow;
@@ -221,7 +234,8 @@ int main(int argc, char** argv)
                         floorRatio <= kTargetFloorRatio;
         }
     }
-    ::DeleteFileA(ListFile().c_str());
+    std::printf("one query of a window of another program: %.1f us\n", QueryMicroseconds());
+    ::DeleteFileA(app::ListFileOf(vcl::Application->ExeName()).c_str());
     std::printf("same text for every row every way: %s\n", sameResults ? "yes" : "NO");
     if (targetRun) {
         std::printf("at %zu windows and %zu entries: no snapshot, the search at most %.0f %% above the first child, "

@@ -19,7 +19,7 @@
 #include "BenchSupport.h"
 #include "app/Vokta_Main.h"
 #include "app/WatchList.h"
-#include "inspect/Func_ADD.h"
+#include "inspect/WindowQueries.h"
 #include "tests/support/TestSupport.h"
 #include "vcl/Forms.h"
 

@@ -1,9 +1,11 @@
 // What one scan may remember of the system while it dispatches no messages: the top-level
-// windows in Z order, the executable path of each process that owns one, and the text of each
-// control read. Every lookup of a program's window (FindProgramWindow, and so ReadControlText and
-// SendProgramCommand) uses the live object instead of walking and querying again, so a scan of
-// many rows walks the windows once, asks each process for its path once, and sends each control
-// one WM_GETTEXT and reads its stored caption once at most.
+// windows in Z order, the executable path of each process that owns one, the children of each
+// window looked into, the controls of a class found under a
+// top-level window, and the text of each control read. Every lookup of a program's window
+// (FindProgramWindow, and so ReadControlText and SendProgramCommand) uses the live object instead
+// of walking and querying again, so a scan of many rows walks the windows once, asks each process
+// for its path once, lists each window's children once, and sends each control one WM_GETTEXT and
+// reads its stored caption once at most. Rows that watch one program share all of it.
 //
 // Nothing remembered may outlive a dispatch of messages: a handler run from the queue must see
 // the system as it is. Whoever is about to dispatch (a wait, a dialog) pauses the object first.
@@ -11,10 +13,13 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace inspect {
@@ -46,6 +51,15 @@ public:
     HWND FirstWindow(std::string_view path, bool (*qualifies)(HWND));
     // Every such window, top of the Z order first.
     std::vector<HWND> Windows(std::string_view path, bool (*qualifies)(HWND));
+    // A window's first child, or null; asked once in this pass.
+    HWND FirstChild(HWND parent);
+    // The n-th control of className (n from 0) under top, breadth first: top's own children of
+    // the class in order, then those of each window below, level by level, among the children of
+    // the first kMaxWindowsSearchedPerWindow windows of that order (top counted); null past the
+    // last. The walk goes only as far as some row has asked, and rows asking again share it.
+    HWND Control(HWND top, const std::string& className, std::size_t n);
+    // The first of top's own children of className, or null.
+    HWND FirstChildOfClass(HWND top, const std::string& className);
     // The executable path of a process that owns a top-level window, or of any other process.
     std::string ProcessPath(DWORD processId);
     // The control's text as read once in this pass; std::nullopt when it did not answer in time.
@@ -54,6 +68,21 @@ public:
     const std::string& StoredText(HWND control);
 
 private:
+    // The breadth-first walk for the controls of one class under one top-level window.
+    struct ControlWalk {
+        std::vector<HWND> queue;  // windows whose children are looked at, in order
+        std::size_t next = 0;     // the first of queue not looked at yet
+        std::vector<HWND> controls;
+        std::size_t ownChildren = 0;  // how many of controls are top's own children
+    };
+
+    // A window's children, listed as far as they have been needed.
+    struct ChildList {
+        std::vector<HWND> windows;
+        bool started = false;   // the first child asked for
+        bool complete = false;  // every child listed
+    };
+
     struct Process {
         DWORD id;
         std::optional<std::string> path;  // resolved on first need
@@ -63,6 +92,11 @@ private:
     void Fill();
     void Clear() noexcept;
     const std::string& PathOf(Process& process);
+    // A window's direct children in order, listed once in this pass (at most
+    // kMaxWindowsSearchedPerWindow of them: no search looks further).
+    const std::vector<HWND>& Children(HWND parent);
+    std::vector<HWND> ChildrenOfClass(HWND parent, const std::string& className);
+    ControlWalk& Walk(HWND top, const std::string& className, std::size_t n);
 
     ScanCache* previous_;
     bool filled_ = false;
@@ -71,6 +105,9 @@ private:
     std::unordered_map<DWORD, std::size_t> byId_;  // into processes_
     std::unordered_map<HWND, std::optional<std::string>> texts_;
     std::unordered_map<HWND, std::string> captions_;
+    std::unordered_map<HWND, ChildList> children_;
+    // Keyed by the handle's value: pointers to unrelated objects have no portable order.
+    std::map<std::pair<std::uintptr_t, std::string>, ControlWalk> walks_;
 };
 
 }  // namespace inspect

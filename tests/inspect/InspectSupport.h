@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "inspect/PathRules.h"
+#include "inspect/ProcessQueries.h"
+#include "inspect/WindowQueries.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
-#include "inspect/Func_ADD.h"
 #include "util/Platform.h"
 
 namespace vktest {

@@ -1,7 +1,7 @@
 // The path rules that need no window: equality with ASCII-only folding and the ".exe" ending.
 #include <gtest/gtest.h>
 
-#include "inspect/Func_ADD.h"
+#include "inspect/PathRules.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,48 @@ TEST(SignatureSearch, FindsTheControlThatShowsTheSignature)
         // Within a scan's pass the answer is the same.
         inspect::ScanCache cache;
         EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", c.signature), c.read);
+    }
+}
+
+// Rows of one pass that watch the same program share its walk (each window's children, the
+// controls of a class under it); each still reads what it would read alone, whatever the order
+// the rows come in and wherever an earlier row's walk stopped.
+TEST(SignatureSearch, RowsOfOnePassReadWhatEachReadsAlone)
+{
+    // High is on top and has no direct Static: the text without a signature is empty there.
+    Fixture fixture({"--window", "Low", "--child", "Button", "Error button", "--panel", "Static", "Error deep",
+                     "--child", "Static", "calm", "--window", "High", "--panel", "Static", "Fault high", "--child",
+                     "Edit", "edit text"});
+    ASSERT_TRUE(fixture.Ready());
+    const struct {
+        const char* className;
+        const char* signature;
+        const char* read;
+        const char* where;
+    } rows[] = {
+        {"Static", "fault", "Fault high", "in High's panel"},
+        {"Static", "error", "Error deep", "in Low's panel, after Low's own Static"},
+        {"Button", "error", "Error button", "Low's own Button"},
+        {"Edit", "absent", "edit text", "none holds it: High's own Edit"},
+        {"Static", "absent", "", "none holds it: High has no Static of its own"},
+        {"Button", "absent", "", "none holds it: High has no Button"},
+        {"Static", "calm", "calm", "Low's own Static, below High's panel"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string("alone: ") + row.where);
+        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), row.className, row.signature), row.read);
+    }
+    {
+        inspect::ScanCache cache;
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string("in order: ") + row.where);
+            EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), row.className, row.signature), row.read);
+        }
+    }
+    inspect::ScanCache cache;
+    for (auto row = std::rbegin(rows); row != std::rend(rows); ++row) {
+        SCOPED_TRACE(std::string("backwards: ") + row->where);
+        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), row->className, row->signature), row->read);
     }
 }
 

@@ -2,7 +2,8 @@
 
 #include <tlhelp32.h>
 
-#include "inspect/Func_ADD.h"
+#include "inspect/PathRules.h"
+#include "inspect/ProcessQueries.h"
 #include "tests/support/TestSupport.h"
 
 namespace vktest {

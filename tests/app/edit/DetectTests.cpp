@@ -2,7 +2,9 @@
 // the fields; Enter, deactivation and the file dialog end the mode or leave it on.
 #include <gtest/gtest.h>
 
-#include "inspect/Func_ADD.h"
+#include "inspect/PathRules.h"
+#include "inspect/ProcessQueries.h"
+#include "inspect/WindowQueries.h"
 #include "tests/app/edit/FormSupport.h"
 #include "vcl/Strings.h"
 

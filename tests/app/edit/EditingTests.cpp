@@ -6,7 +6,6 @@
 #include <sstream>
 #include <vector>
 
-#include "inspect/Func_ADD.h"
 #include "tests/app/edit/FormSupport.h"
 #include "vcl/Strings.h"
 

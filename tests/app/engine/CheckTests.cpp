@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "inspect/Func_ADD.h"
+#include "inspect/ProcessQueries.h"
 #include "tests/app/engine/EngineSupport.h"
 
 namespace {

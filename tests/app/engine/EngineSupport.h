@@ -14,6 +14,9 @@
 
 #include "app/Monitor.h"
 #include "app/Vokta_Main.h"
+#include "inspect/PathRules.h"
+#include "inspect/ProcessQueries.h"
+#include "inspect/WindowQueries.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
 #include "vcl/ExtCtrls.h"

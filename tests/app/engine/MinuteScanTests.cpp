@@ -4,8 +4,9 @@
 
 #include <set>
 
-#include "inspect/Func_ADD.h"
+#include "inspect/ProcessQueries.h"
 #include "inspect/ScanCache.h"
+#include "inspect/WindowQueries.h"
 #include "tests/app/engine/EngineSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app/Launch.h"
 #include "app/Monitor.h"
-#include "inspect/Func_ADD.h"
+#include "inspect/PathRules.h"
 #include "tests/app/engine/EngineSupport.h"
 
 namespace {

@@ -1,11 +1,10 @@
-// Process and window inspection: which program owns a process or a window, whether a program
-// runs, stopping it, and reading or commanding its top-level window. A program is known only by
-// the full path of its executable. Nothing here raises or reports: failure shows in the results
-// ("unknown", false, an empty text, the window 0, or nothing done).
+// Window queries: which program owns a window, finding a program's top-level window, reading
+// the text of its controls and commanding it. A program is known only by the full path of its
+// executable. Nothing here raises or reports: failure shows in the results ("unknown", an empty
+// text, the window 0, or nothing done).
 #pragma once
 #include <windows.h>
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,57 +12,14 @@
 
 namespace inspect {
 
-// Stands for a path that cannot be found. It matches no process and no window, in any case of
-// its letters.
-inline constexpr std::string_view kUnknownPath = "unknown";
-
 // Longest wait for a watched window to answer WM_GETTEXT or WM_SYSCOMMAND; a hung program must
 // not hold the scan. Windows the system already takes for hung are given up on at once.
 inline constexpr UINT kMessageTimeoutMs = 3000;
-
-enum class ProcessMode : std::uint8_t {
-    Kill = 0,   // terminate every process of the program
-    Check = 1,  // only tell whether one runs
-};
-
-// Path equality: same length, bytes equal once "A".."Z" are folded to "a".."z". Nothing else is
-// folded, so non-ASCII letters must match exactly.
-bool SamePath(std::string_view a, std::string_view b) noexcept;
-
-// True when path ends with ".exe" without regard to case in the user's locale, and that ending
-// does not start on the second byte of a double-byte character of codePage.
-bool EndsWithExe(std::string_view path, UINT codePage = CP_ACP) noexcept;
-
-// Full path of the executable of a process, or "unknown". Uses the method of the current family.
-std::string GetProcessPath(DWORD processId);
-// NT method: the file name of the process's first module, else its image name.
-std::string GetProcessPathNT(DWORD processId);
-// 9x method: the file name in the process snapshot entry (the bare name on the NT family).
-std::string GetProcessPath9x(DWORD processId);
-// The process image name from the least access that gives it, or "unknown".
-std::string GetProcessImagePath(DWORD processId);
-
-// Check: whether any process runs from path. Kill: terminates every such process (result of no
-// use then). Only processes in the watchdog's own session count: on a terminal server another
-// user's copy of a program is neither "running" here nor ours to end.
-bool FindOrKillProcess(std::string_view path, ProcessMode mode);
-
-// The session a process runs in, or std::nullopt when the system does not say.
-using SessionLookup = std::optional<DWORD> (*)(DWORD processId);
-// Lets a test say which session a process runs in (Wine gives every process the same one);
-// nullptr goes back to ProcessIdToSessionId.
-void ForceSessionLookup(SessionLookup lookup) noexcept;
 
 // Path of the executable of the process that owns window: its image name when that ends with
 // ".exe", else its first module ending with ".exe", else "unknown". While a ScanCache lives, each
 // process is asked once.
 std::string GetWindowExePath(HWND window);
-// The same for a process: the image-name query, and a module snapshot only where that gives no
-// ".exe"; "unknown" for the id 0.
-std::string GetProcessExePath(DWORD processId);
-// The module-snapshot half of GetProcessExePath on its own, so that both ways can be compared.
-std::string GetModuleExePath(DWORD processId);
-
 // The top-level windows from the top of the Z order down.
 std::vector<HWND> TopLevelWindows();
 
@@ -106,9 +62,5 @@ std::optional<std::string> ReadWindowText(HWND window);
 // Sends WM_SYSCOMMAND (SC_CLOSE, SC_MINIMIZE) to the program's window, if it has one. A window
 // that does not answer in time is passed over as if it had handled the command.
 void SendProgramCommand(std::string_view path, UINT command);
-
-// Toolhelp snapshots taken since the program started (all kinds, failed attempts included): what
-// a window lookup costs, for the benchmark and the tests.
-std::uint64_t SnapshotsTaken() noexcept;
 
 }  // namespace inspect

@@ -1,0 +1,39 @@
+#include "inspect/PathRules.h"
+
+namespace inspect {
+
+bool SamePath(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool EndsWithExe(std::string_view path, UINT codePage) noexcept
+{
+    constexpr std::string_view ending = ".exe";
+    if (path.size() < ending.size())
+        return false;
+    const std::size_t start = path.size() - ending.size();
+    // Walk the characters from the front: a byte that follows a lead byte is its second half.
+    for (std::size_t i = 0; i < start; ++i) {
+        if (::IsDBCSLeadByteEx(codePage, static_cast<BYTE>(path[i]))) {
+            if (++i == start)
+                return false;
+        }
+    }
+    return ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, path.data() + start, static_cast<int>(ending.size()),
+                            ending.data(), static_cast<int>(ending.size())) == CSTR_EQUAL;
+}
+
+bool IsUnknown(std::string_view path) noexcept
+{
+    return SamePath(path, kUnknownPath);
+}
+
+}  // namespace inspect

@@ -1,0 +1,249 @@
+#include "inspect/ProcessQueries.h"
+
+#include <tlhelp32.h>
+
+#include "inspect/PathRules.h"
+#include "util/Handle.h"
+#include "util/Platform.h"
+
+namespace inspect {
+namespace {
+
+static_assert(sizeof(PROCESSENTRY32::szExeFile[0]) == 1, "the ANSI process entry is meant");
+static_assert(sizeof(MODULEENTRY32::szExePath[0]) == 1, "the ANSI module entry is meant");
+
+// A module path holds at most this many characters plus its NUL.
+constexpr DWORD kModuleNameChars = 1025;
+
+template <class Fn>
+Fn Bind(HMODULE module, const char* name) noexcept
+{
+    if (!module)
+        return nullptr;
+    // Through void(*)() so that no compiler flags the cast between function types.
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
+}
+
+// The snapshot functions are looked up rather than imported, so a system without them still
+// starts and merely finds nothing.
+struct Kernel32 {
+    using CreateSnapshotFn = HANDLE(WINAPI*)(DWORD, DWORD);
+    using ProcessWalkFn = BOOL(WINAPI*)(HANDLE, PROCESSENTRY32*);
+    using ModuleWalkFn = BOOL(WINAPI*)(HANDLE, MODULEENTRY32*);
+    using QueryImageNameFn = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
+
+    CreateSnapshotFn createSnapshot = nullptr;
+    ProcessWalkFn process32First = nullptr;
+    ProcessWalkFn process32Next = nullptr;
+    ModuleWalkFn module32First = nullptr;
+    ModuleWalkFn module32Next = nullptr;
+    QueryImageNameFn queryFullProcessImageName = nullptr;
+
+    Kernel32() noexcept
+    {
+        const HMODULE k = ::GetModuleHandleA("kernel32.dll");
+        createSnapshot = Bind<CreateSnapshotFn>(k, "CreateToolhelp32Snapshot");
+        process32First = Bind<ProcessWalkFn>(k, "Process32First");
+        process32Next = Bind<ProcessWalkFn>(k, "Process32Next");
+        module32First = Bind<ModuleWalkFn>(k, "Module32First");
+        module32Next = Bind<ModuleWalkFn>(k, "Module32Next");
+        queryFullProcessImageName = Bind<QueryImageNameFn>(k, "QueryFullProcessImageNameA");
+    }
+};
+
+const Kernel32& Kernel() noexcept
+{
+    static const Kernel32 kernel;
+    return kernel;
+}
+
+struct Psapi {
+    using EnumModulesFn = BOOL(WINAPI*)(HANDLE, HMODULE*, DWORD, LPDWORD);
+    using ModuleFileNameFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPSTR, DWORD);
+
+    util::LibraryHandle library;
+    EnumModulesFn enumProcessModules = nullptr;
+    ModuleFileNameFn getModuleFileNameEx = nullptr;
+};
+
+// Loaded on first use; a load that failed is tried again next time. Only the system folder is
+// searched: our own folder is writable and could hold a planted copy.
+const Psapi& PsapiLibrary() noexcept
+{
+    static Psapi psapi;
+    if (!psapi.library) {
+        psapi.library.reset(::LoadLibraryExA("psapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+        psapi.enumProcessModules = Bind<Psapi::EnumModulesFn>(psapi.library.get(), "EnumProcessModules");
+        psapi.getModuleFileNameEx = Bind<Psapi::ModuleFileNameFn>(psapi.library.get(), "GetModuleFileNameExA");
+    }
+    return psapi;
+}
+
+std::uint64_t g_snapshotsTaken = 0;
+
+std::optional<DWORD> SystemSession(DWORD processId)
+{
+    DWORD session = 0;
+    if (!::ProcessIdToSessionId(processId, &session))
+        return std::nullopt;
+    return session;
+}
+
+SessionLookup g_sessionOf = SystemSession;
+
+// A process whose session the system will not tell is not taken for one of ours.
+bool InOurSession(DWORD processId)
+{
+    const std::optional<DWORD> ours = g_sessionOf(::GetCurrentProcessId());
+    if (!ours)
+        return true;
+    return g_sessionOf(processId) == ours;
+}
+
+// A snapshot function missing gives no snapshot, like one that could not be taken.
+util::SnapshotHandle TakeSnapshot(DWORD flags, DWORD processId) noexcept
+{
+    const auto create = Kernel().createSnapshot;
+    if (!create)
+        return {};
+    ++g_snapshotsTaken;
+    HANDLE h = create(flags, processId);
+    return util::SnapshotHandle(h ? h : INVALID_HANDLE_VALUE);
+}
+
+// Calls visit(entry) for each process of a fresh snapshot, until visit returns false.
+template <class Visit>
+void ForEachProcess(Visit visit)
+{
+    const Kernel32& k = Kernel();
+    if (!k.process32First || !k.process32Next)
+        return;
+    const util::SnapshotHandle snapshot = TakeSnapshot(TH32CS_SNAPPROCESS, 0);
+    if (!snapshot)
+        return;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = k.process32First(snapshot.get(), &entry); more; more = k.process32Next(snapshot.get(), &entry)) {
+        if (!visit(entry))
+            return;
+    }
+}
+
+}  // namespace
+
+std::string GetProcessPath(DWORD processId)
+{
+    return util::CurrentPlatformFamily() == util::PlatformFamily::NT ? GetProcessPathNT(processId) : GetProcessPath9x(processId);
+}
+
+std::string GetProcessPathNT(DWORD processId)
+{
+    const Psapi& psapi = PsapiLibrary();
+    if (psapi.enumProcessModules && psapi.getModuleFileNameEx) {
+        const util::KernelHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+        if (process) {
+            // Room for one handle only: the first module is the executable.
+            HMODULE first = nullptr;
+            DWORD needed = 0;
+            if (psapi.enumProcessModules(process.get(), &first, sizeof first, &needed)) {
+                char name[kModuleNameChars] = {};
+                if (psapi.getModuleFileNameEx(process.get(), first, name, kModuleNameChars) != 0)
+                    return FixedText(name);
+            }
+        }
+    }
+    // An x86 build cannot list the modules of a 64-bit process, nor may we open some processes
+    // this widely; the image name still names the program.
+    return GetProcessImagePath(processId);
+}
+
+std::string GetProcessPath9x(DWORD processId)
+{
+    std::string path(kUnknownPath);
+    ForEachProcess([&](const PROCESSENTRY32& entry) {
+        if (entry.th32ProcessID != processId)
+            return true;
+        path = FixedText(entry.szExeFile);
+        return false;
+    });
+    return path;
+}
+
+std::string GetProcessImagePath(DWORD processId)
+{
+    const auto query = Kernel().queryFullProcessImageName;
+    if (!query)
+        return std::string(kUnknownPath);
+    const util::KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process)
+        return std::string(kUnknownPath);
+    char name[kModuleNameChars] = {};
+    DWORD size = kModuleNameChars;
+    if (!query(process.get(), 0, name, &size) || size == 0)
+        return std::string(kUnknownPath);
+    return FixedText(name);
+}
+
+bool FindOrKillProcess(std::string_view path, ProcessMode mode)
+{
+    // "unknown" would otherwise match, and in kill mode end, every process we cannot read.
+    if (IsUnknown(path))
+        return false;
+    bool found = false;
+    ForEachProcess([&](const PROCESSENTRY32& entry) {
+        if (!SamePath(GetProcessPath(entry.th32ProcessID), path) || !InOurSession(entry.th32ProcessID))
+            return true;
+        if (mode == ProcessMode::Check) {
+            found = true;
+        } else {
+            const util::KernelHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
+            if (process)
+                ::TerminateProcess(process.get(), 0);
+        }
+        return true;  // every instance of the program, not only the first
+    });
+    return found;
+}
+
+std::string GetProcessExePath(DWORD processId)
+{
+    // A module snapshot of process 0 would describe the watchdog itself.
+    if (processId == 0)
+        return std::string(kUnknownPath);
+    // The image name costs no snapshot; the executable is the first module, so both give the
+    // same path wherever the image name ends with ".exe".
+    std::string image = GetProcessImagePath(processId);
+    return EndsWithExe(image) ? image : GetModuleExePath(processId);
+}
+
+std::string GetModuleExePath(DWORD processId)
+{
+    if (processId == 0)
+        return std::string(kUnknownPath);
+    const Kernel32& k = Kernel();
+    if (!k.module32First || !k.module32Next)
+        return std::string(kUnknownPath);
+    const util::SnapshotHandle snapshot = TakeSnapshot(TH32CS_SNAPMODULE, processId);
+    if (!snapshot)
+        return std::string(kUnknownPath);
+    MODULEENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = k.module32First(snapshot.get(), &entry); more; more = k.module32Next(snapshot.get(), &entry)) {
+        std::string path = FixedText(entry.szExePath);
+        if (EndsWithExe(path))
+            return path;
+    }
+    return std::string(kUnknownPath);
+}
+
+void ForceSessionLookup(SessionLookup lookup) noexcept
+{
+    g_sessionOf = lookup ? lookup : SystemSession;
+}
+
+std::uint64_t SnapshotsTaken() noexcept
+{
+    return g_snapshotsTaken;
+}
+
+}  // namespace inspect

@@ -1,0 +1,49 @@
+// Process queries: which executable a process runs from, whether a program runs, stopping it. A
+// program is known only by the full path of its executable. Nothing here raises or reports:
+// failure shows in the results ("unknown", false, or nothing done).
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace inspect {
+
+enum class ProcessMode : std::uint8_t {
+    Kill = 0,   // terminate every process of the program
+    Check = 1,  // only tell whether one runs
+};
+
+// Full path of the executable of a process, or "unknown". Uses the method of the current family.
+std::string GetProcessPath(DWORD processId);
+// NT method: the file name of the process's first module, else its image name.
+std::string GetProcessPathNT(DWORD processId);
+// 9x method: the file name in the process snapshot entry (the bare name on the NT family).
+std::string GetProcessPath9x(DWORD processId);
+// The process image name from the least access that gives it, or "unknown".
+std::string GetProcessImagePath(DWORD processId);
+
+// Check: whether any process runs from path. Kill: terminates every such process (result of no
+// use then). Only processes in the watchdog's own session count: on a terminal server another
+// user's copy of a program is neither "running" here nor ours to end.
+bool FindOrKillProcess(std::string_view path, ProcessMode mode);
+
+// The session a process runs in, or std::nullopt when the system does not say.
+using SessionLookup = std::optional<DWORD> (*)(DWORD processId);
+// Lets a test say which session a process runs in (Wine gives every process the same one);
+// nullptr goes back to ProcessIdToSessionId.
+void ForceSessionLookup(SessionLookup lookup) noexcept;
+
+// The executable path of a process: the image-name query, and a module snapshot only where that
+// gives no ".exe"; "unknown" for the id 0.
+std::string GetProcessExePath(DWORD processId);
+// The module-snapshot half of GetProcessExePath on its own, so that both ways can be compared.
+std::string GetModuleExePath(DWORD processId);
+
+// Toolhelp snapshots taken since the program started (all kinds, failed attempts included): what
+// a window lookup costs, for the benchmark and the tests.
+std::uint64_t SnapshotsTaken() noexcept;
+
+}  // namespace inspect

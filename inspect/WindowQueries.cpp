@@ -1,0 +1,230 @@
+#include "inspect/WindowQueries.h"
+
+#include <algorithm>
+
+#include "inspect/PathRules.h"
+#include "inspect/ProcessQueries.h"
+#include "inspect/ScanCache.h"
+#include "util/Text.h"
+
+namespace inspect {
+namespace {
+
+// The control text buffer: 2048 characters plus the NUL.
+constexpr WPARAM kControlTextChars = 2049;
+constexpr int kTitleChars = 255;
+// Bounds the list of top-level windows.
+constexpr int kMaxTopLevelWindows = 65536;
+
+// Looked up: it reads a window's stored caption without a message, where the system has it.
+using InternalGetWindowTextFn = int(WINAPI*)(HWND, LPWSTR, int);
+
+InternalGetWindowTextFn StoredTextReader() noexcept
+{
+    // Through void(*)() so that no compiler flags the cast between function types.
+    static const InternalGetWindowTextFn reader = reinterpret_cast<InternalGetWindowTextFn>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA("user32.dll"), "InternalGetWindowText")));
+    return reader;
+}
+
+BOOL CALLBACK AddTopLevel(HWND window, LPARAM list)
+{
+    auto& windows = *reinterpret_cast<std::vector<HWND>*>(list);
+    windows.push_back(window);
+    return windows.size() < static_cast<std::size_t>(kMaxTopLevelWindows);
+}
+
+bool HasTitle(HWND window)
+{
+    // Another program's title is its stored caption, which GetWindowText reads too without a
+    // message; asked directly it costs a fraction (a search looks at every window of a program).
+    if (const InternalGetWindowTextFn reader = StoredTextReader()) {
+        wchar_t first[2] = {};
+        return reader(window, first, 2) > 0;
+    }
+    char title[kTitleChars + 1] = {};
+    return ::GetWindowTextA(window, title, kTitleChars) > 0;
+}
+
+bool HasChild(HWND window)
+{
+    // A scan lists the children anyway when it looks under the window, and rows of a pass that
+    // watch one program ask about the same windows.
+    if (ScanCache* cache = ScanCache::Current())
+        return cache->FirstChild(window) != nullptr;
+    return ::GetWindow(window, GW_CHILD) != nullptr;
+}
+
+// The child first: within a scan it is known once asked. The title is asked each time, so a
+// window that went after the walk has none and is passed over.
+bool HasTitleAndChild(HWND window)
+{
+    return HasChild(window) && HasTitle(window);
+}
+
+bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
+{
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_NORMAL,
+                                 kMessageTimeoutMs, &result) != 0;
+}
+
+// The search of one row for the first control of a class whose text holds its signature, window
+// by window, within the row's bounds. A control is read by message, except where its class keeps
+// its text as its caption and the stored caption, read without a message, shows that the control
+// cannot hold the signature. The first direct child of the program's first window is read by
+// message whatever its class: that is the text the row gets when no control holds the signature.
+class SignatureSearch {
+public:
+    SignatureSearch(ScanCache& cache, const std::string& className, std::string_view signature,
+                    HWND firstControl) noexcept
+        : cache_(cache),
+          className_(className),
+          signature_(signature),
+          firstControl_(firstControl),
+          captionFirst_(TextIsCaption(className) && StoredTextReader())
+    {
+    }
+
+    // Breadth first under top: each window's children of the class in order, its own direct
+    // children first. The text of the first that holds the signature.
+    std::optional<std::string> Under(HWND top)
+    {
+        for (int reads = 0;; ++reads) {
+            if (reads == kMaxControlsPerWindow || rowReads_ == kMaxControlsPerRow)
+                return std::nullopt;
+            const HWND control = cache_.Control(top, className_, static_cast<std::size_t>(reads));
+            if (!control)
+                return std::nullopt;
+            ++rowReads_;
+            // The caption holds at least the 2048 bytes a message would give, so it misses no
+            // signature the message would show; one that holds it is confirmed by message.
+            if (captionFirst_ && control != firstControl_ && !util::ContainsText(cache_.StoredText(control), signature_))
+                continue;
+            const std::optional<std::string>& text = cache_.ControlText(control);
+            if (!text) {
+                // Its thread does not answer: the next control would most likely wait as long.
+                unanswered_ = true;
+                return std::nullopt;
+            }
+            if (util::ContainsText(*text, signature_))
+                return *text;
+        }
+    }
+
+    // A control did not answer, or the row has read all it may.
+    bool Ended() const noexcept { return unanswered_ || rowReads_ == kMaxControlsPerRow; }
+
+private:
+    ScanCache& cache_;
+    const std::string& className_;
+    std::string_view signature_;
+    HWND firstControl_;
+    bool captionFirst_;
+    int rowReads_ = 0;
+    bool unanswered_ = false;
+};
+
+}  // namespace
+
+std::string GetWindowExePath(HWND window)
+{
+    DWORD processId = 0;
+    ::GetWindowThreadProcessId(window, &processId);
+    if (ScanCache* cache = ScanCache::Current())
+        return cache->ProcessPath(processId);
+    return GetProcessExePath(processId);
+}
+
+std::vector<HWND> TopLevelWindows()
+{
+    // The system lists them in one go; asked one GW_HWNDNEXT at a time, each costs a round trip
+    // to the window manager, and a Z order that changes under the walk could keep it going.
+    std::vector<HWND> windows;
+    // Our desktop by its handle: without one, Wine lists the message-only windows too.
+    ::EnumDesktopWindows(::GetThreadDesktop(::GetCurrentThreadId()), AddTopLevel, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+HWND FindProgramWindow(std::string_view path)
+{
+    if (path.empty() || IsUnknown(path))
+        return nullptr;
+    if (ScanCache* cache = ScanCache::Current())
+        return cache->FirstWindow(path, HasTitleAndChild);
+    for (const HWND window : TopLevelWindows()) {
+        if (SamePath(GetWindowExePath(window), path) && HasTitleAndChild(window))
+            return window;
+    }
+    return nullptr;
+}
+
+std::string ReadControlText(std::string_view path, std::string_view className, std::string_view signature)
+{
+    if (path.empty() || IsUnknown(path) || className.empty())
+        return {};
+    const std::string cls(className);
+    if (signature.empty()) {
+        const HWND window = FindProgramWindow(path);
+        const HWND control = window ? ::FindWindowExA(window, nullptr, cls.c_str(), nullptr) : nullptr;
+        return control ? ReadWindowText(control).value_or(std::string()) : std::string();
+    }
+
+    // Every window of the program is looked into, so the search needs the one walk of a pass.
+    std::optional<ScanCache> own;
+    if (!ScanCache::Current())
+        own.emplace();
+    ScanCache& cache = *ScanCache::Current();
+    const std::vector<HWND> windows = cache.Windows(path, HasTitleAndChild);
+    if (windows.empty())
+        return {};
+    const HWND first = cache.FirstChildOfClass(windows.front(), cls);
+    SignatureSearch search(cache, cls, signature, first);
+    for (const HWND window : windows) {
+        if (std::optional<std::string> text = search.Under(window))
+            return std::move(*text);
+        if (search.Ended())
+            break;
+    }
+    // The text the row gets without a signature; a control read above is not asked again.
+    return first ? cache.ControlText(first).value_or(std::string()) : std::string();
+}
+
+bool TextIsCaption(std::string_view className) noexcept
+{
+    // Class names fold ASCII letters only, as paths do here.
+    return SamePath(className, "Static") || SamePath(className, "Button");
+}
+
+std::string ReadStoredText(HWND window)
+{
+    const InternalGetWindowTextFn reader = StoredTextReader();
+    if (!reader)
+        return {};
+    // As many characters as a message gives bytes: each character is one byte at least.
+    std::wstring wide(kControlTextChars, L'\0');
+    const int length = reader(window, wide.data(), static_cast<int>(kControlTextChars));
+    if (length <= 0)
+        return {};
+    // The conversion a message to a Unicode window makes for an ANSI reader.
+    const int bytes = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, text.data(), bytes, nullptr, nullptr);
+    return text;
+}
+
+std::optional<std::string> ReadWindowText(HWND window)
+{
+    char text[kControlTextChars] = {};
+    if (!SendBounded(window, WM_GETTEXT, kControlTextChars, reinterpret_cast<LPARAM>(text)))
+        return std::nullopt;
+    return FixedText(text);
+}
+
+void SendProgramCommand(std::string_view path, UINT command)
+{
+    if (const HWND window = FindProgramWindow(path))
+        SendBounded(window, WM_SYSCOMMAND, command, 0);
+}
+
+}  // namespace inspect
