@@ -8,7 +8,7 @@ packages=(
   googletest clang
   wine64 fonts-wine xvfb xauth x11-utils
   fonts-wqy-zenhei locales imagemagick
-  zip file
+  zip unzip file
 )
 
 missing=()

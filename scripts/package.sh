@@ -2,7 +2,8 @@
 # Builds both architectures and writes the release packages:
 #   dist/VoktaCheck-<version>-win64.zip, dist/VoktaCheck-<version>-win32.zip, dist/SHA256SUMS
 # Each zip holds the stripped exe, the user's guide in Chinese and English and a sample list
-# file. Exits non-zero when an exe is not of its architecture or larger than 512 KiB.
+# file. Exits non-zero when an exe is not of its architecture or larger than 512 KiB, or when the
+# packed x64 exe does not start under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 version=$(head -n 1 "$root/VERSION")
@@ -15,6 +16,8 @@ rm -rf "$dist"
 mkdir -p "$dist"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
+. "$root/scripts/xdisplay.sh"
+. "$root/scripts/wine-env.sh"
 
 # Files carry the last commit's time, so the same commit packs to the same bytes.
 stamp=$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)
@@ -43,6 +46,33 @@ for pair in x86_64:win64:"PE32+ executable" i686:win32:"PE32 executable"; do
 
   (cd "$stage" && zip -q -X -r "$dist/$name.zip" "$name")
 done
+
+# The packed x64 exe, alone in a folder, on a virtual display without a Wine desktop: it has
+# started when its window is on screen with the clock in its title, which its timer writes once
+# the message loop runs. This machine's Wine runs 64-bit programs only.
+echo "== starting the win64 exe under Wine"
+vokta_own_display
+trap 'kill "$VOKTA_XVFB_PID" 2>/dev/null || true; rm -rf "$stage"' EXIT
+bash "$root/scripts/wine-prefix.sh" "$stage/wine" >/dev/null
+vokta_wine_env "$stage/wine"
+run="$stage/run"
+unzip -q "$dist/VoktaCheck-$version-win64.zip" -d "$run"
+(cd "$run/VoktaCheck-$version-win64" && "$VOKTA_WINE" VoktaCheck.exe >/dev/null 2>&1 &)
+shown=""
+for _ in $(seq 1 300); do
+  shown=$(xwininfo -root -tree 2>/dev/null | grep -aE '"[0-9]{2}:[0-9]{2}:[0-9]{2} [^"]*": \("voktacheck\.exe"' | head -n 1 || true)
+  [ -n "$shown" ] && xwininfo -id "$(awk '{print $1}' <<<"$shown")" 2>/dev/null | grep -q 'IsViewable' && break
+  shown=""
+  sleep 0.1
+done
+"$VOKTA_WINESERVER" -k 2>/dev/null || true
+"$VOKTA_WINESERVER" -w 2>/dev/null || true
+if [ -n "$shown" ]; then
+  echo "VoktaCheck-$version-win64/VoktaCheck.exe starts under Wine: its window shows \"$(sed -E 's/^[^"]*"([^"]*)".*/\1/' <<<"$shown")\""
+else
+  echo "MISS: VoktaCheck-$version-win64/VoktaCheck.exe showed no window under Wine within 30 s" >&2
+  rc=1
+fi
 
 (cd "$dist" && sha256sum ./*.zip | sed 's| \./| |' > SHA256SUMS)
 echo "== $dist"
