@@ -8,27 +8,9 @@
 #include "app/StartAtLogon.h"
 #include "app/Vokta_Main.h"
 #include "inspect/ScanCache.h"
-#include "util/Text.h"
 #include "vcl/Strings.h"
 
 namespace app {
-
-namespace {
-
-// Runs its function on every way out of a scope.
-template <class F>
-class AtExit {
-public:
-    explicit AtExit(F f) : f_(std::move(f)) {}
-    ~AtExit() { f_(); }
-    AtExit(const AtExit&) = delete;
-    AtExit& operator=(const AtExit&) = delete;
-
-private:
-    F f_;
-};
-
-}  // namespace
 
 void TForm_Main::BuildMenus()
 {
@@ -73,18 +55,10 @@ void TForm_Main::CheckNowClick(int row)
     const std::string countBefore = List_InfoUsed->Caption(row);
     {
         // As the minute scan runs it: Modify and Delete wait, and no scan starts meanwhile.
-        scanning_ = true;
-        Butt_mod->SetEnabled(false);
-        Butt_del->SetEnabled(false);
+        ScanScope scan(*this);
         noteCheck_ = true;
         checkFound_ = checkNoAnswer_ = false;
         checkText_.clear();
-        AtExit done([this] {
-            noteCheck_ = false;
-            scanning_ = false;
-            Butt_mod->SetEnabled(true);
-            Butt_del->SetEnabled(true);
-        });
         inspect::ScanCache cache;
         CheckEntry(row);
     }
@@ -110,19 +84,8 @@ void TForm_Main::RestartNowClick(int row)
     if (row < 0 || row >= List_InfoUsed->Count() || scanning_)
         return;
     const WatchEntry entry = Row(row);
-    scanning_ = true;
-    Butt_mod->SetEnabled(false);
-    Butt_del->SetEnabled(false);
-    AtExit done([this] {
-        scanning_ = false;
-        Butt_mod->SetEnabled(true);
-        Butt_del->SetEnabled(true);
-    });
-    const std::string count = util::RaisedCount(List_InfoUsed->Caption(row));
-    alertCount_ = vcl::Widen(count);
-    Report("manual", vcl::Widen(entry.ProgramPath), {});
-    List_InfoUsed->SetCaption(row, count);
-    RestartProgram(entry.ProgramPath, entry.RunParams);
+    ScanScope scan(*this);
+    RestartRow(row, entry, "manual", {});
 }
 
 void TForm_Main::HungOptionClick(int row)

@@ -31,12 +31,13 @@ bool TForm_Main::DetectAtPoint(POINT point)
     // a top-level window, a window without a title, a program whose path is unknown.
     const std::string text = cache.ControlText(window).value_or(std::string());
     const std::string line = util::FirstLine(text);
-    const bool readable =
-        !text.empty() &&
-        (line.empty() || util::ContainsText(inspect::ReadControlText(path, controlClass, line), line));
+    // A search that does not find the line gives what the scan reads for the class alone, so that
+    // text is not asked for twice (a hung program would make the tick wait twice).
+    const std::string found = line.empty() ? std::string() : inspect::ReadControlText(path, controlClass, line);
+    const bool readable = !text.empty() && (line.empty() || util::ContainsText(found, line));
     Memo1->Clear();
     // Otherwise the fields show what the scan reads for the class alone.
-    Memo1->Add(readable ? text : inspect::ReadControlText(path, controlClass));
+    Memo1->Add(readable ? text : line.empty() ? inspect::ReadControlText(path, controlClass) : found);
     Edit_Code->SetText(Memo1->Line0());
     // The desktop is no program's control: nothing to say there.
     return readable || window == GetDesktopWindow() || window == GetShellWindow();

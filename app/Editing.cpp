@@ -1,8 +1,8 @@
 // Editing the watch list from the bottom panel, and the run-minimized box.
 #include "app/Vokta_Main.h"
 #include "inspect/WindowQueries.h"
+#include "vcl/Dialogs.h"
 #include "vcl/Strings.h"
-#include "vcl/Waits.h"
 
 namespace app {
 

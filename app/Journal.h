@@ -33,7 +33,6 @@ std::string Utf8(std::wstring_view text);
 class JournalFile {
 public:
     explicit JournalFile(std::wstring path = {}) : path_(std::move(path)) {}
-    const std::wstring& Path() const noexcept { return path_; }
     // False when the line could not be written whole.
     bool Append(std::string_view line) const;
 

@@ -10,6 +10,7 @@
 #include "inspect/WindowQueries.h"
 #include "util/Fields.h"
 #include "util/Text.h"
+#include "vcl/Strings.h"
 #include "vcl/Waits.h"
 
 namespace app {
@@ -20,19 +21,6 @@ bool Running(const std::string& programPath)
 {
     return inspect::FindOrKillProcess(programPath, inspect::ProcessMode::Check);
 }
-
-// Clears the scan flag on every way out, an error escaping a check included, so that the next
-// minute scans again.
-class ScanFlag {
-public:
-    explicit ScanFlag(bool& flag) noexcept : flag_(flag) { flag_ = true; }
-    ~ScanFlag() { flag_ = false; }
-    ScanFlag(const ScanFlag&) = delete;
-    ScanFlag& operator=(const ScanFlag&) = delete;
-
-private:
-    bool& flag_;
-};
 
 void KillEveryInstance(const std::string& programPath)
 {
@@ -96,13 +84,21 @@ void TForm_Main::CheckEntry(int index)
     const bool ifRunning = RestartOnText(text, row.Signature, true);
     const bool ifGone = RestartOnText(text, row.Signature, false);
     const bool restart = ifRunning == ifGone ? ifRunning : RestartOnText(text, row.Signature, Running(row.ProgramPath));
-    if (!restart || !BeginRestart(index, row, text))
-        return;
-    // Raised before the restart, so the new count shows during its waits.
-    List_InfoUsed->SetCaption(index, util::RaisedCount(List_InfoUsed->Caption(index)));
+    if (restart)
+        RestartOnSignature(index, row, text);
+}
+
+void TForm_Main::RestartRow(int index, const WatchEntry& row, std::string_view event, const std::wstring& detail,
+                            const std::wstring* alertDetail, bool closeFirst)
+{
+    // Raised before the restart, so the new count shows during its waits (and in the alert).
+    const std::string count = util::RaisedCount(List_InfoUsed->Caption(index));
+    alertCount_ = vcl::Widen(count);
+    Report(event, vcl::Widen(row.ProgramPath), detail, 0, alertDetail);
+    List_InfoUsed->SetCaption(index, count);
     // The restart's waits dispatch messages: what the scan saw must not reach their handlers.
     inspect::ScanCache::Pause pause;
-    RestartProgram(row.ProgramPath, row.RunParams);
+    RestartProgram(row.ProgramPath, row.RunParams, closeFirst);
 }
 
 void TForm_Main::ScanList()
@@ -110,19 +106,31 @@ void TForm_Main::ScanList()
     // A minute that comes while a scan waits in a restart is left to that scan: scans never nest.
     if (scanning_)
         return;
-    ScanFlag flag(scanning_);
+    ScanScope scan(*this);
     // One walk of the windows, one path query per process and one read per control serve every row.
     inspect::ScanCache cache;
-    Butt_mod->SetEnabled(false);
-    Butt_del->SetEnabled(false);
     // Rows added from now on wait for the next minute; rows that have gone are passed over.
     const int count = List_InfoUsed->Count();
     for (int i = 0; i < count; ++i) {
         if (i < List_InfoUsed->Count() && List_InfoUsed->Checked(i))
             CheckEntry(i);
     }
-    Butt_mod->SetEnabled(true);
-    Butt_del->SetEnabled(true);
+}
+
+TForm_Main::ScanScope::ScanScope(TForm_Main& form) : form_(form)
+{
+    form_.scanning_ = true;
+    form_.Butt_mod->SetEnabled(false);
+    form_.Butt_del->SetEnabled(false);
+}
+
+TForm_Main::ScanScope::~ScanScope()
+{
+    // A check on demand notes what it found only while it runs.
+    form_.noteCheck_ = false;
+    form_.scanning_ = false;
+    form_.Butt_mod->SetEnabled(true);
+    form_.Butt_del->SetEnabled(true);
 }
 
 }  // namespace app

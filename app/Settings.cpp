@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+#include "vcl/IniFiles.h"
+
 namespace app {
 
 namespace {
@@ -54,13 +56,8 @@ Settings ReadSettings(const std::string& listFile)
 {
     // The section's lines as they are: the single-value reader would take the quotes off a
     // command line that begins and ends with one.
-    std::vector<char> lines(32767);
-    const DWORD n = GetPrivateProfileSectionA(kSettingsSection, lines.data(), static_cast<DWORD>(lines.size()),
-                                              listFile.c_str());
     std::vector<std::pair<std::string, std::string>> values;
-    for (size_t at = 0; at < n && lines[at];) {
-        const std::string line(lines.data() + at);
-        at += line.size() + 1;
+    for (const std::string& line : vcl::TIniFile(listFile).ReadSectionValues(kSettingsSection)) {
         const size_t eq = line.find('=');
         if (eq != std::string::npos)
             values.emplace_back(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));

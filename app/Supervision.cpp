@@ -9,8 +9,6 @@
 #include "app/RowOptions.h"
 #include "app/StartAtLogon.h"
 #include "app/Vokta_Main.h"
-#include "inspect/ScanCache.h"
-#include "util/Text.h"
 #include "vcl/Strings.h"
 
 namespace app {
@@ -138,18 +136,16 @@ bool TForm_Main::WithinBudget(int index, const WatchEntry& row)
     return decision.Verdict == BudgetVerdict::Restart;
 }
 
-bool TForm_Main::BeginRestart(int index, const WatchEntry& row, const std::string& text)
+void TForm_Main::RestartOnSignature(int index, const WatchEntry& row, const std::string& text)
 {
     if (noteCheck_) {
         checkFound_ = true;
         checkText_ = text;
     }
     if (!WithinBudget(index, row))
-        return false;
-    alertCount_ = vcl::Widen(util::RaisedCount(List_InfoUsed->Caption(index)));
+        return;
     const std::wstring whole = vcl::Widen(text);
-    Report("restart", vcl::Widen(row.ProgramPath), vcl::Widen(SignatureLine(text, row.Signature)), 0, &whole);
-    return true;
+    RestartRow(index, row, "restart", vcl::Widen(SignatureLine(text, row.Signature)), &whole);
 }
 
 bool TForm_Main::RestartIfNotResponding(int index, const WatchEntry& row)
@@ -168,13 +164,8 @@ bool TForm_Main::RestartIfNotResponding(int index, const WatchEntry& row)
     StateOf(index).HungScans = 0;
     if (!WithinBudget(index, row))
         return true;
-    const std::string count = util::RaisedCount(List_InfoUsed->Caption(index));
-    alertCount_ = vcl::Widen(count);
-    Report("not-responding", vcl::Widen(row.ProgramPath), L"no answer in " + std::to_wstring(scans) + L" scans");
-    List_InfoUsed->SetCaption(index, count);
-    inspect::ScanCache::Pause pause;
     // A window that does not answer cannot close: straight to the termination.
-    RestartProgram(row.ProgramPath, row.RunParams, false);
+    RestartRow(index, row, "not-responding", L"no answer in " + std::to_wstring(scans) + L" scans", nullptr, false);
     return true;
 }
 

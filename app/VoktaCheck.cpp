@@ -5,6 +5,7 @@
 #include "app/StartAtLogon.h"
 #include "app/Vokta_Main.h"
 #include "app/WatchList.h"
+#include "util/SystemLibrary.h"
 #include "vcl/Forms.h"
 
 namespace {
@@ -20,8 +21,7 @@ constexpr DWORD kWakeDeadlineMs = 5000;
 void LoadLibrariesFromSystemOnly()
 {
     using SetDirectoriesFn = BOOL(WINAPI*)(DWORD);
-    const auto set = reinterpret_cast<SetDirectoriesFn>(reinterpret_cast<void (*)()>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    const auto set = util::BindFunction<SetDirectoriesFn>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
     // A system without it still leaves the current folder out.
     if (!set || !set(LOAD_LIBRARY_SEARCH_SYSTEM32))
         SetDllDirectoryW(L"");

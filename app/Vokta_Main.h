@@ -121,6 +121,19 @@ private:
     // Monitoring: the minute scan, and whether one is running (waits in a restart dispatch ticks).
     void ScanList();
     bool scanning_ = false;
+    // While it lives a scan (the minute's, or a menu's check or restart) runs: no other starts,
+    // and Modify and Delete wait. Undone on every way out, an error escaping included, so that
+    // the next minute scans again.
+    class ScanScope {
+    public:
+        explicit ScanScope(TForm_Main& form);
+        ~ScanScope();
+        ScanScope(const ScanScope&) = delete;
+        ScanScope& operator=(const ScanScope&) = delete;
+
+    private:
+        TForm_Main& form_;
+    };
 
     // Journal, budget, alerts, not-responding trigger and pause.
     struct RowState {
@@ -142,8 +155,11 @@ private:
     void ReportLaunch(const std::string& programPath, const LaunchResult& launched);
     // Whether the budget lets this restart go ahead; a wait that begins is journaled.
     bool WithinBudget(int index, const WatchEntry& row);
-    // Called when the check found the signature; false when the restart is to wait.
-    bool BeginRestart(int index, const WatchEntry& row, const std::string& text);
+    // Called when the check found the signature: the restart, unless the budget makes it wait.
+    void RestartOnSignature(int index, const WatchEntry& row, const std::string& text);
+    // Every restart of a row: its count raised, the event reported, the program restarted.
+    void RestartRow(int index, const WatchEntry& row, std::string_view event, const std::wstring& detail,
+                    const std::wstring* alertDetail = nullptr, bool closeFirst = true);
     // Counts the scans in which the row's window did not answer, and restarts it after its N;
     // true when the check of the text is to be left out (the window would not answer it).
     bool RestartIfNotResponding(int index, const WatchEntry& row);

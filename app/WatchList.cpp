@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "inspect/PathRules.h"
 #include "util/Fields.h"
 #include "vcl/Strings.h"
 
@@ -104,18 +105,6 @@ namespace {
 constexpr std::string_view kTempMark = ".vk";
 constexpr std::string_view kTempEnd = ".tmp";
 
-bool SameAsciiFolded(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string ListTempName(std::string_view listFile, unsigned number)
@@ -130,8 +119,10 @@ bool IsListTempName(std::string_view listName, std::string_view fileName)
     const size_t fixed = listName.size() + kTempMark.size() + kTempEnd.size();
     if (listName.empty() || fileName.size() <= fixed || fileName.size() > fixed + 8)
         return false;
-    if (!SameAsciiFolded(fileName.substr(0, listName.size() + kTempMark.size()), std::string(listName) + ".vk") ||
-        !SameAsciiFolded(fileName.substr(fileName.size() - kTempEnd.size()), kTempEnd))
+    // Names are compared as paths are: ASCII letters without regard to case.
+    if (!inspect::SamePath(fileName.substr(0, listName.size() + kTempMark.size()),
+                           std::string(listName) + std::string(kTempMark)) ||
+        !inspect::SamePath(fileName.substr(fileName.size() - kTempEnd.size()), kTempEnd))
         return false;
     const std::string_view digits = fileName.substr(listName.size() + kTempMark.size(),
                                                     fileName.size() - fixed);

@@ -24,7 +24,6 @@
 #include "app/WatchList.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
-#include "util/Handle.h"
 
 namespace {
 
@@ -55,14 +54,10 @@ public:
         std::vector<std::string> temps;
         const std::string list = List();
         const std::string listName = list.substr(list.find_last_of('\\') + 1);
-        WIN32_FIND_DATAA found;
-        const util::FindHandle find(FindFirstFileA(copy_.File("*").c_str(), &found));
-        if (!find)
-            return temps;
-        do {
-            if (app::IsListTempName(listName, found.cFileName))
-                temps.push_back(copy_.File(found.cFileName));
-        } while (FindNextFileA(find.get(), &found));
+        for (const std::string& file : vktest::FileNamesIn(copy_.File("*"))) {
+            if (app::IsListTempName(listName, file))
+                temps.push_back(copy_.File(file));
+        }
         return temps;
     }
 

@@ -27,10 +27,10 @@
 
 #include "BenchSupport.h"
 #include "app/Vokta_Main.h"
-#include "app/WatchList.h"
 #include "inspect/ProcessQueries.h"
 #include "inspect/ScanCache.h"
 #include "inspect/WindowQueries.h"
+#include "tests/support/TestSupport.h"
 #include "util/Text.h"
 #include "vcl/Forms.h"
 
@@ -146,7 +146,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "scan_bench: cannot copy the fixture program (build the tests first)\n");
         return 2;
     }
-    ::DeleteFileA(app::ListFileOf(vcl::Application->ExeName()).c_str());
+    ::DeleteFileA(vktest::SuiteListFile().c_str());
     app::TForm_Main form;
     form.Time_Main->SetEnabled(false);
     form.Clock = bench::SecondZeroNow;
@@ -235,7 +235,7 @@ int main(int argc, char** argv)
         }
     }
     std::printf("one query of a window of another program: %.1f us\n", QueryMicroseconds());
-    ::DeleteFileA(app::ListFileOf(vcl::Application->ExeName()).c_str());
+    ::DeleteFileA(vktest::SuiteListFile().c_str());
     std::printf("same text for every row every way: %s\n", sameResults ? "yes" : "NO");
     if (targetRun) {
         std::printf("at %zu windows and %zu entries: no snapshot, the search at most %.0f %% above the first child, "

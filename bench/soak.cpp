@@ -33,8 +33,6 @@ constexpr int kQuietRows = 20;
 constexpr int kReportEvery = 1000;
 constexpr double kMemoryTolerance = 0.01;
 
-std::string ListFile() { return app::ListFileOf(vcl::Application->ExeName()); }
-
 std::string JoinQuoted(const std::vector<std::string>& args)
 {
     std::string line;
@@ -92,7 +90,7 @@ int main(int argc, char** argv)
     }
     const std::string restartedPath = restarted.Path(0);
 
-    ::DeleteFileA(ListFile().c_str());
+    ::DeleteFileA(vktest::SuiteListFile().c_str());
     int result = 0;
     {
         app::TForm_Main form;
@@ -150,6 +148,6 @@ int main(int argc, char** argv)
         if (result == 0 && !(flat && allRestarted))
             result = 1;
     }
-    ::DeleteFileA(ListFile().c_str());
+    ::DeleteFileA(vktest::SuiteListFile().c_str());
     return result;
 }

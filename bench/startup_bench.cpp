@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "app/WatchList.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
 
@@ -80,15 +81,14 @@ std::string Join(const std::vector<double>& values)
 // so that neither the duplicate rule nor the combo boxes' lists find anything twice.
 Program VoktaWithRows(const vktest::TempDir& dir, const std::string& built, int rows)
 {
-    const std::string exe = dir.File("VoktaCheck.exe");
-    CopyFileA(built.c_str(), exe.c_str(), FALSE);
+    const std::string exe = vktest::CopyFixture(dir, "VoktaCheck.exe", built);
     std::string list = "[Item]\r\n";
     char line[160];
     for (int n = 1; n <= rows; ++n) {
         std::snprintf(line, sizeof line, "Item%03d=1\tClass%d\tError %d\tC:\\Apps\\app%d.exe\t-n %d\r\n", n, n, n, n, n);
         list += line;
     }
-    vktest::WriteFileBytes(dir.File("VoktaCheck.ini"), list);
+    vktest::WriteFileBytes(app::ListFileOf(exe), list);
     return {exe, "VoktaForm"};
 }
 
@@ -96,7 +96,7 @@ Program VoktaWithRows(const vktest::TempDir& dir, const std::string& built, int 
 
 int main()
 {
-    const std::string built = vktest::ExeFolder() + "..\\VoktaCheck.exe";
+    const std::string built = vktest::ProgramPath();
     char system[MAX_PATH];
     GetSystemDirectoryA(system, MAX_PATH);
     const Program notepad{std::string(system) + "\\notepad.exe", "Notepad"};

@@ -5,6 +5,7 @@
 #include "inspect/PathRules.h"
 #include "util/Handle.h"
 #include "util/Platform.h"
+#include "util/SystemLibrary.h"
 
 namespace inspect {
 namespace {
@@ -14,15 +15,6 @@ static_assert(sizeof(MODULEENTRY32::szExePath[0]) == 1, "the ANSI module entry i
 
 // A module path holds at most this many characters plus its NUL.
 constexpr DWORD kModuleNameChars = 1025;
-
-template <class Fn>
-Fn Bind(HMODULE module, const char* name) noexcept
-{
-    if (!module)
-        return nullptr;
-    // Through void(*)() so that no compiler flags the cast between function types.
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
-}
 
 // The snapshot functions are looked up rather than imported, so a system without them still
 // starts and merely finds nothing.
@@ -42,12 +34,12 @@ struct Kernel32 {
     Kernel32() noexcept
     {
         const HMODULE k = ::GetModuleHandleA("kernel32.dll");
-        createSnapshot = Bind<CreateSnapshotFn>(k, "CreateToolhelp32Snapshot");
-        process32First = Bind<ProcessWalkFn>(k, "Process32First");
-        process32Next = Bind<ProcessWalkFn>(k, "Process32Next");
-        module32First = Bind<ModuleWalkFn>(k, "Module32First");
-        module32Next = Bind<ModuleWalkFn>(k, "Module32Next");
-        queryFullProcessImageName = Bind<QueryImageNameFn>(k, "QueryFullProcessImageNameA");
+        createSnapshot = util::BindFunction<CreateSnapshotFn>(k, "CreateToolhelp32Snapshot");
+        process32First = util::BindFunction<ProcessWalkFn>(k, "Process32First");
+        process32Next = util::BindFunction<ProcessWalkFn>(k, "Process32Next");
+        module32First = util::BindFunction<ModuleWalkFn>(k, "Module32First");
+        module32Next = util::BindFunction<ModuleWalkFn>(k, "Module32Next");
+        queryFullProcessImageName = util::BindFunction<QueryImageNameFn>(k, "QueryFullProcessImageNameA");
     }
 };
 
@@ -61,20 +53,18 @@ struct Psapi {
     using EnumModulesFn = BOOL(WINAPI*)(HANDLE, HMODULE*, DWORD, LPDWORD);
     using ModuleFileNameFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPSTR, DWORD);
 
-    util::LibraryHandle library;
     EnumModulesFn enumProcessModules = nullptr;
     ModuleFileNameFn getModuleFileNameEx = nullptr;
 };
 
-// Loaded on first use; a load that failed is tried again next time. Only the system folder is
-// searched: our own folder is writable and could hold a planted copy.
+// Bound on first use from System32 (our own folder is writable and could hold a planted copy);
+// a load that failed is tried again next time.
 const Psapi& PsapiLibrary() noexcept
 {
     static Psapi psapi;
-    if (!psapi.library) {
-        psapi.library.reset(::LoadLibraryExA("psapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
-        psapi.enumProcessModules = Bind<Psapi::EnumModulesFn>(psapi.library.get(), "EnumProcessModules");
-        psapi.getModuleFileNameEx = Bind<Psapi::ModuleFileNameFn>(psapi.library.get(), "GetModuleFileNameExA");
+    if (!psapi.enumProcessModules || !psapi.getModuleFileNameEx) {
+        psapi.enumProcessModules = util::SystemFunction<Psapi::EnumModulesFn>(L"psapi.dll", "EnumProcessModules");
+        psapi.getModuleFileNameEx = util::SystemFunction<Psapi::ModuleFileNameFn>(L"psapi.dll", "GetModuleFileNameExA");
     }
     return psapi;
 }

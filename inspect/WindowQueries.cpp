@@ -5,6 +5,7 @@
 #include "inspect/PathRules.h"
 #include "inspect/ProcessQueries.h"
 #include "inspect/ScanCache.h"
+#include "util/SystemLibrary.h"
 #include "util/Text.h"
 
 namespace inspect {
@@ -21,9 +22,8 @@ using InternalGetWindowTextFn = int(WINAPI*)(HWND, LPWSTR, int);
 
 InternalGetWindowTextFn StoredTextReader() noexcept
 {
-    // Through void(*)() so that no compiler flags the cast between function types.
-    static const InternalGetWindowTextFn reader = reinterpret_cast<InternalGetWindowTextFn>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleA("user32.dll"), "InternalGetWindowText")));
+    static const InternalGetWindowTextFn reader =
+        util::BindFunction<InternalGetWindowTextFn>(::GetModuleHandleA("user32.dll"), "InternalGetWindowText");
     return reader;
 }
 
@@ -60,13 +60,6 @@ bool HasChild(HWND window)
 bool HasTitleAndChild(HWND window)
 {
     return HasChild(window) && HasTitle(window);
-}
-
-bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
-{
-    DWORD_PTR result = 0;
-    return ::SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_NORMAL,
-                                 kMessageTimeoutMs, &result) != 0;
 }
 
 // The search of one row for the first control of a class whose text holds its signature, window
@@ -126,6 +119,13 @@ private:
 };
 
 }  // namespace
+
+bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
+{
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_NORMAL,
+                                 kMessageTimeoutMs, &result) != 0;
+}
 
 std::string GetWindowExePath(HWND window)
 {

@@ -55,6 +55,10 @@ bool TextIsCaption(std::string_view className) noexcept;
 // WM_GETTEXT would convert them; empty where the system has no such call.
 std::string ReadStoredText(HWND window);
 
+// Sends a message and waits at most kMessageTimeoutMs for the answer, nothing for a window the
+// system already takes for hung; false when no answer came.
+bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+
 // A window's text by WM_GETTEXT (at most 2048 bytes), with the bounded wait; std::nullopt when it
 // does not answer in time.
 std::optional<std::string> ReadWindowText(HWND window);

@@ -93,7 +93,6 @@ TCustomhTrayIcon::TCustomhTrayIcon(vcl::TWinControl* owner)
         d.hWnd = hwnd;
         d.uID = static_cast<UINT>(reinterpret_cast<UINT_PTR>(hwnd));
         d.uTimeout = 3000;
-        d.hIcon = shownIcon_->Handle();
         d.uFlags = NIF_MESSAGE | NIF_ICON;
         d.uCallbackMessage = kTrayCallbackMessage;
         // The tip shows the application's title until a Hint is set; Hint itself stays empty.
@@ -105,7 +104,6 @@ TCustomhTrayIcon::TCustomhTrayIcon(vcl::TWinControl* owner)
     appHookId_ = vcl::Application->AddHook([this](vcl::TMessage& m) { return AppHook(m); });
     if (owner_)
         ownerHookId_ = owner_->AddHook([this](vcl::TMessage& m) { return OwnerHook(m); });
-    RefreshIcon();
 }
 
 TCustomhTrayIcon::~TCustomhTrayIcon()
@@ -136,21 +134,17 @@ void TCustomhTrayIcon::Loaded()
 
 bool TCustomhTrayIcon::NotifyShell(DWORD request)
 {
+    // The record always carries the icon on show as it is now.
+    const HICON shown = shownIcon_->Handle();
+    WithRecord([&](auto& d) { d.hIcon = shown; });
     if (const ShellObserver& observe = Observer())
         observe(request, wide_ ? &iconDataW_ : nullptr, wide_ ? nullptr : &iconDataA_);
     BOOL ok = wide_ ? Shell_NotifyIconW(request, &iconDataW_) : Shell_NotifyIconA(request, &iconDataA_);
     return ok != FALSE;
 }
 
-void TCustomhTrayIcon::PutShownIcon()
-{
-    HICON shown = shownIcon_->Handle();
-    WithRecord([&](auto& d) { d.hIcon = shown; });
-}
-
 void TCustomhTrayIcon::RefreshIcon()
 {
-    PutShownIcon();
     if (visible_)
         NotifyShell(NIM_MODIFY);
 }
@@ -167,12 +161,10 @@ void TCustomhTrayIcon::ApplyVisible(bool value)
 {
     if (value == visible_)
         return;
-    // Only the record changes here, no modify is sent: the add carries the whole record (a modify
-    // ahead of it would fail, the icon not existing yet), and a delete needs none of it.
-    if (!animate_ || shownIcon_->Empty()) {
+    // No modify is sent here: the add carries the whole record (a modify ahead of it would fail,
+    // the icon not existing yet), and a delete needs none of it.
+    if (!animate_ || shownIcon_->Empty())
         ResetShownIcon();
-        PutShownIcon();
-    }
     visible_ = value;
     // A first add that fails (no taskbar yet) is followed by no "TaskbarCreated" of its own: the
     // icon stays away until a taskbar is created again, and Visible, still set, adds it then.

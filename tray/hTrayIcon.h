@@ -131,7 +131,7 @@ protected:
     virtual void AnimationTick();
 
     bool NotifyShell(DWORD request);
-    // Puts the icon on show into the record, and sends it while the icon is visible.
+    // Sends the icon on show to the shell while the icon is visible.
     void RefreshIcon();
     // The icon on show goes back to Icon, or to the application's while Icon is empty.
     void ResetShownIcon();
@@ -159,8 +159,6 @@ private:
             f(iconDataA_);
     }
     UINT& Flags() noexcept { return wide_ ? iconDataW_.uFlags : iconDataA_.uFlags; }
-    // Writes the icon on show into the record; nothing is sent.
-    void PutShownIcon();
     void SetTip(const std::wstring& text);
     void DispatchCallback(LPARAM notice);
     void PopupAt(int x, int y);

@@ -12,12 +12,18 @@ namespace util {
 // from the side-by-side store as usual.
 HMODULE SystemLibrary(const wchar_t* name) noexcept;
 
+// A function of a loaded module, or null when the module or the function is missing.
+template <class Fn>
+Fn BindFunction(HMODULE module, const char* name) noexcept
+{
+    // Through void(*)() so that no compiler flags the cast between function types.
+    return module ? reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name))) : nullptr;
+}
+
 template <class Fn>
 Fn SystemFunction(const wchar_t* library, const char* name) noexcept
 {
-    const HMODULE module = SystemLibrary(library);
-    // Through void(*)() so that no compiler flags the cast between function types.
-    return module ? reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name))) : nullptr;
+    return BindFunction<Fn>(SystemLibrary(library), name);
 }
 
 }  // namespace util

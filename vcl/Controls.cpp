@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "util/SystemLibrary.h"
 #include "util/Text.h"
 #include "vcl/Forms.h"
 #include "vcl/Strings.h"
@@ -38,8 +39,8 @@ UINT WindowDpi(HWND hwnd)
 {
     // Looked up rather than linked, so the program still starts on Windows 7 and 8.
     using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
-    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    static const auto getDpiForWindow =
+        util::BindFunction<GetDpiForWindowFn>(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
     UINT dpi = getDpiForWindow && hwnd ? getDpiForWindow(hwnd) : 0;
     return dpi ? dpi : SystemDpi();
 }
@@ -682,15 +683,8 @@ int TListView::Chosen() const
 
 void TListView::ChooseSelected()
 {
-    chosenId_ = 0;
     const int row = Selected();
-    if (row < 0)
-        return;
-    LVITEMW item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = row;
-    if (SendMessageW(Handle(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
-        chosenId_ = item.lParam;
+    chosenId_ = row < 0 ? 0 : Id(row);
 }
 
 void TListView::BeginUpdate() { SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0); }

@@ -40,4 +40,15 @@ bool TOpenDialog::Execute()
     return true;
 }
 
+bool SelectFile(std::string& path, std::wstring_view filterText)
+{
+    TOpenDialog dialog;
+    dialog.InitialDir = path;
+    dialog.Filter = std::wstring(filterText);
+    if (!dialog.Execute())
+        return false;
+    path = dialog.FileName;
+    return true;
+}
+
 }  // namespace vcl

@@ -1,8 +1,11 @@
 // The open-file dialog.
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace vcl {
+
+inline constexpr wchar_t ExeFileFilter[] = L"程序文件(*.exe)|*.exe";
 
 class TOpenDialog {
 public:
@@ -11,5 +14,8 @@ public:
     std::string FileName;    // ANSI full path of the chosen file
     bool Execute();          // modal; true when the user confirmed a file
 };
+
+// The open-file dialog; on a confirm Path becomes the chosen file's full path.
+bool SelectFile(std::string& path, std::wstring_view filterText);
 
 }  // namespace vcl

@@ -1,6 +1,5 @@
 #include "vcl/Waits.h"
 
-#include "vcl/Dialogs.h"
 #include "vcl/Forms.h"
 
 namespace vcl {
@@ -21,17 +20,6 @@ void Delay(int milliseconds)
         Sleep(1);
         --remaining;
     } while (!DelayOver(remaining, start, GetTickCount()));
-}
-
-bool SelectFile(std::string& path, std::wstring_view filterText)
-{
-    TOpenDialog dialog;
-    dialog.InitialDir = path;
-    dialog.Filter = std::wstring(filterText);
-    if (!dialog.Execute())
-        return false;
-    path = dialog.FileName;
-    return true;
 }
 
 }  // namespace vcl

@@ -49,15 +49,10 @@ std::vector<std::string> TempFilesOf(const std::string& listFile)
     const size_t slash = listFile.find_last_of('\\');
     const std::string folder = listFile.substr(0, slash + 1), name = listFile.substr(slash + 1);
     std::vector<std::string> temps;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return temps;
-    do {
-        if (app::IsListTempName(name, found.cFileName))
-            temps.push_back(found.cFileName);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
+    for (const std::string& file : vktest::FileNamesIn(folder + "*")) {
+        if (app::IsListTempName(name, file))
+            temps.push_back(file);
+    }
     return temps;
 }
 

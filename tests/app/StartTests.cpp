@@ -14,6 +14,7 @@
 #include "app/WatchList.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
+#include "util/Handle.h"
 #include "vcl/Strings.h"
 
 namespace {
@@ -242,20 +243,20 @@ public:
     PreferNative(const std::string& exeName, const std::string& library)
         : key_("Software\\Wine\\AppDefaults\\" + exeName + "\\DllOverrides"), library_(library)
     {
-        HKEY key = nullptr;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
-            ERROR_SUCCESS) {
+        HKEY opened = nullptr;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened,
+                            nullptr) == ERROR_SUCCESS) {
+            const util::RegKey key(opened);
             static const char order[] = "native,builtin";
-            RegSetValueExA(key, library.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(order), sizeof order);
-            RegCloseKey(key);
+            RegSetValueExA(key.get(), library.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(order), sizeof order);
         }
     }
     ~PreferNative()
     {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-            RegDeleteValueA(key, library_.c_str());
-            RegCloseKey(key);
+        HKEY opened = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_SET_VALUE, &opened) == ERROR_SUCCESS) {
+            const util::RegKey key(opened);
+            RegDeleteValueA(key.get(), library_.c_str());
         }
     }
     PreferNative(const PreferNative&) = delete;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/WatchList.h"
+#include "util/Handle.h"
 #include "vcl/Forms.h"
 
 namespace vktest {
@@ -57,6 +58,19 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes)
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
     return static_cast<bool>(out);
+}
+
+std::vector<std::string> FileNamesIn(const std::string& pattern)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const util::FindHandle find(FindFirstFileA(pattern.c_str(), &found));
+    if (!find)
+        return names;
+    do
+        names.push_back(found.cFileName);
+    while (FindNextFileA(find.get(), &found));
+    return names;
 }
 
 }  // namespace vktest

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vktest {
 
@@ -42,5 +43,8 @@ std::string SuiteListFile();
 // Whole file contents (bytes), or empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// Names (without folder) of the files and folders that match a FindFirstFile pattern.
+std::vector<std::string> FileNamesIn(const std::string& pattern);
 
 }  // namespace vktest

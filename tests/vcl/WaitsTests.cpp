@@ -10,6 +10,7 @@
 #include "tests/support/Dialogs.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
+#include "vcl/Dialogs.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Waits.h"

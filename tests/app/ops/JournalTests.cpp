@@ -206,12 +206,8 @@ struct Received {
 std::vector<Received> AlertsIn(const vktest::TempDir& dir)
 {
     std::vector<Received> all;
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(dir.File("*.env").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return all;
-    do {
-        const std::string bytes = vktest::ReadFileBytes(dir.File(found.cFileName));
+    for (const std::string& file : vktest::FileNamesIn(dir.File("*.env"))) {
+        const std::string bytes = vktest::ReadFileBytes(dir.File(file));
         std::wstring text(bytes.size() / 2, L'\0');
         memcpy(text.data(), bytes.data(), text.size() * 2);
         Received r;
@@ -223,8 +219,7 @@ std::vector<Received> AlertsIn(const vktest::TempDir& dir)
             at = end + 1;
         }
         all.push_back(r);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
+    }
     return all;
 }
 
