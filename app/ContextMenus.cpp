@@ -60,7 +60,7 @@ void TForm_Main::CheckNowClick(int row)
         checkFound_ = checkNoAnswer_ = false;
         checkText_.clear();
         inspect::ScanCache cache;
-        CheckEntry(row);
+        CheckEntry(row, cache);
     }
     std::wstring message;
     if (checkNoAnswer_) {
@@ -85,7 +85,7 @@ void TForm_Main::RestartNowClick(int row)
         return;
     const WatchEntry entry = Row(row);
     ScanScope scan(*this);
-    RestartRow(row, entry, "manual", {});
+    RestartRow(row, entry, "manual", {}, nullptr);
 }
 
 void TForm_Main::HungOptionClick(int row)

@@ -21,7 +21,7 @@ bool TForm_Main::DetectAtPoint(POINT point)
 
     // One pass for the tick, as for a scan: pointing at the desktop asks each program once.
     inspect::ScanCache cache;
-    const std::string path = inspect::GetWindowExePath(window);
+    const std::string path = inspect::GetWindowExePath(window, &cache);
     Edit_File->SetHint(vcl::Widen(path));
     Edit_File->ClearItems();
     Edit_File->SetItemIndex(Edit_File->Add(path));
@@ -33,11 +33,11 @@ bool TForm_Main::DetectAtPoint(POINT point)
     const std::string line = util::FirstLine(text);
     // A search that does not find the line gives what the scan reads for the class alone, so that
     // text is not asked for twice (a hung program would make the tick wait twice).
-    const std::string found = line.empty() ? std::string() : inspect::ReadControlText(path, controlClass, line);
+    const std::string found = line.empty() ? std::string() : inspect::ReadControlText(path, controlClass, line, &cache);
     const bool readable = !text.empty() && (line.empty() || util::ContainsText(found, line));
     Memo1->Clear();
     // Otherwise the fields show what the scan reads for the class alone.
-    Memo1->Add(readable ? text : line.empty() ? inspect::ReadControlText(path, controlClass) : found);
+    Memo1->Add(readable ? text : line.empty() ? inspect::ReadControlText(path, controlClass, {}, &cache) : found);
     Edit_Code->SetText(Memo1->Line0());
     // The desktop is no program's control: nothing to say there.
     return readable || window == GetDesktopWindow() || window == GetShellWindow();

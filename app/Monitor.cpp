@@ -68,15 +68,15 @@ void TForm_Main::RestartProgram(std::string programPath, std::string runParams, 
     ReportLaunch(programPath, LaunchProgram(vcl::Application->Handle(), programPath, runParams, show));
 }
 
-void TForm_Main::CheckEntry(int index)
+void TForm_Main::CheckEntry(int index, inspect::ScanCache& cache)
 {
     if (index > List_InfoUsed->Count() - 1)
         return;
     const WatchEntry row = Row(index);
-    if (RestartIfNotResponding(index, row))
+    if (RestartIfNotResponding(index, row, cache))
         return;
     // Of the controls of the class, the one that shows the signature, wherever the program shows it.
-    const std::string text = inspect::ReadControlText(row.ProgramPath, row.ControlClass, row.Signature);
+    const std::string text = inspect::ReadControlText(row.ProgramPath, row.ControlClass, row.Signature, &cache);
     // The scratch memo keeps the last text read, for the check on demand to show.
     Memo1->Clear();
     Memo1->Add(text);
@@ -85,19 +85,19 @@ void TForm_Main::CheckEntry(int index)
     const bool ifGone = RestartOnText(text, row.Signature, false);
     const bool restart = ifRunning == ifGone ? ifRunning : RestartOnText(text, row.Signature, Running(row.ProgramPath));
     if (restart)
-        RestartOnSignature(index, row, text);
+        RestartOnSignature(index, row, text, &cache);
 }
 
 void TForm_Main::RestartRow(int index, const WatchEntry& row, std::string_view event, const std::wstring& detail,
-                            const std::wstring* alertDetail, bool closeFirst)
+                            inspect::ScanCache* cache, const std::wstring* alertDetail, bool closeFirst)
 {
     // Raised before the restart, so the new count shows during its waits (and in the alert).
     const std::string count = util::RaisedCount(List_InfoUsed->Caption(index));
     alertCount_ = vcl::Widen(count);
     Report(event, vcl::Widen(row.ProgramPath), detail, 0, alertDetail);
     List_InfoUsed->SetCaption(index, count);
-    // The restart's waits dispatch messages: what the scan saw must not reach their handlers.
-    inspect::ScanCache::Pause pause;
+    if (cache)
+        cache->Forget();
     RestartProgram(row.ProgramPath, row.RunParams, closeFirst);
 }
 
@@ -113,7 +113,7 @@ void TForm_Main::ScanList()
     const int count = List_InfoUsed->Count();
     for (int i = 0; i < count; ++i) {
         if (i < List_InfoUsed->Count() && List_InfoUsed->Checked(i))
-            CheckEntry(i);
+            CheckEntry(i, cache);
     }
 }
 

@@ -6,9 +6,9 @@
 
 namespace app {
 
-bool ProgramNotResponding(std::string_view programPath)
+bool ProgramNotResponding(std::string_view programPath, inspect::ScanCache& cache)
 {
-    const HWND window = inspect::FindProgramWindow(programPath);
+    const HWND window = inspect::FindProgramWindow(programPath, &cache);
     if (!window)
         return false;
     return !inspect::SendBounded(window, WM_NULL, 0, 0);

@@ -136,7 +136,8 @@ bool TForm_Main::WithinBudget(int index, const WatchEntry& row)
     return decision.Verdict == BudgetVerdict::Restart;
 }
 
-void TForm_Main::RestartOnSignature(int index, const WatchEntry& row, const std::string& text)
+void TForm_Main::RestartOnSignature(int index, const WatchEntry& row, const std::string& text,
+                                    inspect::ScanCache* cache)
 {
     if (noteCheck_) {
         checkFound_ = true;
@@ -145,15 +146,15 @@ void TForm_Main::RestartOnSignature(int index, const WatchEntry& row, const std:
     if (!WithinBudget(index, row))
         return;
     const std::wstring whole = vcl::Widen(text);
-    RestartRow(index, row, "restart", vcl::Widen(SignatureLine(text, row.Signature)), &whole);
+    RestartRow(index, row, "restart", vcl::Widen(SignatureLine(text, row.Signature)), cache, &whole);
 }
 
-bool TForm_Main::RestartIfNotResponding(int index, const WatchEntry& row)
+bool TForm_Main::RestartIfNotResponding(int index, const WatchEntry& row, inspect::ScanCache& cache)
 {
     const int scans = HungScans(row.Tail);
     if (scans == 0)
         return false;
-    if (!ProgramNotResponding(row.ProgramPath)) {
+    if (!ProgramNotResponding(row.ProgramPath, cache)) {
         StateOf(index).HungScans = 0;
         return false;
     }
@@ -165,7 +166,8 @@ bool TForm_Main::RestartIfNotResponding(int index, const WatchEntry& row)
     if (!WithinBudget(index, row))
         return true;
     // A window that does not answer cannot close: straight to the termination.
-    RestartRow(index, row, "not-responding", L"no answer in " + std::to_wstring(scans) + L" scans", nullptr, false);
+    RestartRow(index, row, "not-responding", L"no answer in " + std::to_wstring(scans) + L" scans", &cache, nullptr,
+               false);
     return true;
 }
 

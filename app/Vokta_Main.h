@@ -20,6 +20,10 @@
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
 
+namespace inspect {
+class ScanCache;
+}
+
 namespace app {
 
 class TForm_Main : public vcl::TForm {
@@ -79,7 +83,8 @@ public:
     void OnClick_ShowMin(vcl::TWinControl* sender);
 
     // Monitoring: the check of one row and the restart of its program (the scan runs from the tick).
-    void CheckEntry(int index);
+    // The cache is the pass's: rows checked in one pass share what it saw.
+    void CheckEntry(int index, inspect::ScanCache& cache);
     void RestartProgram(std::string programPath, std::string runParams, bool closeFirst = true);
 
     // The list file beside the exe, and the one way a row enters the list.
@@ -156,13 +161,14 @@ private:
     // Whether the budget lets this restart go ahead; a wait that begins is journaled.
     bool WithinBudget(int index, const WatchEntry& row);
     // Called when the check found the signature: the restart, unless the budget makes it wait.
-    void RestartOnSignature(int index, const WatchEntry& row, const std::string& text);
-    // Every restart of a row: its count raised, the event reported, the program restarted.
+    void RestartOnSignature(int index, const WatchEntry& row, const std::string& text, inspect::ScanCache* cache);
+    // Every restart of a row: its count raised, the event reported, the program restarted. The
+    // pass's cache, if any, forgets what it saw: the rows after this one must see the new program.
     void RestartRow(int index, const WatchEntry& row, std::string_view event, const std::wstring& detail,
-                    const std::wstring* alertDetail = nullptr, bool closeFirst = true);
+                    inspect::ScanCache* cache, const std::wstring* alertDetail = nullptr, bool closeFirst = true);
     // Counts the scans in which the row's window did not answer, and restarts it after its N;
     // true when the check of the text is to be left out (the window would not answer it).
-    bool RestartIfNotResponding(int index, const WatchEntry& row);
+    bool RestartIfNotResponding(int index, const WatchEntry& row, inspect::ScanCache& cache);
     // Whether a pause goes on at now; it ends by itself when its time has come.
     bool PauseGoesOn(const SYSTEMTIME& now);
     void UpdateTip();

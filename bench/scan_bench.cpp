@@ -184,12 +184,12 @@ int main(int argc, char** argv)
         const Cost first = Measure([&] {
             inspect::ScanCache cache;
             for (std::size_t i = 0; i < c.entries; ++i)
-                firstTexts[i] = inspect::ReadControlText(paths[i], "Static");
+                firstTexts[i] = inspect::ReadControlText(paths[i], "Static", {}, &cache);
         });
         const Cost ours = Measure([&] {
             inspect::ScanCache cache;
             for (std::size_t i = 0; i < c.entries; ++i)
-                ourTexts[i] = inspect::ReadControlText(paths[i], "Static", kSignature);
+                ourTexts[i] = inspect::ReadControlText(paths[i], "Static", kSignature, &cache);
         });
         const Cost floor = Measure(FloorScan);
         sameResults = sameResults && literalTexts == firstTexts && firstTexts == ourTexts;

@@ -9,8 +9,6 @@
 namespace inspect {
 namespace {
 
-ScanCache* g_current = nullptr;
-
 constexpr DWORD kNotAsked = static_cast<DWORD>(-1);
 
 // A thread's top-level windows, each with its place in the walk; the process they belong to.
@@ -31,34 +29,7 @@ BOOL CALLBACK MarkOwner(HWND window, LPARAM threadWindows)
 
 }  // namespace
 
-ScanCache::ScanCache() noexcept : previous_(g_current)
-{
-    g_current = this;
-}
-
-ScanCache::~ScanCache()
-{
-    g_current = previous_;
-}
-
-ScanCache* ScanCache::Current() noexcept
-{
-    return g_current;
-}
-
-ScanCache::Pause::Pause() noexcept : paused_(g_current)
-{
-    if (paused_)
-        paused_->Clear();
-    g_current = nullptr;
-}
-
-ScanCache::Pause::~Pause()
-{
-    g_current = paused_;
-}
-
-void ScanCache::Clear() noexcept
+void ScanCache::Forget() noexcept
 {
     filled_ = false;
     windows_.clear();
@@ -108,7 +79,7 @@ const std::string& ScanCache::PathOf(Process& process)
     return *process.path;
 }
 
-HWND ScanCache::FirstWindow(std::string_view path, bool (*qualifies)(HWND))
+HWND ScanCache::FirstWindow(std::string_view path, Qualifier qualifies)
 {
     if (!filled_)
         Fill();
@@ -120,7 +91,7 @@ HWND ScanCache::FirstWindow(std::string_view path, bool (*qualifies)(HWND))
         for (std::size_t w : process.windows) {
             if (w >= best)
                 break;
-            if (qualifies(windows_[w])) {
+            if (qualifies(this, windows_[w])) {
                 best = w;
                 break;
             }
@@ -129,7 +100,7 @@ HWND ScanCache::FirstWindow(std::string_view path, bool (*qualifies)(HWND))
     return best < windows_.size() ? windows_[best] : nullptr;
 }
 
-std::vector<HWND> ScanCache::Windows(std::string_view path, bool (*qualifies)(HWND))
+std::vector<HWND> ScanCache::Windows(std::string_view path, Qualifier qualifies)
 {
     if (!filled_)
         Fill();
@@ -138,7 +109,7 @@ std::vector<HWND> ScanCache::Windows(std::string_view path, bool (*qualifies)(HW
         if (!SamePath(PathOf(process), path))
             continue;
         for (std::size_t w : process.windows) {
-            if (qualifies(windows_[w]))
+            if (qualifies(this, windows_[w]))
                 found.push_back(w);
         }
     }

@@ -2,13 +2,13 @@
 // windows in Z order, the executable path of each process that owns one, the children of each
 // window looked into, the controls of a class found under a
 // top-level window, and the text of each control read. Every lookup of a program's window
-// (FindProgramWindow, and so ReadControlText and SendProgramCommand) uses the live object instead
+// that is handed one (FindProgramWindow, ReadControlText, GetWindowExePath) answers from it instead
 // of walking and querying again, so a scan of many rows walks the windows once, asks each process
 // for its path once, lists each window's children once, and sends each control one WM_GETTEXT and
 // reads its stored caption once at most. Rows that watch one program share all of it.
 //
-// Nothing remembered may outlive a dispatch of messages: a handler run from the queue must see
-// the system as it is. Whoever is about to dispatch (a wait, a dialog) pauses the object first.
+// Nothing remembered may outlive a change its owner caused: after a restart the owner forgets
+// what it saw, so the rows after it see the system as it is.
 #pragma once
 #include <windows.h>
 
@@ -26,31 +26,20 @@ namespace inspect {
 
 class ScanCache {
 public:
-    // The object becomes the one lookups use until it goes; it fills itself on first use.
-    ScanCache() noexcept;
-    ~ScanCache();
+    // It fills itself on first use.
+    ScanCache() = default;
     ScanCache(const ScanCache&) = delete;
     ScanCache& operator=(const ScanCache&) = delete;
 
-    // The live object, or null when lookups are to go to the system.
-    static ScanCache* Current() noexcept;
+    // Forgets everything; the object fills itself afresh on the next use.
+    void Forget() noexcept;
 
-    // Forgets everything and stands aside while it lives; the object fills itself afresh after.
-    class Pause {
-    public:
-        Pause() noexcept;
-        ~Pause();
-        Pause(const Pause&) = delete;
-        Pause& operator=(const Pause&) = delete;
-
-    private:
-        ScanCache* paused_;
-    };
-
+    // Whether a window qualifies, asked with this object so that the question shares the pass.
+    using Qualifier = bool (*)(ScanCache* cache, HWND window);
     // The first window in Z order of a process whose path is path and that qualifies, or null.
-    HWND FirstWindow(std::string_view path, bool (*qualifies)(HWND));
+    HWND FirstWindow(std::string_view path, Qualifier qualifies);
     // Every such window, top of the Z order first.
-    std::vector<HWND> Windows(std::string_view path, bool (*qualifies)(HWND));
+    std::vector<HWND> Windows(std::string_view path, Qualifier qualifies);
     // A window's first child, or null; asked once in this pass.
     HWND FirstChild(HWND parent);
     // The n-th control of className (n from 0) under top, breadth first: top's own children of
@@ -90,7 +79,6 @@ private:
     };
 
     void Fill();
-    void Clear() noexcept;
     const std::string& PathOf(Process& process);
     // A window's direct children in order, listed once in this pass (at most
     // kMaxWindowsSearchedPerWindow of them: no search looks further).
@@ -98,7 +86,6 @@ private:
     std::vector<HWND> ChildrenOfClass(HWND parent, const std::string& className);
     ControlWalk& Walk(HWND top, const std::string& className, std::size_t n);
 
-    ScanCache* previous_;
     bool filled_ = false;
     std::vector<HWND> windows_;  // top of the Z order first
     std::vector<Process> processes_;

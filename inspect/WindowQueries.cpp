@@ -46,20 +46,20 @@ bool HasTitle(HWND window)
     return ::GetWindowTextA(window, title, kTitleChars) > 0;
 }
 
-bool HasChild(HWND window)
+bool HasChild(ScanCache* cache, HWND window)
 {
     // A scan lists the children anyway when it looks under the window, and rows of a pass that
     // watch one program ask about the same windows.
-    if (ScanCache* cache = ScanCache::Current())
+    if (cache)
         return cache->FirstChild(window) != nullptr;
     return ::GetWindow(window, GW_CHILD) != nullptr;
 }
 
 // The child first: within a scan it is known once asked. The title is asked each time, so a
 // window that went after the walk has none and is passed over.
-bool HasTitleAndChild(HWND window)
+bool HasTitleAndChild(ScanCache* cache, HWND window)
 {
-    return HasChild(window) && HasTitle(window);
+    return HasChild(cache, window) && HasTitle(window);
 }
 
 // The search of one row for the first control of a class whose text holds its signature, window
@@ -127,11 +127,11 @@ bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexce
                                  kMessageTimeoutMs, &result) != 0;
 }
 
-std::string GetWindowExePath(HWND window)
+std::string GetWindowExePath(HWND window, ScanCache* cache)
 {
     DWORD processId = 0;
     ::GetWindowThreadProcessId(window, &processId);
-    if (ScanCache* cache = ScanCache::Current())
+    if (cache)
         return cache->ProcessPath(processId);
     return GetProcessExePath(processId);
 }
@@ -146,40 +146,40 @@ std::vector<HWND> TopLevelWindows()
     return windows;
 }
 
-HWND FindProgramWindow(std::string_view path)
+HWND FindProgramWindow(std::string_view path, ScanCache* cache)
 {
     if (path.empty() || IsUnknown(path))
         return nullptr;
-    if (ScanCache* cache = ScanCache::Current())
+    if (cache)
         return cache->FirstWindow(path, HasTitleAndChild);
     for (const HWND window : TopLevelWindows()) {
-        if (SamePath(GetWindowExePath(window), path) && HasTitleAndChild(window))
+        if (SamePath(GetWindowExePath(window), path) && HasTitleAndChild(nullptr, window))
             return window;
     }
     return nullptr;
 }
 
-std::string ReadControlText(std::string_view path, std::string_view className, std::string_view signature)
+std::string ReadControlText(std::string_view path, std::string_view className, std::string_view signature,
+                            ScanCache* cache)
 {
     if (path.empty() || IsUnknown(path) || className.empty())
         return {};
     const std::string cls(className);
     if (signature.empty()) {
-        const HWND window = FindProgramWindow(path);
+        const HWND window = FindProgramWindow(path, cache);
         const HWND control = window ? ::FindWindowExA(window, nullptr, cls.c_str(), nullptr) : nullptr;
         return control ? ReadWindowText(control).value_or(std::string()) : std::string();
     }
 
     // Every window of the program is looked into, so the search needs the one walk of a pass.
     std::optional<ScanCache> own;
-    if (!ScanCache::Current())
-        own.emplace();
-    ScanCache& cache = *ScanCache::Current();
-    const std::vector<HWND> windows = cache.Windows(path, HasTitleAndChild);
+    if (!cache)
+        cache = &own.emplace();
+    const std::vector<HWND> windows = cache->Windows(path, HasTitleAndChild);
     if (windows.empty())
         return {};
-    const HWND first = cache.FirstChildOfClass(windows.front(), cls);
-    SignatureSearch search(cache, cls, signature, first);
+    const HWND first = cache->FirstChildOfClass(windows.front(), cls);
+    SignatureSearch search(*cache, cls, signature, first);
     for (const HWND window : windows) {
         if (std::optional<std::string> text = search.Under(window))
             return std::move(*text);
@@ -187,7 +187,7 @@ std::string ReadControlText(std::string_view path, std::string_view className, s
             break;
     }
     // The text the row gets without a signature; a control read above is not asked again.
-    return first ? cache.ControlText(first).value_or(std::string()) : std::string();
+    return first ? cache->ControlText(first).value_or(std::string()) : std::string();
 }
 
 bool TextIsCaption(std::string_view className) noexcept

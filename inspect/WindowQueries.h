@@ -12,31 +12,33 @@
 
 namespace inspect {
 
+class ScanCache;
+
 // Longest wait for a watched window to answer WM_GETTEXT or WM_SYSCOMMAND; a hung program must
 // not hold the scan. Windows the system already takes for hung are given up on at once.
 inline constexpr UINT kMessageTimeoutMs = 3000;
 
 // Path of the executable of the process that owns window: its image name when that ends with
-// ".exe", else its first module ending with ".exe", else "unknown". While a ScanCache lives, each
-// process is asked once.
-std::string GetWindowExePath(HWND window);
+// ".exe", else its first module ending with ".exe", else "unknown". With a cache, each process is
+// asked once in its pass.
+std::string GetWindowExePath(HWND window, ScanCache* cache = nullptr);
 // The top-level windows from the top of the Z order down.
 std::vector<HWND> TopLevelWindows();
 
 // The highest top-level window in Z order of the program that has a title and a child, or null.
-// While a ScanCache lives, it answers from that; otherwise each window visited costs a module
-// snapshot of its process.
-HWND FindProgramWindow(std::string_view path);
+// With a cache it answers from that; without, each window visited costs a query of its process.
+HWND FindProgramWindow(std::string_view path, ScanCache* cache = nullptr);
 
 // The text (at most 2048 bytes) a row's check looks at. Without a signature: that of the first
 // direct child of className in the program's window. With one: of the program's qualifying
 // windows in Z order, the first control of className whose text holds the signature, looked for
 // among each window's direct children in order and then further down, breadth first; when none
 // holds it, the text without a signature. Empty when there is no such control or it does not
-// answer in time. A search uses the live ScanCache, or one of its own. Controls of a class whose
-// text is their caption, other than that first direct child, are asked by message only when their
-// stored caption holds the signature.
-std::string ReadControlText(std::string_view path, std::string_view className, std::string_view signature = {});
+// answer in time. A search uses the cache it is given, or one of its own. Controls of a class
+// whose text is their caption, other than that first direct child, are asked by message only when
+// their stored caption holds the signature.
+std::string ReadControlText(std::string_view path, std::string_view className, std::string_view signature = {},
+                            ScanCache* cache = nullptr);
 
 // How far a search for a signature goes, so that a window with thousands of children cannot
 // stretch a scan: controls of the class read under one top-level window, windows looked into

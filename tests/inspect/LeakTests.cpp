@@ -154,16 +154,16 @@ TEST(Leaks, WindowThatWentAfterTheWalkGivesNothingAndLeavesNoHandle)
     ASSERT_TRUE(program.Ready());
 
     inspect::ScanCache cache;
-    const HWND window = inspect::FindProgramWindow(path);
+    const HWND window = inspect::FindProgramWindow(path, &cache);
     ASSERT_EQ(window, program.Window("Goes"));
     program.Process().Terminate();
     ASSERT_TRUE(program.Process().WaitExit());
     ASSERT_FALSE(::IsWindow(window));
 
-    EXPECT_EQ(inspect::FindProgramWindow(path), nullptr);
-    EXPECT_EQ(inspect::ReadControlText(path, "Static"), "");
+    EXPECT_EQ(inspect::FindProgramWindow(path, &cache), nullptr);
+    EXPECT_EQ(inspect::ReadControlText(path, "Static", {}, &cache), "");
     EXPECT_EQ(HandlesGained([&] {
-                  inspect::ReadControlText(path, "Static");
+                  inspect::ReadControlText(path, "Static", {}, &cache);
                   inspect::SendProgramCommand(path, SC_MINIMIZE);
               }),
               0);

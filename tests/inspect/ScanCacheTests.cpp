@@ -1,5 +1,5 @@
 // The scan cache finds what the per-window lookup finds, at one walk and one path query per
-// process, and forgets its walk when paused; the two ways of finding a path agree.
+// process, and forgets its walk when told; the two ways of finding a path agree.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -44,16 +44,10 @@ TEST(ScanCache, FindsTheSameWindowAsTheLookupPerWindow)
     inspect::ScanCache cache;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const HWND cached = inspect::FindProgramWindow(c.path);
-        HWND perWindow = nullptr;
-        {
-            inspect::ScanCache::Pause pause;
-            perWindow = inspect::FindProgramWindow(c.path);
-        }
-        EXPECT_EQ(perWindow, c.expected);
-        EXPECT_EQ(cached, c.expected);
+        EXPECT_EQ(inspect::FindProgramWindow(c.path), c.expected);
+        EXPECT_EQ(inspect::FindProgramWindow(c.path, &cache), c.expected);
     }
-    EXPECT_EQ(inspect::ReadControlText(stacked, "Static"), "x");
+    EXPECT_EQ(inspect::ReadControlText(stacked, "Static", {}, &cache), "x");
 }
 
 // Paths come from the image-name query, which takes no snapshot; only a process whose image name
@@ -85,10 +79,10 @@ TEST(ScanCache, TakesASnapshotOnlyWhereTheImageNameFailsAndOnlyOncePerProcess)
     {
         inspect::ScanCache cache;
         for (int row = 0; row < 10; ++row) {
-            EXPECT_EQ(inspect::FindProgramWindow(absent), nullptr);
-            EXPECT_EQ(inspect::ReadControlText(absent, "Static", "error"), "");
+            EXPECT_EQ(inspect::FindProgramWindow(absent, &cache), nullptr);
+            EXPECT_EQ(inspect::ReadControlText(absent, "Static", "error", &cache), "");
         }
-        EXPECT_EQ(inspect::FindProgramWindow(many.Exe()), many.Window("Many"));
+        EXPECT_EQ(inspect::FindProgramWindow(many.Exe(), &cache), many.Window("Many"));
     }
     EXPECT_LE(inspect::SnapshotsTaken() - before, withoutExeImage.size());
     EXPECT_GE(inspect::SnapshotsTaken() - before, 1u) << "the screen saver's path needs the module walk";
@@ -128,39 +122,21 @@ TEST(ProcessPath, ImageNameAndModuleWalkAgree)
     }
 }
 
-// A window made after the walk is not seen until the cache is paused; during the pause and after
-// it, lookups see the system as it is.
-TEST(ScanCache, PauseForgetsTheWalk)
+// A window made after the walk is not seen through the cache until it forgets the walk; a lookup
+// that is not handed the cache sees the system as it is.
+TEST(ScanCache, ForgetDropsTheWalk)
 {
     TempDir dir;
     const std::string late = CopyFixture(dir, "late.exe");
     inspect::ScanCache cache;
-    ASSERT_EQ(inspect::ScanCache::Current(), &cache);
-    EXPECT_EQ(inspect::FindProgramWindow(late), nullptr);
+    EXPECT_EQ(inspect::FindProgramWindow(late, &cache), nullptr);
     Fixture program({"--window", "Late", "--child", "Static", "late"}, late);
     ASSERT_TRUE(program.Ready());
-    EXPECT_EQ(inspect::FindProgramWindow(late), nullptr) << "the walk is kept while the cache lives";
-    {
-        inspect::ScanCache::Pause pause;
-        EXPECT_EQ(inspect::ScanCache::Current(), nullptr);
-        EXPECT_EQ(inspect::FindProgramWindow(late), program.Window("Late"));
-    }
-    EXPECT_EQ(inspect::ScanCache::Current(), &cache);
-    EXPECT_EQ(inspect::ReadControlText(late, "Static"), "late");
-}
-
-TEST(ScanCache, ObjectsNestAndGiveBackTheOuterOne)
-{
-    EXPECT_EQ(inspect::ScanCache::Current(), nullptr);
-    {
-        inspect::ScanCache outer;
-        {
-            inspect::ScanCache inner;
-            EXPECT_EQ(inspect::ScanCache::Current(), &inner);
-        }
-        EXPECT_EQ(inspect::ScanCache::Current(), &outer);
-    }
-    EXPECT_EQ(inspect::ScanCache::Current(), nullptr);
+    EXPECT_EQ(inspect::FindProgramWindow(late, &cache), nullptr) << "the walk is kept until forgotten";
+    EXPECT_EQ(inspect::FindProgramWindow(late), program.Window("Late"));
+    cache.Forget();
+    EXPECT_EQ(inspect::FindProgramWindow(late, &cache), program.Window("Late"));
+    EXPECT_EQ(inspect::ReadControlText(late, "Static", {}, &cache), "late");
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST(SignatureSearch, FindsTheControlThatShowsTheSignature)
         EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), c.readWithout);
         // Within a scan's pass the answer is the same.
         inspect::ScanCache cache;
-        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", c.signature), c.read);
+        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", c.signature, &cache), c.read);
     }
 }
 
@@ -145,13 +145,13 @@ TEST(SignatureSearch, RowsOfOnePassReadWhatEachReadsAlone)
         inspect::ScanCache cache;
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string("in order: ") + row.where);
-            EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), row.className, row.signature), row.read);
+            EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), row.className, row.signature, &cache), row.read);
         }
     }
     inspect::ScanCache cache;
     for (auto row = std::rbegin(rows); row != std::rend(rows); ++row) {
         SCOPED_TRACE(std::string("backwards: ") + row->where);
-        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), row->className, row->signature), row->read);
+        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), row->className, row->signature, &cache), row->read);
     }
 }
 
@@ -276,13 +276,13 @@ TEST(SignatureSearch, AHungProgramHoldsARowOnceAndThePassNoMore)
 
     inspect::ScanCache cache;
     auto start = Clock::now();
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error"), "");
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error", &cache), "");
     const long long firstRow = MsSince(start);
     EXPECT_LT(firstRow, inspect::kMessageTimeoutMs + slack) << "six controls, one wait";
 
     start = Clock::now();
     for (int row = 0; row < 5; ++row)
-        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error " + std::to_string(row)), "");
+        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error " + std::to_string(row), &cache), "");
     const long long laterRows = MsSince(start);
     EXPECT_LT(laterRows, slack);
     std::printf("hung program: first row %lld ms, five more rows %lld ms (bound %u ms)\n", firstRow, laterRows,
@@ -299,14 +299,12 @@ TEST(SignatureSearch, EachControlIsReadOncePerPass)
     ASSERT_NE(label, nullptr);
 
     inspect::ScanCache cache;
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error"), "calm");
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error", &cache), "calm");
     ASSERT_TRUE(::SendMessageA(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Runtime error")));
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error"), "calm");
-    {
-        inspect::ScanCache::Pause pause;
-        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error"), "Runtime error");
-    }
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error", &cache), "calm");
     EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error"), "Runtime error");
+    cache.Forget();
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error", &cache), "Runtime error");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <set>
 
 #include "inspect/ProcessQueries.h"
-#include "inspect/ScanCache.h"
 #include "inspect/WindowQueries.h"
 #include "tests/app/engine/EngineSupport.h"
 
@@ -32,7 +31,6 @@ TEST(ScanCache, RowsOfOneScanTakeOneSnapshotPerProcess)
     const std::uint64_t before = inspect::SnapshotsTaken();
     dog.TickAt(At(12, 0, 0));
     EXPECT_LE(inspect::SnapshotsTaken() - before, owners.size());
-    EXPECT_EQ(inspect::ScanCache::Current(), nullptr) << "the scan's cache outlived it";
 }
 
 TEST(ScanCache, ProgramThatComesUpDuringARestartIsFoundByTheNextRow)
