@@ -1,9 +1,43 @@
-// The items of the row's context menu and of the tray icon's menu, by position.
+// The row's context menu (check now, restart now, restart when not responding) and the tray
+// icon's menu (show, pause, journal, start at logon, exit).
 #pragma once
+#include <windows.h>
+
+#include <memory>
+
+#include "vcl/Menus.h"
 
 namespace app {
 
+class TForm_Main;
+
+// The items of the two menus, by position.
 enum RowMenuItem : int { kRowCheckNow, kRowRestartNow, kRowHungOption };
 enum TrayMenuItem : int { kTrayShowMain, kTrayPause, kTrayJournal, kTrayStartAtLogon, kTrayExit };
+
+class MainMenus {
+public:
+    explicit MainMenus(TForm_Main& form);
+    MainMenus(const MainMenus&) = delete;
+    MainMenus& operator=(const MainMenus&) = delete;
+
+    std::unique_ptr<vcl::TPopupMenu> Menu_Row;
+    std::unique_ptr<vcl::TPopupMenu> Menu_Tray;
+
+    // The row's menu at a screen point, for the row at that index.
+    void List_InfoUsedContextPopup(int row, POINT at);
+    void CheckNowClick(int row);
+    void RestartNowClick(int row);
+    void HungOptionClick(int row);
+    void ShowMainClick();
+    void PauseClick();
+    void JournalClick();
+    void StartAtLogonClick();
+    void ExitClick();
+
+private:
+    TForm_Main& form_;
+    int menuRow_ = -1;
+};
 
 }  // namespace app

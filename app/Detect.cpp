@@ -43,11 +43,6 @@ bool TForm_Main::DetectAtPoint(POINT point)
     return readable || window == GetDesktopWindow() || window == GetShellWindow();
 }
 
-void TForm_Main::Check_AutoTestClick()
-{
-    Edit_Code->SetFocus();
-}
-
 void TForm_Main::Edit_CodeKeyPress(wchar_t& key)
 {
     if (key != L'\r' || !Check_AutoTest->Checked())

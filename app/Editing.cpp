@@ -6,6 +6,16 @@
 
 namespace app {
 
+namespace {
+
+void OfferItem(vcl::TComboBox& box, const std::string& text)
+{
+    if (box.FindExact(text) == CB_ERR)
+        box.Add(text);
+}
+
+}  // namespace
+
 void TForm_Main::Butt_addClick()
 {
     const std::string file = Edit_File->Text();
@@ -16,10 +26,8 @@ void TForm_Main::Butt_addClick()
     // The lists of earlier values grow even when the row turns out to be a duplicate.
     OfferItem(*Edit_Comp, controlClass);
     OfferItem(*Edit_Code, signature);
-    const int before = List_InfoUsed->Count();
-    AddEntry(List_InfoUsed.get(), controlClass, signature, file, Edit_Para->Text(), true);
-    if (List_InfoUsed->Count() != before)
-        LoadSaveList(true);
+    if (rows_.Add(controlClass, signature, file, Edit_Para->Text(), true))
+        SaveList();
 }
 
 // Modify and Delete act on the row the user chose, never on one that hot tracking selected
@@ -29,21 +37,8 @@ void TForm_Main::Butt_modClick()
     const int row = List_InfoUsed->Chosen();
     if (row < 0)
         return;
-    WatchEntry changed = Row(row);
-    // A tab or line break would split the row's value in the file, as in AddEntry.
-    changed.ControlClass = CleanField(Edit_Comp->Text());
-    changed.Signature = CleanField(Edit_Code->Text());
-    changed.ProgramPath = CleanField(Edit_File->Text());
-    // Refused as AddEntry refuses them: a row with an empty field would not come back from the
-    // file, and a value the file would give back cut would come back changed.
-    if (changed.ControlClass.empty() || changed.Signature.empty() || changed.ProgramPath.empty() ||
-        !FitsListValue(changed))
-        return;
-    List_InfoUsed->SetCaption(row, "0");
-    List_InfoUsed->SetSubItem(row, 0, changed.ControlClass);
-    List_InfoUsed->SetSubItem(row, 1, changed.Signature);
-    List_InfoUsed->SetSubItem(row, 2, changed.ProgramPath);
-    LoadSaveList(true);
+    if (rows_.Modify(rows_[static_cast<std::size_t>(row)].Id, Edit_Comp->Text(), Edit_Code->Text(), Edit_File->Text()))
+        SaveList();
 }
 
 void TForm_Main::Butt_delClick()
@@ -51,18 +46,16 @@ void TForm_Main::Butt_delClick()
     const int row = List_InfoUsed->Chosen();
     if (row < 0)
         return;
-    List_InfoUsed->Delete(row);
-    LoadSaveList(true);
+    rows_.Remove(rows_[static_cast<std::size_t>(row)].Id);
+    SaveList();
 }
-
-void TForm_Main::List_InfoUsedItemChecked(int /*row*/) { LoadSaveList(true); }
 
 void TForm_Main::List_InfoUsedClick()
 {
     const int row = List_InfoUsed->Chosen();
     if (row < 0)
         return;
-    const WatchEntry entry = Row(row);
+    const WatchEntry& entry = rows_[static_cast<std::size_t>(row)].Entry;
     Edit_Comp->SetText(entry.ControlClass);
     Edit_Code->SetText(entry.Signature);
     Edit_Para->SetText(entry.RunParams);
@@ -84,7 +77,7 @@ void TForm_Main::Edit_FileDropDown()
 
 void TForm_Main::OnClick_ShowMin(vcl::TWinControl* sender)
 {
-    // The icon goes at close, while the window can still be clicked until a suspended tick unwinds.
+    // The icon has gone once the window closed.
     if (Tray_Main)
         Tray_Main->MinimizeToTray = Check_showMin->Checked();
     if (!Check_showMin->Checked())
@@ -93,8 +86,8 @@ void TForm_Main::OnClick_ShowMin(vcl::TWinControl* sender)
     if (!sender && !Check_showMin->TabStop())
         return;
     Check_showMin->SetTabStop(false);
-    for (int row = 0; row < List_InfoUsed->Count(); ++row)
-        inspect::SendProgramCommand(List_InfoUsed->SubItem(row, 2), SC_MINIMIZE);
+    for (std::size_t row = 0; row < rows_.Count(); ++row)
+        inspect::SendProgramCommand(rows_[row].Entry.ProgramPath, SC_MINIMIZE);
 }
 
 }  // namespace app

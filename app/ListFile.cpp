@@ -3,16 +3,13 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "app/ListFile.h"
-#include "app/Vokta_Main.h"
 #include "util/Handle.h"
 #include "vcl/IniFiles.h"
-#include "vcl/Strings.h"
 
 namespace app {
 
@@ -119,46 +116,6 @@ void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& ro
 
 namespace {
 
-void AppendRow(vcl::TListView& list, const WatchEntry& e)
-{
-    int row = list.Add("0");
-    list.SetSubItem(row, 0, e.ControlClass);
-    list.SetSubItem(row, 1, e.Signature);
-    list.SetSubItem(row, 2, e.ProgramPath);
-    list.SetSubItem(row, 3, e.RunParams);
-    list.SetChecked(row, e.Enabled);
-}
-
-// A combo box's list of earlier values, kept in a set so that "is an equal item there already?"
-// costs no pass over the whole list. Equal ignores case under the box's locale, as the box's
-// own exact search (CB_FINDSTRINGEXACT) compares.
-class OfferedItems {
-public:
-    explicit OfferedItems(vcl::TComboBox& box)
-        : box_(box), items_(Less{static_cast<LCID>(SendMessageW(box.Handle(), CB_GETLOCALE, 0, 0))})
-    {
-        for (int i = 0, n = box.Count(); i < n; ++i)
-            items_.insert(vcl::Widen(box.Item(i)));
-    }
-    void Offer(const std::string& text)
-    {
-        if (items_.insert(vcl::Widen(text)).second)
-            box_.Add(text);
-    }
-
-private:
-    struct Less {
-        LCID locale;
-        bool operator()(const std::wstring& a, const std::wstring& b) const
-        {
-            return CompareStringW(locale, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                  static_cast<int>(b.size())) == CSTR_LESS_THAN;
-        }
-    };
-    vcl::TComboBox& box_;
-    std::set<std::wstring, Less> items_;
-};
-
 // Profile keys match without regard to case.
 std::string UpperAscii(std::string key)
 {
@@ -196,18 +153,6 @@ std::optional<std::unordered_map<std::string, std::string>> PlainListValues(cons
     return values;
 }
 
-// The list does not redraw while it is filled, however the fill ends.
-class ListUpdate {
-public:
-    explicit ListUpdate(vcl::TListView& list) : list_(list) { list_.BeginUpdate(); }
-    ~ListUpdate() { list_.EndUpdate(); }
-    ListUpdate(const ListUpdate&) = delete;
-    ListUpdate& operator=(const ListUpdate&) = delete;
-
-private:
-    vcl::TListView& list_;
-};
-
 }  // namespace
 
 std::vector<WatchEntry> ReadListFile(const std::string& fileName)
@@ -229,75 +174,6 @@ std::vector<WatchEntry> ReadListFile(const std::string& fileName)
     }
     ini.UpdateFile();
     return rows;
-}
-
-std::string TForm_Main::ListFileName() const { return ListFileOf(vcl::Application->ExeName()); }
-
-WatchEntry TForm_Main::Row(int row) const
-{
-    WatchEntry e;
-    e.Enabled = List_InfoUsed->Checked(row);
-    e.ControlClass = List_InfoUsed->SubItem(row, 0);
-    e.Signature = List_InfoUsed->SubItem(row, 1);
-    e.ProgramPath = List_InfoUsed->SubItem(row, 2);
-    e.RunParams = List_InfoUsed->SubItem(row, 3);
-    e.Tail = RowTail(row);
-    return e;
-}
-
-void TForm_Main::OfferItem(vcl::TComboBox& box, const std::string& text)
-{
-    if (box.FindExact(text) == CB_ERR)
-        box.Add(text);
-}
-
-void TForm_Main::LoadSaveList(bool save)
-{
-    const std::string fileName = ListFileName();
-    if (save) {
-        std::vector<WatchEntry> rows;
-        for (int i = 0; i < List_InfoUsed->Count(); ++i)
-            rows.push_back(Row(i));
-        SaveListFile(fileName, rows);
-        return;
-    }
-    const std::vector<WatchEntry> read = ReadListFile(fileName);
-    // Decided on the values read: asking the list view and the boxes for every row made the
-    // load grow with the square of the rows. The boxes offer even the rows the list refuses.
-    OfferedItems classes(*Edit_Comp), signatures(*Edit_Code);
-    for (const WatchEntry& r : read) {
-        classes.Offer(r.ControlClass);
-        signatures.Offer(r.Signature);
-    }
-    std::unordered_set<std::wstring> present;
-    for (int i = 0, n = List_InfoUsed->Count(); i < n; ++i)
-        present.insert(RowKey(Row(i)));
-    ListUpdate update(*List_InfoUsed);
-    for (const WatchEntry& e : RowsToLoad(read, present)) {
-        AppendRow(*List_InfoUsed, e);
-        if (!e.Tail.empty())
-            SetRowTail(List_InfoUsed->Count() - 1, e.Tail);
-    }
-}
-
-void TForm_Main::AddEntry(vcl::TListView* list, const std::string& controlClass, const std::string& signature,
-                          const std::string& programPath, const std::string& runParams, bool enabled)
-{
-    if (!list)
-        return;
-    std::optional<WatchEntry> e = EntryToAdd(controlClass, signature, programPath, runParams, enabled);
-    if (!e)
-        return;
-    // RowKey's rule, compared in the list itself without reading whole rows: the list holds wide
-    // text, and equal wide text is equal bytes in the code page. The path tells rows apart
-    // soonest, so it is compared first.
-    const std::wstring path = vcl::Widen(e->ProgramPath), cls = vcl::Widen(e->ControlClass),
-                       sig = vcl::Widen(e->Signature);
-    for (int i = 0, n = list->Count(); i < n; ++i) {
-        if (list->SubItemIs(i, 2, path) && list->SubItemIs(i, 0, cls) && list->SubItemIs(i, 1, sig))
-            return;
-    }
-    AppendRow(*list, *e);
 }
 
 }  // namespace app

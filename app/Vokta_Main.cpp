@@ -2,7 +2,12 @@
 
 #include <cwchar>
 
+#include <set>
+#include <vector>
+
+#include "app/ListFile.h"
 #include "app/OneWatchdog.h"
+#include "app/StartAtLogon.h"
 #include "util/MessageFilter.h"
 #include "vcl/IniFiles.h"
 #include "vcl/Strings.h"
@@ -30,9 +35,79 @@ std::wstring TitleText(const SYSTEMTIME& now, const wchar_t* word)
     return title;
 }
 
+// A combo box's list of earlier values, kept in a set so that "is an equal item there already?"
+// costs no pass over the whole list. Equal ignores case under the box's locale, as the box's
+// own exact search (CB_FINDSTRINGEXACT) compares.
+class OfferedItems {
+public:
+    explicit OfferedItems(vcl::TComboBox& box)
+        : box_(box), items_(Less{static_cast<LCID>(SendMessageW(box.Handle(), CB_GETLOCALE, 0, 0))})
+    {
+        for (int i = 0, n = box.Count(); i < n; ++i)
+            items_.insert(vcl::Widen(box.Item(i)));
+    }
+    void Offer(const std::string& text)
+    {
+        if (items_.insert(vcl::Widen(text)).second)
+            box_.Add(text);
+    }
+
+private:
+    struct Less {
+        LCID locale;
+        bool operator()(const std::wstring& a, const std::wstring& b) const
+        {
+            return CompareStringW(locale, NORM_IGNORECASE, a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                                  static_cast<int>(b.size())) == CSTR_LESS_THAN;
+        }
+    };
+    vcl::TComboBox& box_;
+    std::set<std::wstring, Less> items_;
+};
+
+// The list does not redraw while it is filled, however the fill ends.
+class ListUpdate {
+public:
+    explicit ListUpdate(vcl::TListView& list) : list_(list) { list_.BeginUpdate(); }
+    ~ListUpdate() { list_.EndUpdate(); }
+    ListUpdate(const ListUpdate&) = delete;
+    ListUpdate& operator=(const ListUpdate&) = delete;
+
+private:
+    vcl::TListView& list_;
+};
+
+// The message that shows a check on demand's answer, once the check has ended.
+constexpr UINT kShowAnswer = WM_APP + 1;
+
+std::wstring AnswerText(const CheckResult& result)
+{
+    if (result.NoAnswer)
+        return L"程序窗口无响应。";
+    std::string text = result.Text;
+    if (text.ends_with("\r\n"))
+        text.resize(text.size() - 2);
+    std::wstring message = L"未找到特征码。";
+    if (result.Found) {
+        switch (result.Outcome) {
+        case RestartOutcome::Restarted:
+            message = L"找到特征码，程序已重启。";
+            break;
+        case RestartOutcome::Waiting:
+            message = L"找到特征码，重启推迟（见重启记录）。";
+            break;
+        default:
+            message = L"找到特征码，但程序未能重启（见重启记录）。";
+            break;
+        }
+    }
+    return message + L"\n\n读到的文字：\n" + (text.empty() ? std::wstring(L"（无）") : vcl::Widen(text));
+}
+
 }  // namespace
 
-TForm_Main::TForm_Main(bool startInTray) : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow)
+TForm_Main::TForm_Main(bool startInTray)
+    : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow), WaitClock([] { return GetTickCount64(); })
 {
     SetMaxSize(400, 300);
     SetFont(vcl::TFont{});
@@ -94,14 +169,17 @@ TForm_Main::TForm_Main(bool startInTray) : vcl::TForm(L"", 616, 279, 400, 300), 
                  List_InfoUsed.get()});
 
     Check_OnTop->OnClick = [this] { OnClick_Check(Check_OnTop.get()); };
-    Check_AutoTest->OnClick = [this] { Check_AutoTestClick(); };
+    Check_AutoTest->OnClick = [this] { Edit_Code->SetFocus(); };
     Edit_Comp->OnKeyPress = [this](wchar_t& key) { Edit_CodeKeyPress(key); };
     Edit_Code->OnKeyPress = [this](wchar_t& key) { Edit_CodeKeyPress(key); };
     Butt_add->OnClick = [this] { Butt_addClick(); };
     Butt_mod->OnClick = [this] { Butt_modClick(); };
     Butt_del->OnClick = [this] { Butt_delClick(); };
     List_InfoUsed->OnClick = [this] { List_InfoUsedClick(); };
-    List_InfoUsed->OnItemChecked = [this](int row) { List_InfoUsedItemChecked(row); };
+    List_InfoUsed->OnItemChecked = [this](int row) {
+        rows_.SetEnabled(rows_[static_cast<std::size_t>(row)].Id, List_InfoUsed->Checked(row));
+        SaveList();
+    };
     Edit_File->OnDropDown = [this] { Edit_FileDropDown(); };
     Check_showMin->OnClick = [this] { OnClick_ShowMin(Check_showMin.get()); };
     OnClose = [this](vcl::TCloseAction& action) { FormClose(action); };
@@ -113,6 +191,19 @@ TForm_Main::TForm_Main(bool startInTray) : vcl::TForm(L"", 616, 279, 400, 300), 
 
     // The timer counts from its creation; its first tick comes about a second later.
     Time_Main->SetOnTimer([this] { Time_MainTimer(); });
+    wake_.SetEnabled(false);
+    wake_.SetOnTimer([this] {
+        wake_.SetEnabled(false);
+        if (supervisor_)
+            supervisor_->Advance();
+    });
+    // The list view shows the rows; a row's place in the view is its place in the list.
+    rows_.OnAdded = [this](std::size_t index) {
+        List_InfoUsed->Add("0");
+        ShowRow(index);
+    };
+    rows_.OnRemoving = [this](std::size_t index) { List_InfoUsed->Delete(static_cast<int>(index)); };
+    rows_.OnChanged = [this](std::size_t index) { ShowRow(index); };
 
     // A second start runs with the user's rights, which may be fewer than ours.
     util::AllowMessageFromAnyProcess(Handle(), WakeMessage());
@@ -127,6 +218,53 @@ TForm_Main::~TForm_Main()
     // The menu goes before the component that points to it.
     if (Tray_Main)
         Tray_Main->SetPopupMenu(nullptr);
+}
+
+void TForm_Main::ShowRow(std::size_t index)
+{
+    const WatchRow& row = rows_[index];
+    const int item = static_cast<int>(index);
+    List_InfoUsed->SetCaption(item, std::to_string(row.RestartCount));
+    List_InfoUsed->SetSubItem(item, 0, row.Entry.ControlClass);
+    List_InfoUsed->SetSubItem(item, 1, row.Entry.Signature);
+    List_InfoUsed->SetSubItem(item, 2, row.Entry.ProgramPath);
+    List_InfoUsed->SetSubItem(item, 3, row.Entry.RunParams);
+    List_InfoUsed->SetChecked(item, row.Entry.Enabled);
+}
+
+void TForm_Main::ShowResult(const CheckResult& result)
+{
+    if (!result.NoAnswer) {
+        Memo1->Clear();
+        Memo1->Add(result.Text);
+    }
+    if (!result.OnDemand)
+        return;
+    // Shown from the queue: a box opened here would keep the supervisor busy until it closed.
+    answer_ = result;
+    PostMessageW(Handle(), kShowAnswer, 0, 0);
+}
+
+void TForm_Main::ShowAnswer()
+{
+    if (!answer_)
+        return;
+    const CheckResult result = *answer_;
+    answer_.reset();
+    MessageBoxW(Handle(), AnswerText(result).c_str(), vcl::Application->Title().c_str(),
+                MB_OK | (result.Found ? MB_ICONWARNING : MB_ICONINFORMATION));
+}
+
+void TForm_Main::UpdateTip()
+{
+    if (!Tray_Main)
+        return;
+    std::wstring tip = vcl::Application->Title();
+    if (supervisor_ && supervisor_->Paused())
+        tip += L"\n暂停监控至 " + JournalTime(supervisor_->PausedUntil()).substr(11);
+    if (reporter_ && reporter_->JournalFailed())
+        tip += L"\n重启记录无法写入";
+    Tray_Main->SetHint(tip);
 }
 
 void TForm_Main::LayoutClient(int width, int height)
@@ -145,17 +283,61 @@ void TForm_Main::FormCreate()
     vcl::Application->HintShortPause = 100;
     vcl::Application->HintHidePause = 100000;
     vcl::Application->ApplyHintSettings();
-    LoadSaveList(false);
-    StartSupervision();
+
+    const std::string listFile = ListFileOf(vcl::Application->ExeName());
+    const std::vector<WatchEntry> read = ReadListFile(listFile);
+    // The boxes offer even the rows the list refuses.
+    OfferedItems classes(*Edit_Comp), signatures(*Edit_Code);
+    for (const WatchEntry& r : read) {
+        classes.Offer(r.ControlClass);
+        signatures.Offer(r.Signature);
+    }
+    {
+        ListUpdate update(*List_InfoUsed);
+        rows_.Append(read);
+    }
+
+    settings_ = ReadSettings(listFile);
+    reporter_ = std::make_unique<Reporter>(vcl::Widen(JournalFileOf(listFile)), vcl::Widen(settings_.OnEvent),
+                                           [this] { return Clock(); });
+    reporter_->OnJournalStateChanged = [this] { UpdateTip(); };
+    programs_ = std::make_unique<SystemPrograms>(vcl::Application->Handle());
+    Supervisor::Host host;
+    host.LaunchMinimized = [this] { return Check_showMin->Checked(); };
+    host.WakeAfter = [this](unsigned ms) {
+        wake_.SetInterval(ms);
+        wake_.SetEnabled(true);
+    };
+    host.BusyChanged = [this](bool busy) {
+        // Modify and Delete wait while a scan runs, as the rows they would change are being checked.
+        Butt_mod->SetEnabled(!busy);
+        Butt_del->SetEnabled(!busy);
+    };
+    host.Checked = [this](const CheckResult& result) { ShowResult(result); };
+    host.PauseChanged = [this] { UpdateTip(); };
+    const BudgetRules rules{settings_.RestartLimit, settings_.RestartWindowMinutes, settings_.BackoffMaxMinutes,
+                            settings_.StableMinutes};
+    supervisor_ = std::make_unique<Supervisor>(rows_, *programs_, *reporter_, rules, [this] { return Clock(); },
+                                               [this] { return WaitClock(); }, std::move(host));
+
+    std::wstring ignored;
+    for (const std::string& setting : settings_.Ignored)
+        ignored += (ignored.empty() ? L"ignored setting " : L", ") + vcl::Widen(setting);
+    reporter_->Report("started", OwnExePath(), ignored);
+    Menus = std::make_unique<MainMenus>(*this);
+    Tray_Main->SetPopupMenu(Menus->Menu_Tray.get());
+    List_InfoUsed->OnContextPopup = [this](int row, POINT at) { Menus->List_InfoUsedContextPopup(row, at); };
     OnClick_ShowMin(nullptr);
 }
+
+void TForm_Main::SaveList() { SaveListFile(ListFileOf(vcl::Application->ExeName()), rows_.Entries()); }
 
 void TForm_Main::FormClose(vcl::TCloseAction& action)
 {
     // A close that comes again while the first one is still unwinding has nothing left to do.
     if (!closed_) {
         try {
-            LoadSaveList(true);
+            SaveList();
         } catch (const vcl::EIniFileException& e) {
             // The user can always quit: the list on disk is then the one of the last good save.
             const std::wstring question = vcl::Widen(e.what()) + L"\n\n" + kCloseUnsaved;
@@ -165,8 +347,12 @@ void TForm_Main::FormClose(vcl::TCloseAction& action)
                 return;
             }
         }
-        StopSupervision();
+        // A restart under way ends here: nothing is launched once the window has gone.
+        supervisor_->Stop();
+        wake_.SetEnabled(false);
+        reporter_->Record("exited", OwnExePath(), {});
         // The icon leaves the notification area, and the component goes while this window still exists.
+        Tray_Main->SetPopupMenu(nullptr);
         Tray_Main->SetVisible(false);
         Tray_Main.reset();
         closed_ = true;
@@ -179,7 +365,7 @@ void TForm_Main::WMEndSession(bool ending)
     if (!ending || closed_)
         return;
     try {
-        LoadSaveList(true);
+        SaveList();
     } catch (const vcl::EIniFileException&) {
         // The file keeps the list of the last save that worked.
     }
@@ -196,12 +382,6 @@ void TForm_Main::WakeFromSecondStart()
     SetForegroundWindow(Handle());
 }
 
-void TForm_Main::WMActivateApp(WPARAM active)
-{
-    if (active == 0)
-        Check_AutoTest->SetChecked(false);
-}
-
 void TForm_Main::OnClick_Check(vcl::TWinControl* sender)
 {
     if (sender != Check_OnTop.get())
@@ -211,24 +391,21 @@ void TForm_Main::OnClick_Check(vcl::TWinControl* sender)
 
 void TForm_Main::Time_MainTimer()
 {
+    // A tick already queued when the window closed has nothing left to do.
+    if (closed_)
+        return;
     SYSTEMTIME now = Clock();
     Time_Main->SetInterval(1000u - now.wMilliseconds);
 
-    // A pause shows in place of the mode word, and ends by itself.
-    const bool paused = PauseGoesOn(now);
+    const bool detecting = Check_AutoTest->Checked();
+    supervisor_->Tick(now, detecting);
+    // A pause shows in place of the mode word.
     static const wchar_t* const kModeWords[3] = {L"监控", L"侦测", L"暂停"};
-    SetCaption(TitleText(now, kModeWords[paused ? 2 : Check_AutoTest->Checked() ? 1 : 0]));
-
-    // Detect mode rests the scan, at second 0 too; that minute is not made up later.
-    if (Check_AutoTest->Checked()) {
-        POINT pointer;
-        // A control whose text the scan could not read says so while the pointer rests on it.
-        if (GetCursorPos(&pointer) && !DetectAtPoint(pointer))
-            SetCaption(TitleText(now, L"无法读取"));
-        return;
-    }
-    if (now.wSecond == 0 && !paused)
-        ScanList();
+    SetCaption(TitleText(now, kModeWords[supervisor_->Paused() ? 2 : detecting ? 1 : 0]));
+    POINT pointer;
+    // A control whose text the scan could not read says so while the pointer rests on it.
+    if (detecting && GetCursorPos(&pointer) && !DetectAtPoint(pointer))
+        SetCaption(TitleText(now, L"无法读取"));
 }
 
 void TForm_Main::WndProc(vcl::TMessage& message)
@@ -238,9 +415,15 @@ void TForm_Main::WndProc(vcl::TMessage& message)
         message.Result = 1;
         return;
     }
+    if (message.Msg == kShowAnswer) {
+        ShowAnswer();
+        return;
+    }
     switch (message.Msg) {
     case WM_ACTIVATEAPP:
-        WMActivateApp(message.WParam);
+        // Turning to another application ends detect mode.
+        if (message.WParam == 0)
+            Check_AutoTest->SetChecked(false);
         break;
     case WM_ENDSESSION:
         WMEndSession(message.WParam != 0);

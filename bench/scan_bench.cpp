@@ -196,13 +196,13 @@ int main(int argc, char** argv)
 
         // The main window's list holds exactly the case's rows.
         while (form.List_InfoUsed->Count() > static_cast<int>(c.entries))
-            form.List_InfoUsed->Delete(form.List_InfoUsed->Count() - 1);
+            form.Rows().Remove(form.Rows()[form.Rows().Count() - 1].Id);
         while (form.List_InfoUsed->Count() < static_cast<int>(c.entries)) {
             // Rows that watch the same program differ in their signature, or the list refuses them.
             const int row = form.List_InfoUsed->Count();
             std::string signature = kSignature;
             signature += std::to_string(row);
-            form.AddEntry(form.List_InfoUsed.get(), "Static", signature, paths[row], "", true);
+            form.Rows().Add("Static", signature, paths[row], "", true);
             if (form.List_InfoUsed->Count() == row) {
                 std::fprintf(stderr, "scan_bench: the main window refused row %d\n", row);
                 return 2;

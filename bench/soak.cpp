@@ -98,8 +98,8 @@ int main(int argc, char** argv)
         form.Clock = bench::SecondZeroNow;
         vcl::TListView& list = *form.List_InfoUsed;
         for (int i = 0; i < kQuietRows; ++i)
-            form.AddEntry(&list, "Static", "Signature", quiet.Path(i % kQuietPrograms), "", true);
-        form.AddEntry(&list, "Static", "error", restartedPath, JoinQuoted(restartedOptions), false);
+            form.Rows().Add("Static", "Signature", quiet.Path(i % kQuietPrograms), "", true);
+        form.Rows().Add("Static", "error", restartedPath, JoinQuoted(restartedOptions), false);
         const int restartRow = list.Count() - 1;
 
         const bench::ResourceMeter meter;

@@ -1,4 +1,4 @@
-// Pure helpers: field splitting and a two-way choice.
+// Pure helpers: field splitting.
 #pragma once
 #include <windows.h>
 
@@ -10,7 +10,5 @@ namespace util {
 // The Index-th field (from 1) of Source split at Delimiter, matched without regard to case
 // by the user's locale; Default for an empty or missing field or a bad input.
 std::string GetField(std::string_view source, std::string_view delimiter, int index, std::string_view def);
-
-inline int IIf(int whenTrue, int whenFalse, bool flag) noexcept { return flag ? whenTrue : whenFalse; }
 
 }  // namespace util

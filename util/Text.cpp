@@ -1,8 +1,5 @@
 #include "util/Text.h"
 
-#include <charconv>
-#include <cstdint>
-
 namespace util {
 
 namespace {
@@ -58,16 +55,6 @@ bool ContainsText(std::string_view text, std::string_view pattern, UINT codePage
             return true;
     }
     return false;
-}
-
-std::string RaisedCount(std::string_view caption)
-{
-    std::int32_t count = 0;
-    const char* end = caption.data() + caption.size();
-    auto [last, error] = std::from_chars(caption.data(), end, count);
-    if (error != std::errc{} || last != end)
-        count = 0;
-    return std::to_string(static_cast<std::int64_t>(count) + 1);
 }
 
 }  // namespace util

@@ -20,8 +20,4 @@ std::string LocaleUpper(std::string_view text, UINT codePage = CP_ACP);
 // held by nothing, and an empty text holds nothing.
 bool ContainsText(std::string_view text, std::string_view pattern, UINT codePage = CP_ACP);
 
-// The restart counter after one more restart: the caption read as a decimal integer (0 when
-// it is not one) plus one, as decimal text.
-std::string RaisedCount(std::string_view caption);
-
 }  // namespace util

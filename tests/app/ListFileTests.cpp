@@ -60,7 +60,7 @@ std::vector<std::string> Rows(const app::TForm_Main& form)
 {
     std::vector<std::string> rows;
     for (int i = 0; i < form.List_InfoUsed->Count(); ++i)
-        rows.push_back(form.List_InfoUsed->Caption(i) + "|" + app::FormatListValue(form.Row(i)));
+        rows.push_back(form.List_InfoUsed->Caption(i) + "|" + app::FormatListValue(form.Rows()[i].Entry));
     return rows;
 }
 
@@ -71,7 +71,7 @@ void AddAsTheWindowDoes(app::TForm_Main& form, const app::WatchEntry& v)
         if (box->FindExact(*text) == CB_ERR)
             box->Add(*text);
     }
-    form.AddEntry(form.List_InfoUsed.get(), v.ControlClass, v.Signature, v.ProgramPath, v.RunParams, v.Enabled);
+    form.Rows().Add(v.ControlClass, v.Signature, v.ProgramPath, v.RunParams, v.Enabled);
 }
 
 std::vector<std::string> Items(const vcl::TComboBox& box)
@@ -225,9 +225,9 @@ TEST_F(ListFileTest, FirstRunWithoutFileThenTwoRowsSaved)
 {
     auto form = MakeForm();
     EXPECT_EQ(form->List_InfoUsed->Count(), 0);
-    form->AddEntry(form->List_InfoUsed.get(), "Static", "Error", "C:\\Server\\server.exe", "-auto", true);
-    form->AddEntry(form->List_InfoUsed.get(), "Edit", "Timeout", "D:\\Tools\\agent.exe", "", false);
-    form->LoadSaveList(true);
+    form->Rows().Add("Static", "Error", "C:\\Server\\server.exe", "-auto", true);
+    form->Rows().Add("Edit", "Timeout", "D:\\Tools\\agent.exe", "", false);
+    form->SaveList();
     EXPECT_EQ(Value(1), "1\tStatic\tError\tC:\\Server\\server.exe\t-auto");
     EXPECT_EQ(Value(2), "0\tEdit\tTimeout\tD:\\Tools\\agent.exe\t");
     EXPECT_EQ(Value(3), "<none>");
@@ -270,7 +270,7 @@ TEST_F(ListFileTest, LoadAppliesTheRowRules)
     EXPECT_EQ(Items(*form->Edit_Code), (std::vector<std::string>{"Error", "NoClass", local, "NoPath"}));
 
     // The next save renumbers without gaps and drops what followed the empty key.
-    form->LoadSaveList(true);
+    form->SaveList();
     EXPECT_EQ(Value(4), "0\tEdit\t" + local + "\tC:\\c.exe\tp\textra\tmore");
     EXPECT_EQ(Value(5), "<none>");
     EXPECT_EQ(Value(9), "<none>");
@@ -352,13 +352,14 @@ TEST_F(ListFileTest, SaveAndLoadGiveTheSameRows)
     std::vector<std::string> saved;
     {
         auto form = MakeForm();
-        form->AddEntry(form->List_InfoUsed.get(), "Static", local, "C:\\Server\\server.exe", "-auto " + local, true);
-        form->AddEntry(form->List_InfoUsed.get(), "Edit", "Timeout", "D:\\Tools\\agent.exe", "", false);
-        form->AddEntry(form->List_InfoUsed.get(), "Button", "x", "E:\\" + local + ".exe", "a=\"b c\"", true);
-        form->List_InfoUsed->SetCaption(0, "7");
+        form->Rows().Add("Static", local, "C:\\Server\\server.exe", "-auto " + local, true);
+        form->Rows().Add("Edit", "Timeout", "D:\\Tools\\agent.exe", "", false);
+        form->Rows().Add("Button", "x", "E:\\" + local + ".exe", "a=\"b c\"", true);
+        for (int restart = 0; restart < 7; ++restart)
+            form->Rows().RaiseCount(form->Rows()[0].Id);
         saved = Rows(*form);
         saved[0].replace(0, 1, "0");  // counters are not stored
-        form->LoadSaveList(true);
+        form->SaveList();
     }
     auto form = MakeForm();
     EXPECT_EQ(Rows(*form), saved);
@@ -369,8 +370,8 @@ TEST_F(ListFileTest, ThousandRowsReachItem1000)
     {
         auto form = MakeForm();
         for (int i = 1; i <= 1000; ++i)
-            form->AddEntry(form->List_InfoUsed.get(), "C", "S", "C:\\p" + std::to_string(i) + ".exe", "", true);
-        form->LoadSaveList(true);
+            form->Rows().Add("C", "S", "C:\\p" + std::to_string(i) + ".exe", "", true);
+        form->SaveList();
     }
     EXPECT_EQ(Value(999), "1\tC\tS\tC:\\p999.exe\t");
     EXPECT_EQ(Value(1000), "1\tC\tS\tC:\\p1000.exe\t");
@@ -385,9 +386,9 @@ TEST_F(ListFileTest, ShrunkListLeavesNoStaleKeysAndKeepsOtherSections)
               "Item001=1\tA\tS\tC:\\1.exe\t\r\nItem002=1\tA\tS\tC:\\2.exe\t\r\nItem003=1\tA\tS\tC:\\3.exe\t\r\n"
               "Item004=1\tA\tS\tC:\\4.exe\t\r\nItem005=1\tA\tS\tC:\\5.exe\t\r\n");
     auto form = MakeForm();
-    form->List_InfoUsed->Delete(0);
-    form->List_InfoUsed->Delete(2);
-    form->LoadSaveList(true);
+    form->Rows().Remove(form->Rows()[0].Id);
+    form->Rows().Remove(form->Rows()[2].Id);
+    form->SaveList();
     EXPECT_EQ(Value(1), "1\tA\tS\tC:\\2.exe\t");
     EXPECT_EQ(Value(2), "1\tA\tS\tC:\\3.exe\t");
     EXPECT_EQ(Value(3), "1\tA\tS\tC:\\5.exe\t");
@@ -405,8 +406,8 @@ TEST_F(ListFileTest, EmptiedListLeavesNoRowsAndKeepsOtherSections)
         auto form = MakeForm();
         ASSERT_EQ(form->List_InfoUsed->Count(), 2);
         while (form->List_InfoUsed->Count() > 0)
-            form->List_InfoUsed->Delete(0);
-        form->LoadSaveList(true);
+            form->Rows().Remove(form->Rows()[0].Id);
+        form->SaveList();
     }
     EXPECT_EQ(Value(1), "<none>");
     EXPECT_EQ(Value(2), "<none>");
@@ -421,31 +422,30 @@ TEST_F(ListFileTest, AddEntryRefusesIncompleteDuplicateAndOverlongRows)
 {
     auto form = MakeForm();
     auto* list = form->List_InfoUsed.get();
-    form->AddEntry(list, "C", "S", "P", "", true);
-    form->AddEntry(nullptr, "C", "S", "Q", "", true);
-    form->AddEntry(list, "", "S", "P2", "", true);
-    form->AddEntry(list, "C", "", "P2", "", true);
-    form->AddEntry(list, "C", "S", "", "", true);
-    form->AddEntry(list, "C", "S", "P", "other", false);  // duplicate: the first row stays as it was
+    form->Rows().Add("C", "S", "P", "", true);
+    form->Rows().Add("", "S", "P2", "", true);
+    form->Rows().Add("C", "", "P2", "", true);
+    form->Rows().Add("C", "S", "", "", true);
+    form->Rows().Add("C", "S", "P", "other", false);  // duplicate: the first row stays as it was
     // A value the profile functions would cut: refused rather than read back shortened.
-    form->AddEntry(list, "C", std::string(2040, 's'), "P3", "", true);  // 2048 bytes in all
-    form->AddEntry(list, "C", std::string(2039, 'x'), "P4", "", true);  // 2047 bytes: fits
+    form->Rows().Add("C", std::string(2040, 's'), "P3", "", true);  // 2048 bytes in all
+    form->Rows().Add("C", std::string(2039, 'x'), "P4", "", true);  // 2047 bytes: fits
     ASSERT_EQ(list->Count(), 2);
-    EXPECT_EQ(app::FormatListValue(form->Row(0)), "1\tC\tS\tP\t");
-    EXPECT_EQ(form->Row(1).Signature.size(), 2039u);
+    EXPECT_EQ(app::FormatListValue(form->Rows()[0].Entry), "1\tC\tS\tP\t");
+    EXPECT_EQ(form->Rows()[1].Entry.Signature.size(), 2039u);
 }
 
 TEST_F(ListFileTest, TabsAndLineBreaksNeverShiftFields)
 {
     {
         auto form = MakeForm();
-        form->AddEntry(form->List_InfoUsed.get(), "Cls", "one\ttwo", "C:\\p.exe", "a\r\nb\tc", true);
-        EXPECT_EQ(form->Row(0).Signature, "one two");
-        form->LoadSaveList(true);
+        form->Rows().Add("Cls", "one\ttwo", "C:\\p.exe", "a\r\nb\tc", true);
+        EXPECT_EQ(form->Rows()[0].Entry.Signature, "one two");
+        form->SaveList();
     }
     auto form = MakeForm();
     ASSERT_EQ(form->List_InfoUsed->Count(), 1);
-    app::WatchEntry e = form->Row(0);
+    app::WatchEntry e = form->Rows()[0].Entry;
     EXPECT_EQ(e.ControlClass, "Cls");
     EXPECT_EQ(e.Signature, "one two");
     EXPECT_EQ(e.ProgramPath, "C:\\p.exe");
@@ -457,12 +457,12 @@ TEST_F(ListFileTest, FailedSaveKeepsTheOldFileAndSaysWhere)
     const std::string old = "[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n";
     WriteFile(old);
     auto form = MakeForm();
-    form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
+    form->Rows().Add("B", "T", "C:\\new.exe", "", true);
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
 
     std::string message;
     try {
-        form->LoadSaveList(true);
+        form->SaveList();
     } catch (const vcl::EIniFileException& e) {
         message = e.what();
     }
@@ -471,7 +471,7 @@ TEST_F(ListFileTest, FailedSaveKeepsTheOldFileAndSaysWhere)
     EXPECT_EQ(TempFilesOf(SuiteListFile()), std::vector<std::string>{}) << "nothing of the attempt is left";
 
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
-    form->LoadSaveList(true);
+    form->SaveList();
     EXPECT_EQ(Value(2), "1\tB\tT\tC:\\new.exe\t");
 }
 
@@ -483,7 +483,7 @@ TEST_F(ListFileTest, RefusedReplaceKeepsTheOldBytesAndNoTempFile)
     const std::string old = "[Mine]\r\nkeep=yes\r\n[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n";
     WriteFile(old);
     auto form = MakeForm();
-    form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
+    form->Rows().Add("B", "T", "C:\\new.exe", "", true);
 
     std::string message;
     {
@@ -493,7 +493,7 @@ TEST_F(ListFileTest, RefusedReplaceKeepsTheOldBytesAndNoTempFile)
                                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(holder);
         try {
-            form->LoadSaveList(true);
+            form->SaveList();
         } catch (const vcl::EIniFileException& e) {
             message = e.what();
         }
@@ -501,7 +501,7 @@ TEST_F(ListFileTest, RefusedReplaceKeepsTheOldBytesAndNoTempFile)
     }
     EXPECT_EQ(message, "Unable to write to " + SuiteListFile());
     EXPECT_EQ(TempFilesOf(SuiteListFile()), std::vector<std::string>{}) << "nothing of the attempt is left";
-    form->LoadSaveList(true);
+    form->SaveList();
     EXPECT_EQ(Value(2), "1\tB\tT\tC:\\new.exe\t");
 }
 
@@ -518,8 +518,8 @@ TEST_F(ListFileTest, StaleTempFilesOfThisListGoAtTheNextSave)
         vktest::WriteFileBytes(name, "not ours");
 
     auto form = MakeForm();
-    form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
-    form->LoadSaveList(true);
+    form->Rows().Add("B", "T", "C:\\new.exe", "", true);
+    form->SaveList();
 
     EXPECT_EQ(TempFilesOf(SuiteListFile()), std::vector<std::string>{});
     for (const std::string& name : others) {
@@ -574,7 +574,7 @@ TEST_F(ListFileTest, FailedSaveAtCloseAsksWhetherToCloseWithoutSaving)
         WriteFile(old);
         auto form = MakeForm();
         form->Show();
-        form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
+        form->Rows().Add("B", "T", "C:\\new.exe", "", true);
         SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
         std::vector<std::string> reports;
         vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };
@@ -607,7 +607,7 @@ TEST_F(ListFileTest, CloseWritesTheListWithoutAQuestionWhenTheSaveWorks)
 {
     auto form = MakeForm();
     form->Show();
-    form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
+    form->Rows().Add("B", "T", "C:\\new.exe", "", true);
     SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(Value(1), "1\tB\tT\tC:\\new.exe\t");
@@ -619,7 +619,7 @@ TEST_F(ListFileTest, SessionEndSavesTheList)
 {
     WriteFile("[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n");
     auto form = MakeForm();
-    form->AddEntry(form->List_InfoUsed.get(), "B", "T", "C:\\new.exe", "", true);
+    form->Rows().Add("B", "T", "C:\\new.exe", "", true);
 
     EXPECT_EQ(SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
     EXPECT_EQ(Value(2), "<none>") << "the question alone writes nothing";
@@ -630,7 +630,7 @@ TEST_F(ListFileTest, SessionEndSavesTheList)
     EXPECT_EQ(Value(2), "1\tB\tT\tC:\\new.exe\t");
 
     // A list that cannot be written keeps the session end quiet: nobody is there to answer.
-    form->AddEntry(form->List_InfoUsed.get(), "C", "U", "C:\\third.exe", "", true);
+    form->Rows().Add("C", "U", "C:\\third.exe", "", true);
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
     std::vector<std::string> reports;
     vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };

@@ -23,20 +23,6 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds d
     }
 }
 
-std::int64_t ExpectedWaitMs(int milliseconds)
-{
-    constexpr int kPasses = 500;
-    const auto begin = std::chrono::steady_clock::now();
-    for (int i = 0; i < kPasses; ++i) {
-        if (vcl::Application)
-            vcl::Application->ProcessMessages();
-        Sleep(1);
-    }
-    const double perPass =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count() / kPasses;
-    return static_cast<std::int64_t>(milliseconds * perPass / (1.0 + perPass));
-}
-
 std::string ExeFolder()
 {
     char path[MAX_PATH]{};

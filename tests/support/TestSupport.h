@@ -13,12 +13,33 @@ namespace vktest {
 // Dispatches messages until the condition holds or the deadline passes; true when it held.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
-// How long the message-pumping wait of milliseconds should last here and now. The wait counts
-// down one for each pass of a dispatch and the shortest sleep, and stops once what is left of the
-// count is no more than the milliseconds gone: passes of p ms make it last milliseconds·p/(1+p),
-// about half when a pass takes a millisecond. The cost of a pass is measured, so a test holds the
-// product to the wait it should have instead of the one it has.
-std::int64_t ExpectedWaitMs(int milliseconds);
+// One line of the journal, its columns as text.
+struct JournalEntry {
+    std::string time, event, program, detail, pid;
+};
+
+inline std::vector<JournalEntry> ParseJournal(const std::string& text)
+{
+    std::vector<JournalEntry> entries;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::vector<std::string> cols;
+        const std::string line = text.substr(at, end - at);
+        for (size_t c = 0;;) {
+            const size_t tab = line.find('\t', c);
+            cols.push_back(line.substr(c, tab == std::string::npos ? std::string::npos : tab - c));
+            if (tab == std::string::npos)
+                break;
+            c = tab + 1;
+        }
+        cols.resize(5);
+        entries.push_back({cols[0], cols[1], cols[2], cols[3], cols[4]});
+        at = end + 2;
+    }
+    return entries;
+}
 
 // A local time of day to hand to the main window's clock, on one fixed day.
 inline SYSTEMTIME At(WORD hour, WORD minute, WORD second, WORD ms = 0)

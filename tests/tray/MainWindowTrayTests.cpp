@@ -25,7 +25,7 @@ protected:
     {
         delete log;
         log = nullptr;
-        DeleteFileA(form->ListFileName().c_str());
+        DeleteFileA(vktest::SuiteListFile().c_str());
     }
 
     static bool Shown() { return IsWindowVisible(form->Handle()) && !IsIconic(form->Handle()); }

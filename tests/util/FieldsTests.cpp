@@ -58,10 +58,4 @@ TEST(GetField, ListValueWithSixthField)
     EXPECT_EQ(util::GetField(value, "\t", 4, ""), "C:\\a.exe");
 }
 
-TEST(IIf, ChoosesByFlag)
-{
-    EXPECT_EQ(util::IIf(2, 1, true), 2);
-    EXPECT_EQ(util::IIf(2, 1, false), 1);
-}
-
 }  // namespace

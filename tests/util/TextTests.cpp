@@ -68,21 +68,6 @@ TEST(LocaleUpper, KeepsEveryByteInPlace)
     }
 }
 
-TEST(RaisedCount, ReadsTheCaptionAsADecimalNumber)
-{
-    struct Case {
-        const char* caption;
-        const char* raised;
-    };
-    const Case cases[] = {{"0", "1"},   {"3", "4"},        {"", "1"},          {"abc", "1"},
-                          {"12x", "1"}, {" 5", "1"},       {"-2", "-1"},       {"2147483647", "2147483648"},
-                          {"99999999999", "1"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.caption);
-        EXPECT_EQ(util::RaisedCount(c.caption), c.raised);
-    }
-}
-
 // The first line of a text read from a control, as the check and detect mode both take it.
 TEST(FirstLine, OnlyCrLfEndsTheLine)
 {

@@ -139,7 +139,8 @@ TEST_P(ModifyClick, ChangesOnlyTheSelectedRowsThreeFieldsAndCounter)
     const ModifyCase& c = GetParam();
     AddRow("Static", "Error", kProgramA, "-a");
     AddRow("Edit", "Fail", kProgramB, "-b", false);
-    form->List_InfoUsed->SetCaption(1, "5");
+    for (int restart = 0; restart < 5; ++restart)
+        form->Rows().RaiseCount(form->Rows()[1].Id);
     form->List_InfoUsed->SetSelected(c.selected);
     SetProgram(*form->Edit_File, c.program);
     form->Edit_Comp->SetText(c.typedClass);
@@ -192,7 +193,7 @@ TEST_F(Editing, DeleteRemovesTheSelectedRowAndTheNextSaveLeavesNoGap)
     EXPECT_EQ(form->List_InfoUsed->SubItem(0, 2), kProgramA);
     EXPECT_EQ(form->List_InfoUsed->SubItem(1, 2), kProgramC);
 
-    form->LoadSaveList(true);
+    form->SaveList();
     auto read = [](const char* key) {
         char value[512] = {};
         GetPrivateProfileStringA("Item", key, "<none>", value, sizeof value, SuiteListFile().c_str());

@@ -75,7 +75,7 @@ protected:
     void AddRow(const std::string& cls, const std::string& sig, const std::string& path, const std::string& params,
                 bool enabled = true)
     {
-        form->AddEntry(form->List_InfoUsed.get(), cls, sig, path, params, enabled);
+        form->Rows().Add(cls, sig, path, params, enabled);
     }
 
     std::unique_ptr<app::TForm_Main> form;

@@ -220,8 +220,8 @@ TEST(MinuteTick, RowAddedDuringScanWaitsForTheNextMinute)
     EXPECT_TRUE(early.WaitRelaunches(1));
 }
 
-// A close while the scan waits saves the list at once; the second close saves nothing more,
-// and the suspended restart still ends with its launch.
+// A close while the scan waits in a restart saves the list at once; the second close saves nothing
+// more, and nothing is launched once the window has gone.
 TEST(MinuteTick, CloseDuringSuspendedScan)
 {
     WatchedProgram program;
@@ -247,10 +247,11 @@ TEST(MinuteTick, CloseDuringSuspendedScan)
 
     ASSERT_TRUE(closed);
     EXPECT_EQ(runningAtClose, 1) << "launched before the waits were over";
-    EXPECT_NE(savedAtClose.find(app::FormatListValue(dog.form->Row(0))), std::string::npos) << savedAtClose;
+    EXPECT_NE(savedAtClose.find(app::FormatListValue(dog.form->Rows()[0].Entry)), std::string::npos) << savedAtClose;
     EXPECT_EQ(savedAtSecondClose, savedAtClose);
     EXPECT_EQ(dog.Count(0), "1");
-    EXPECT_TRUE(program.WaitRelaunches(1));
+    EXPECT_FALSE(WaitFor([&] { return !program.Relaunches().empty(); }, 3 * std::chrono::milliseconds(app::kStopWaitMs)))
+        << "launched after the window closed";
 }
 
 }  // namespace

@@ -97,24 +97,21 @@ TEST(EndToEnd, RestartsAtSecondZeroAndKeepsTheListAcrossAClose)
     during.Close();
     during.Close();
     ASSERT_TRUE(vktest::WaitFor([&] { return during.Saved(); }, 10s)) << "the close did not save at once";
-    EXPECT_TRUE(during.App().Running()) << "the program ended while its restart was waiting";
     EXPECT_EQ(during.Program().Running(), 1) << "launched before the waits were over";
 
     ASSERT_TRUE(vktest::WaitFor([&] { return !after.Program().Relaunches().empty(); }, 20s));
     EXPECT_FALSE(after.First().Running());
     after.Close();
 
-    ASSERT_TRUE(vktest::WaitFor([&] { return !during.Program().Relaunches().empty(); }, 20s));
     ASSERT_TRUE(during.App().WaitExit(20s));
     ASSERT_TRUE(after.App().WaitExit(20s));
     EXPECT_EQ(during.App().ExitCode(), 0u);
     EXPECT_EQ(after.App().ExitCode(), 0u);
 
-    // The program that waited ended only once the launch it was waiting for had been made.
-    const ProcessTimes duringApp = TimesOf(during.App().Handle());
-    const ProcessTimes duringLaunch = TimesOf(during.Program().Relaunches()[0].pid);
-    EXPECT_LE(duringLaunch.created, duringApp.exited);
-    EXPECT_NE(during.Program().Relaunches()[0].pid, during.First().Id());
+    // The watchdog closed during its restart ended the restart with its window: nothing was
+    // stopped or launched after it had gone.
+    EXPECT_TRUE(during.Program().Relaunches().empty());
+    EXPECT_TRUE(during.First().Running());
     EXPECT_NE(after.Program().Relaunches()[0].pid, after.First().Id());
     EXPECT_EQ(CommandCount(after.Program().CommandLog(), "F060"), 1);
     EXPECT_EQ(CommandCount(during.Program().CommandLog(), "F060"), 1);
@@ -123,14 +120,11 @@ TEST(EndToEnd, RestartsAtSecondZeroAndKeepsTheListAcrossAClose)
 
     const ProcessTimes afterOld = TimesOf(after.First().Handle());
     const ProcessTimes afterLaunch = TimesOf(after.Program().Relaunches()[0].pid);
-    const ProcessTimes duringOld = TimesOf(during.First().Handle());
+    const ProcessTimes duringApp = TimesOf(during.App().Handle());
     std::printf("closes when asked: gone %d ms and launched %d ms past second 0\n", MsPastMinute(afterOld.exited),
                 MsPastMinute(afterLaunch.created));
-    std::printf("ignores close: killed %d ms and launched %d ms past second 0; the closed watchdog ended %lld ms "
-                "after the close request, %lld ms after the launch\n",
-                MsPastMinute(duringOld.exited), MsPastMinute(duringLaunch.created),
-                static_cast<long long>(duringApp.exited - closeRequest),
-                static_cast<long long>(duringApp.exited - duringLaunch.created));
+    std::printf("ignores close: the watchdog closed during its restart ended %lld ms after the close request\n",
+                static_cast<long long>(duringApp.exited - closeRequest));
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Monitor.h"
+#include "app/Programs.h"
+#include "app/Supervisor.h"
 #include "app/Vokta_Main.h"
 #include "inspect/PathRules.h"
 #include "inspect/ProcessQueries.h"
@@ -174,6 +175,15 @@ private:
     std::vector<std::unique_ptr<ChildProcess>> instances_;
 };
 
+// Lets the window's supervision finish what it began (a scan waiting in a restart, a check on
+// demand) and handles what it posted, its answer box included.
+inline bool Settle(app::TForm_Main& form)
+{
+    const bool settled = WaitFor([&] { return !form.Supervision().Busy(); }, 120s);
+    vcl::Application->ProcessMessages();
+    return settled;
+}
+
 // The main window made in the test, its timer stopped and its clock at the time the test says.
 // Its list file, named after the test program, is removed before and after.
 class Watchdog {
@@ -201,16 +211,18 @@ public:
     int AddRow(const std::string& controlClass, const std::string& signature, const std::string& path,
                const std::string& params = {}, bool enabled = true)
     {
-        form->AddEntry(form->List_InfoUsed.get(), controlClass, signature, path, params, enabled);
+        form->Rows().Add(controlClass, signature, path, params, enabled);
         return form->List_InfoUsed->Count() - 1;
     }
     std::string Count(int row) const { return form->List_InfoUsed->Caption(row); }
 
-    // One tick at the given time, as the timer would run it; returns when the tick has ended.
+    // One tick at the given time, as the timer would run it; returns when what the tick began
+    // (a scan and its restarts) has ended.
     void TickAt(const SYSTEMTIME& time)
     {
         now = time;
         form->Time_MainTimer();
+        Settle(*form);
     }
 
     std::unique_ptr<app::TForm_Main> form;
@@ -219,7 +231,7 @@ public:
     std::function<void()> onClock;
 };
 
-// Runs step every 20 ms while the test waits inside a tick (the waits of a restart dispatch it).
+// Runs step every 20 ms while the test waits for a tick's restarts to end.
 class DuringWaits {
 public:
     explicit DuringWaits(std::function<void()> step)

@@ -8,17 +8,13 @@
 #include <string>
 
 #include "app/Launch.h"
-#include "app/Monitor.h"
+#include "app/Supervisor.h"
 #include "inspect/PathRules.h"
 #include "tests/app/engine/EngineSupport.h"
 
 namespace {
 
 using namespace vktest;
-
-// The restart waits five seconds after the close request, and five more after a kill. How long
-// such a wait lasts on this machine is measured under the same load as the restart beside it.
-constexpr int kStopWait = 5000;
 
 // Each step of the stop is followed by one wait: a program that honours the close request is
 // launched one wait after it left (its window goes as it answers), one that ignores it is killed
@@ -35,7 +31,7 @@ TEST(Restart, EachStepOfTheStopIsFollowedByOneWait)
         ChildProcess& first = program.Start("Error", c.ignoresClose);
         Watchdog dog;
         dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
-        const std::int64_t oneWait = ExpectedWaitMs(kStopWait);
+        const std::int64_t oneWait = app::kStopWaitMs;
 
         const std::int64_t start = NowMs();
         dog.TickAt(At(12, 0, 0));

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/Monitor.h"
+#include "app/Supervisor.h"
 
 namespace {
 

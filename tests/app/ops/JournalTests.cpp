@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Monitor.h"
+#include "app/Supervisor.h"
 #include "app/RowOptions.h"
 #include "tests/app/ops/OpsSupport.h"
 

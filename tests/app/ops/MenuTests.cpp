@@ -41,10 +41,10 @@ TEST(RowMenu, ARightClickOnARowPopsUpItsMenuWithTheHungOptionChecked)
     std::vector<std::wstring> captions;
     bool hungChecked = false, checkEnabled = false;
     MenuPeek peek([&] {
-        for (int i = 0; i < dog.form->Menu_Row->Count(); ++i)
-            captions.push_back(dog.form->Menu_Row->Caption(i));
-        hungChecked = dog.form->Menu_Row->Checked(app::kRowHungOption);
-        checkEnabled = dog.form->Menu_Row->Enabled(app::kRowCheckNow);
+        for (int i = 0; i < dog.form->Menus->Menu_Row->Count(); ++i)
+            captions.push_back(dog.form->Menus->Menu_Row->Caption(i));
+        hungChecked = dog.form->Menus->Menu_Row->Checked(app::kRowHungOption);
+        checkEnabled = dog.form->Menus->Menu_Row->Enabled(app::kRowCheckNow);
     });
 
     // A real right button click on the second row, as the list view reports it.
@@ -80,14 +80,14 @@ TEST(RowMenu, TheHungOptionIsSwitchedWithNTwoAndKeepsTheOtherOptions)
 {
     Dog dog;
     const int row = dog.AddRow("Static", "error", "C:\\a.exe", {}, "\tcolor=red\tseventh");
-    dog.form->HungOptionClick(row);
-    EXPECT_EQ(dog.form->RowTail(row), "\tcolor=red;hung=2\tseventh");
-    EXPECT_EQ(app::HungScans(dog.form->RowTail(row)), app::kMenuHungScans);
-    dog.form->HungOptionClick(row);
-    EXPECT_EQ(dog.form->RowTail(row), "\tcolor=red\tseventh");
+    dog.form->Menus->HungOptionClick(row);
+    EXPECT_EQ(dog.form->Rows()[row].Entry.Tail, "\tcolor=red;hung=2\tseventh");
+    EXPECT_EQ(app::HungScans(dog.form->Rows()[row].Entry.Tail), app::kMenuHungScans);
+    dog.form->Menus->HungOptionClick(row);
+    EXPECT_EQ(dog.form->Rows()[row].Entry.Tail, "\tcolor=red\tseventh");
     // Saved with the row.
-    dog.form->HungOptionClick(row);
-    dog.form->LoadSaveList(true);
+    dog.form->Menus->HungOptionClick(row);
+    dog.form->SaveList();
     char value[2048] = {};
     GetPrivateProfileStringA("Item", "Item001", "", value, sizeof value, SuiteListFile().c_str());
     EXPECT_EQ(std::string(value), "1\tStatic\terror\tC:\\a.exe\t\tcolor=red;hung=2\tseventh");
@@ -105,7 +105,8 @@ TEST(RowMenu, CheckNowSaysWhetherTheSignatureWasFoundAndShowsTheTextRead)
 
     {
         MessageBoxCounter box;
-        dog.form->CheckNowClick(quiet);
+        dog.form->Menus->CheckNowClick(quiet);
+        Settle(*dog.form);
         EXPECT_EQ(box.shown, 1);
         EXPECT_NE(box.text.find(L"未找到特征码"), std::wstring::npos) << vcl::Narrow(box.text);
         EXPECT_NE(box.text.find(L"All quiet\r\nsecond line"), std::wstring::npos) << vcl::Narrow(box.text);
@@ -113,7 +114,8 @@ TEST(RowMenu, CheckNowSaysWhetherTheSignatureWasFoundAndShowsTheTextRead)
     }
     {
         MessageBoxCounter box;
-        dog.form->CheckNowClick(loud);
+        dog.form->Menus->CheckNowClick(loud);
+        Settle(*dog.form);
         EXPECT_EQ(box.shown, 1);
         EXPECT_NE(box.text.find(L"找到特征码，程序已重启"), std::wstring::npos) << vcl::Narrow(box.text);
         EXPECT_NE(box.text.find(L"Runtime Error 217"), std::wstring::npos);
@@ -132,7 +134,8 @@ TEST(RowMenu, RestartNowRestartsTheRowsProgramAndJournalsManual)
     Dog dog;
     const int row = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
 
-    dog.form->RestartNowClick(row);
+    dog.form->Menus->RestartNowClick(row);
+    Settle(*dog.form);
 
     EXPECT_TRUE(program.WaitRelaunches(1));
     EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 1);
@@ -145,8 +148,8 @@ TEST(TrayMenu, ARightClickOnTheIconPopsUpTheMenu)
     Dog dog;
     std::vector<std::wstring> captions;
     MenuPeek peek([&] {
-        for (int i = 0; i < dog.form->Menu_Tray->Count(); ++i)
-            captions.push_back(dog.form->Menu_Tray->Caption(i));
+        for (int i = 0; i < dog.form->Menus->Menu_Tray->Count(); ++i)
+            captions.push_back(dog.form->Menus->Menu_Tray->Caption(i));
     });
     SendMessageW(dog.form->Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
     ASSERT_TRUE(peek.seen);
@@ -161,12 +164,12 @@ TEST(TrayMenu, PauseRestsTheScanShowsInTitleAndTipAndEndsByItself)
     Dog dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     dog.now = At(11, 59, 30);
-    dog.form->Menu_Tray->Click(app::kTrayPause);
+    dog.form->Menus->Menu_Tray->Click(app::kTrayPause);
 
     EXPECT_NE(dog.form->Tray_Main->Hint().find(L"暂停监控至 12:14:30"), std::wstring::npos)
         << vcl::Narrow(dog.form->Tray_Main->Hint());
     std::wstring caption;
-    MenuPeek peek([&] { caption = dog.form->Menu_Tray->Caption(app::kTrayPause); });
+    MenuPeek peek([&] { caption = dog.form->Menus->Menu_Tray->Caption(app::kTrayPause); });
     SendMessageW(dog.form->Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
     EXPECT_EQ(caption, L"恢复监控");
 
@@ -188,8 +191,8 @@ TEST(TrayMenu, PauseRestsTheScanShowsInTitleAndTipAndEndsByItself)
 TEST(TrayMenu, ResumeEndsThePauseAtOnce)
 {
     Dog dog;
-    dog.form->Menu_Tray->Click(app::kTrayPause);
-    dog.form->Menu_Tray->Click(app::kTrayPause);
+    dog.form->Menus->Menu_Tray->Click(app::kTrayPause);
+    dog.form->Menus->Menu_Tray->Click(app::kTrayPause);
     dog.TickAt(At(12, 0, 1));
     EXPECT_EQ(Title(*dog.form), L"12:00:01 监控状态");
     EXPECT_EQ(dog.Events(), (std::vector<std::string>{"paused", "resumed"}));
@@ -202,17 +205,17 @@ TEST(TrayMenu, StartAtLogonWritesAndRemovesTheUsersRunValue)
     ASSERT_EQ(RunValue(), L"<none>");
     bool checked = true;
     auto peekChecked = [&] {
-        MenuPeek peek([&] { checked = dog.form->Menu_Tray->Checked(app::kTrayStartAtLogon); });
+        MenuPeek peek([&] { checked = dog.form->Menus->Menu_Tray->Checked(app::kTrayStartAtLogon); });
         SendMessageW(dog.form->Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
         return checked;
     };
     EXPECT_FALSE(peekChecked());
 
-    dog.form->Menu_Tray->Click(app::kTrayStartAtLogon);
+    dog.form->Menus->Menu_Tray->Click(app::kTrayStartAtLogon);
     EXPECT_EQ(RunValue(), L"\"" + exe + L"\" /tray");
     EXPECT_TRUE(peekChecked());
 
-    dog.form->Menu_Tray->Click(app::kTrayStartAtLogon);
+    dog.form->Menus->Menu_Tray->Click(app::kTrayStartAtLogon);
     EXPECT_EQ(RunValue(), L"<none>");
     EXPECT_FALSE(peekChecked());
 }
@@ -223,10 +226,10 @@ TEST(TrayMenu, ShowBringsTheHiddenWindowBackAndExitClosesAsTheCloseButtonDoes)
     dog.AddRow("Static", "error", "C:\\a.exe", {}, "\thung=2");
     dog.form->Tray_Main->HideToTray();
     ASSERT_FALSE(IsWindowVisible(dog.form->Handle()));
-    dog.form->Menu_Tray->Click(app::kTrayShowMain);
+    dog.form->Menus->Menu_Tray->Click(app::kTrayShowMain);
     EXPECT_TRUE(vktest::WaitFor([&] { return IsWindowVisible(dog.form->Handle()) != FALSE; }));
 
-    dog.form->Menu_Tray->Click(app::kTrayExit);
+    dog.form->Menus->Menu_Tray->Click(app::kTrayExit);
     EXPECT_EQ(dog.form->Tray_Main, nullptr) << "the close ran";
     char value[2048] = {};
     GetPrivateProfileStringA("Item", "Item001", "", value, sizeof value, SuiteListFile().c_str());
@@ -249,7 +252,7 @@ TEST(TrayMenu, TheJournalItemOpensTheJournal)
 {
     Dog dog;
     const DWORD before = GetTickCount();
-    dog.form->Menu_Tray->Click(app::kTrayJournal);
+    dog.form->Menus->Menu_Tray->Click(app::kTrayJournal);
     // Whatever program the system opens it with shows the file's name in its title.
     HWND shown = nullptr;
     EXPECT_TRUE(vktest::WaitFor(
@@ -278,9 +281,9 @@ TEST(ListFileOptions, TheSixthFieldAndTheSettingsSectionAreKeptAcrossLoadAndSave
                              "StableMinutes=soon\r\n"
                              "OnEvent=\"C:\\tools\\mail.exe\" -q\r\n";
     Dog dog(file);
-    EXPECT_EQ(dog.form->RowTail(0), "\thung=2;future=yes");
-    EXPECT_EQ(dog.form->RowTail(1), "\t;;=odd\tseventh");
-    EXPECT_EQ(dog.form->RowTail(2), "");
+    EXPECT_EQ(dog.form->Rows()[0].Entry.Tail, "\thung=2;future=yes");
+    EXPECT_EQ(dog.form->Rows()[1].Entry.Tail, "\t;;=odd\tseventh");
+    EXPECT_EQ(dog.form->Rows()[2].Entry.Tail, "");
     EXPECT_EQ(dog.form->List_InfoUsed->SubItem(0, 3), "-auto") << "the sixth field stays out of the parameters";
     EXPECT_EQ(dog.form->CurrentSettings().RestartLimit, 3);
     EXPECT_EQ(dog.form->CurrentSettings().StableMinutes, 60);
@@ -288,7 +291,7 @@ TEST(ListFileOptions, TheSixthFieldAndTheSettingsSectionAreKeptAcrossLoadAndSave
     EXPECT_EQ(started.event, "started");
     EXPECT_EQ(started.detail, "ignored setting StableMinutes=soon");
 
-    dog.form->LoadSaveList(true);
+    dog.form->SaveList();
     const std::string written = vktest::ReadFileBytes(SuiteListFile());
     for (const char* line : {"Item001=1\tStatic\tError\tC:\\a.exe\t-auto\thung=2;future=yes\r\n",
                              "Item002=0\tEdit\tTimeout\tC:\\b.exe\t\t;;=odd\tseventh\r\n",

@@ -17,33 +17,6 @@
 
 namespace vktest {
 
-struct JournalEntry {
-    std::string time, event, program, detail, pid;
-};
-
-inline std::vector<JournalEntry> ParseJournal(const std::string& text)
-{
-    std::vector<JournalEntry> entries;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find("\r\n", at);
-        if (end == std::string::npos)
-            end = text.size();
-        std::vector<std::string> cols;
-        const std::string line = text.substr(at, end - at);
-        for (size_t c = 0;;) {
-            const size_t tab = line.find('\t', c);
-            cols.push_back(line.substr(c, tab == std::string::npos ? std::string::npos : tab - c));
-            if (tab == std::string::npos)
-                break;
-            c = tab + 1;
-        }
-        cols.resize(5);
-        entries.push_back({cols[0], cols[1], cols[2], cols[3], cols[4]});
-        at = end + 2;
-    }
-    return entries;
-}
-
 // Waits for count relaunches, the last of them with its window up, so that the next scan finds it.
 inline bool WaitRelaunchesReady(const WatchedProgram& program, size_t count)
 {
@@ -86,10 +59,10 @@ public:
     int AddRow(const std::string& controlClass, const std::string& signature, const std::string& path,
                const std::string& params = {}, const std::string& tail = {})
     {
-        form->AddEntry(form->List_InfoUsed.get(), controlClass, signature, path, params, true);
+        form->Rows().Add(controlClass, signature, path, params, true);
         const int row = form->List_InfoUsed->Count() - 1;
         if (!tail.empty())
-            form->SetRowTail(row, tail);
+            form->Rows().SetTail(form->Rows()[row].Id, tail);
         return row;
     }
     std::string Count(int row) const { return form->List_InfoUsed->Caption(row); }
@@ -98,6 +71,7 @@ public:
     {
         now = time;
         form->Time_MainTimer();
+        Settle(*form);
     }
 
     std::vector<JournalEntry> Journal() const { return ParseJournal(ReadFileBytes(JournalFile())); }

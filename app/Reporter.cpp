@@ -1,0 +1,58 @@
+#include "app/Reporter.h"
+
+#include "app/Alert.h"
+
+namespace app {
+
+bool HasAlert(std::string_view event) noexcept
+{
+    for (std::string_view e : {"restart", "stop-failed", "launch-failed", "not-responding", "backing-off"}) {
+        if (e == event)
+            return true;
+    }
+    return false;
+}
+
+Reporter::Reporter(std::wstring journalPath, std::wstring onEvent, std::function<SYSTEMTIME()> clock)
+    : journal_(std::move(journalPath)), onEvent_(std::move(onEvent)), clock_(std::move(clock))
+{
+}
+
+void Reporter::Record(std::string_view event, std::wstring_view program, std::wstring_view detail, DWORD processId)
+{
+    // A journal that cannot be written holds nothing up; the window says so until a line goes in.
+    const bool failed = !journal_.Append(JournalLine(clock_(), event, program, detail, processId));
+    if (failed != journalFailed_) {
+        journalFailed_ = failed;
+        if (OnJournalStateChanged)
+            OnJournalStateChanged();
+    }
+}
+
+void Reporter::Report(std::string_view event, std::wstring_view program, std::wstring_view detail,
+                      const EventExtras& extras)
+{
+    Record(event, program, detail, extras.ProcessId);
+    if (HasAlert(event))
+        Alert(event, program, extras.AlertDetail ? std::wstring_view(*extras.AlertDetail) : detail, extras.Count);
+}
+
+void Reporter::Alert(std::string_view event, std::wstring_view program, std::wstring_view detail,
+                     const std::wstring& count)
+{
+    if (onEvent_.empty())
+        return;
+    const AlertEvent e{std::wstring(event.begin(), event.end()), std::wstring(program), std::wstring(detail), count,
+                       JournalTime(clock_())};
+    std::wstring error;
+    if (StartAlert(onEvent_, e, error)) {
+        alertFailed_ = false;
+        return;
+    }
+    // Said once until an alert starts again; an alert about the alert would only fail the same way.
+    if (!alertFailed_)
+        Record("launch-failed", onEvent_, error);
+    alertFailed_ = true;
+}
+
+}  // namespace app

@@ -1,0 +1,50 @@
+// What the watchdog tells of itself: a journal line for every event, and for the events an
+// operator wants to hear of at once, the alert command. It keeps whether the journal can be
+// written, for the window to say so.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "app/Journal.h"
+
+namespace app {
+
+// What a row's event carries besides its journal columns.
+struct EventExtras {
+    DWORD ProcessId = 0;                     // the journal's pid column
+    const std::wstring* AlertDetail = nullptr;  // the alert's detail when it differs from the journal's
+    std::wstring Count;                      // the row's restart counter, for the alert
+};
+
+class Reporter {
+public:
+    // clock gives the local time the lines carry; onEvent is the alert command (none when empty).
+    Reporter(std::wstring journalPath, std::wstring onEvent, std::function<SYSTEMTIME()> clock);
+
+    // A journal line, and the alert for the events that have one.
+    void Report(std::string_view event, std::wstring_view program, std::wstring_view detail,
+                const EventExtras& extras = {});
+    // A journal line only.
+    void Record(std::string_view event, std::wstring_view program, std::wstring_view detail, DWORD processId = 0);
+
+    bool JournalFailed() const noexcept { return journalFailed_; }
+    // Raised when the journal stops (or starts again) being written.
+    std::function<void()> OnJournalStateChanged;
+
+private:
+    void Alert(std::string_view event, std::wstring_view program, std::wstring_view detail, const std::wstring& count);
+
+    JournalFile journal_;
+    std::wstring onEvent_;
+    std::function<SYSTEMTIME()> clock_;
+    bool journalFailed_ = false;
+    bool alertFailed_ = false;
+};
+
+// Whether an event starts the alert command; the others are in the journal only.
+bool HasAlert(std::string_view event) noexcept;
+
+}  // namespace app

@@ -1,0 +1,284 @@
+#include "app/Supervisor.h"
+
+#include "app/RowOptions.h"
+#include "app/StartAtLogon.h"
+#include "util/Text.h"
+#include "vcl/Strings.h"
+
+namespace app {
+
+bool RestartOnText(std::string_view controlText, std::string_view signature, bool running) noexcept
+{
+    if (!util::ContainsText(controlText, signature))
+        return false;
+    return !(util::FirstLine(controlText).empty() && running);
+}
+
+Supervisor::Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& reporter, BudgetRules rules,
+                       std::function<SYSTEMTIME()> clock, std::function<std::uint64_t()> msClock, Host host)
+    : rows_(rows),
+      programs_(programs),
+      reporter_(reporter),
+      rules_(rules),
+      clock_(std::move(clock)),
+      msClock_(std::move(msClock)),
+      host_(std::move(host))
+{
+}
+
+void Supervisor::Tick(const SYSTEMTIME& now, bool detecting)
+{
+    const bool paused = PauseGoesOn(now);
+    if (detecting || paused || now.wSecond != 0 || Busy())
+        return;
+    Pass pass;
+    pass.Rows.reserve(rows_.Count());
+    // Rows added from now on wait for the next minute; rows that go meanwhile are passed over.
+    for (std::size_t i = 0; i < rows_.Count(); ++i)
+        pass.Rows.push_back(rows_[i].Id);
+    BeginPass(std::move(pass));
+    RunPass();
+}
+
+void Supervisor::CheckNow(RowId row)
+{
+    if (Busy() || !rows_.Find(row))
+        return;
+    BeginPass(Pass{{row}, 0, true});
+    RunPass();
+}
+
+void Supervisor::RestartNow(RowId id)
+{
+    WatchRow* row = rows_.Find(id);
+    if (Busy() || !row)
+        return;
+    BeginPass(Pass{{}, 0, true});
+    BeginRestart(*row, "manual", {}, nullptr, true, std::nullopt);
+    RunPass();
+}
+
+void Supervisor::BeginPass(Pass pass)
+{
+    pass_ = std::move(pass);
+    // One walk of the windows serves every row of the pass.
+    programs_.Forget();
+    if (host_.BusyChanged)
+        host_.BusyChanged(true);
+}
+
+void Supervisor::RunPass()
+{
+    while (pass_ && !restart_) {
+        if (pass_->Next == pass_->Rows.size()) {
+            pass_.reset();
+            if (host_.BusyChanged)
+                host_.BusyChanged(false);
+            return;
+        }
+        WatchRow* row = rows_.Find(pass_->Rows[pass_->Next++]);
+        // Whether a row is on counts when its turn comes; a check on demand asks whatever the box.
+        if (!row || (!pass_->OnDemand && !row->Entry.Enabled))
+            continue;
+        CheckResult result;
+        result.Row = row->Id;
+        result.OnDemand = pass_->OnDemand;
+        Check(*row, result);
+        // A check that began a restart is delivered when the restart has ended.
+        if (!restart_)
+            Deliver(result);
+    }
+}
+
+void Supervisor::Deliver(const CheckResult& result)
+{
+    if (host_.Checked)
+        host_.Checked(result);
+}
+
+void Supervisor::Check(WatchRow& row, CheckResult& result)
+{
+    if (RestartIfNotResponding(row, result))
+        return;
+    const WatchEntry& entry = row.Entry;
+    result.Text = programs_.ControlText(entry);
+    // Whether the program runs changes only some decisions, and asking walks every process.
+    const bool ifRunning = RestartOnText(result.Text, entry.Signature, true);
+    const bool ifGone = RestartOnText(result.Text, entry.Signature, false);
+    result.Found = ifRunning == ifGone ? ifRunning
+                                       : RestartOnText(result.Text, entry.Signature, programs_.Running(entry.ProgramPath));
+    if (!result.Found || !WithinBudget(row, result))
+        return;
+    const std::wstring whole = vcl::Widen(result.Text);
+    BeginRestart(row, "restart", vcl::Widen(SignatureLine(result.Text, entry.Signature)), &whole, true, result);
+}
+
+bool Supervisor::RestartIfNotResponding(WatchRow& row, CheckResult& result)
+{
+    const int scans = HungScans(row.Entry.Tail);
+    if (scans == 0)
+        return false;
+    if (!programs_.NotResponding(row.Entry.ProgramPath)) {
+        row.HungScans = 0;
+        return false;
+    }
+    result.NoAnswer = true;
+    if (++row.HungScans < scans)
+        return true;
+    row.HungScans = 0;
+    if (!WithinBudget(row, result))
+        return true;
+    // A window that does not answer cannot close: straight to the termination.
+    BeginRestart(row, "not-responding", L"no answer in " + std::to_wstring(scans) + L" scans", nullptr, false, result);
+    return true;
+}
+
+bool Supervisor::WithinBudget(WatchRow& row, CheckResult& result)
+{
+    const BudgetDecision decision = DecideRestart(row.Budget, rules_, MinuteOf(clock_()));
+    if (decision.Verdict == BudgetVerdict::Restart)
+        return true;
+    result.Outcome = RestartOutcome::Waiting;
+    result.NextTry = decision.NextTry;
+    if (decision.Verdict == BudgetVerdict::BackOff)
+        reporter_.Report("backing-off", vcl::Widen(row.Entry.ProgramPath), JournalTime(TimeOfMinute(decision.NextTry)),
+                         Extras(row.Id));
+    return false;
+}
+
+EventExtras Supervisor::Extras(RowId id) const
+{
+    EventExtras extras;
+    if (const std::optional<std::size_t> index = rows_.IndexOf(id))
+        extras.Count = std::to_wstring(rows_[*index].RestartCount);
+    return extras;
+}
+
+void Supervisor::BeginRestart(WatchRow& row, std::string_view event, const std::wstring& detail,
+                              const std::wstring* alertDetail, bool closeFirst, std::optional<CheckResult> result)
+{
+    // Raised before the restart, so the new count shows during its waits (and in the alert).
+    rows_.RaiseCount(row.Id);
+    EventExtras extras = Extras(row.Id);
+    extras.AlertDetail = alertDetail;
+    reporter_.Report(event, vcl::Widen(row.Entry.ProgramPath), detail, extras);
+    restart_ = Restart{row.Id, row.Entry.ProgramPath, row.Entry.RunParams, closeFirst, Stage::Begin, 0,
+                       std::move(result)};
+    Proceed();
+}
+
+void Supervisor::WaitThen(Stage next)
+{
+    restart_->Next = next;
+    restart_->Due = msClock_() + kStopWaitMs;
+    if (host_.WakeAfter)
+        host_.WakeAfter(kStopWaitMs);
+}
+
+void Supervisor::Advance()
+{
+    if (!restart_)
+        return;
+    const std::uint64_t now = msClock_();
+    if (now < restart_->Due) {
+        if (host_.WakeAfter)
+            host_.WakeAfter(static_cast<unsigned>(restart_->Due - now));
+        return;
+    }
+    Proceed();
+    if (!restart_)
+        RunPass();
+}
+
+void Supervisor::Stop() noexcept
+{
+    restart_.reset();
+    pass_.reset();
+}
+
+// The stop: the close request and a wait, the kill of what lingers and a wait; then the launch.
+// A program that does not run is launched at once; one that outlived its kill is not launched
+// (a second copy would run beside it), and the next minute tries again.
+void Supervisor::Proceed()
+{
+    Restart& r = *restart_;
+    const std::wstring program = vcl::Widen(r.Path);
+    switch (r.Next) {
+    case Stage::Begin:
+        if (!programs_.Running(r.Path))
+            break;
+        if (r.CloseFirst) {
+            programs_.RequestClose(r.Path);
+            return WaitThen(Stage::AfterClose);
+        }
+        programs_.Kill(r.Path);
+        return WaitThen(Stage::AfterKill);
+    case Stage::AfterClose:
+        if (programs_.Running(r.Path)) {
+            programs_.Kill(r.Path);
+            return WaitThen(Stage::AfterKill);
+        }
+        reporter_.Report("closed", program, {}, Extras(r.Row));
+        break;
+    case Stage::AfterKill:
+        if (programs_.Running(r.Path)) {
+            reporter_.Report("stop-failed", program, {}, Extras(r.Row));
+            return Finish(RestartOutcome::StopFailed);
+        }
+        reporter_.Report("killed", program, {}, Extras(r.Row));
+        break;
+    }
+    // Asked now: a change of the box during the waits counts for this launch.
+    const bool minimized = host_.LaunchMinimized && host_.LaunchMinimized();
+    const LaunchResult launched = programs_.Launch(r.Path, r.Params, minimized);
+    EventExtras extras = Extras(r.Row);
+    if (launched.Started) {
+        extras.ProcessId = launched.ProcessId;
+        reporter_.Report("launched", program, {}, extras);
+    } else {
+        reporter_.Report("launch-failed", program, launched.Error, extras);
+    }
+    Finish(launched.Started ? RestartOutcome::Restarted : RestartOutcome::LaunchFailed);
+}
+
+void Supervisor::Finish(RestartOutcome outcome)
+{
+    std::optional<CheckResult> result = std::move(restart_->Result);
+    restart_.reset();
+    // The rows after this one must see the windows as the restart left them.
+    programs_.Forget();
+    if (result) {
+        result->Outcome = outcome;
+        Deliver(*result);
+    }
+}
+
+bool Supervisor::PauseGoesOn(const SYSTEMTIME& now)
+{
+    if (pausedUntil_ < 0)
+        return false;
+    if (TicksOf(now) < pausedUntil_)
+        return true;
+    pausedUntil_ = -1;
+    reporter_.Record("resumed", OwnExePath(), {});
+    if (host_.PauseChanged)
+        host_.PauseChanged();
+    return false;
+}
+
+SYSTEMTIME Supervisor::PausedUntil() const { return TimeOfTicks(pausedUntil_); }
+
+void Supervisor::TogglePause()
+{
+    if (pausedUntil_ >= 0) {
+        pausedUntil_ = -1;
+        reporter_.Record("resumed", OwnExePath(), {});
+    } else {
+        pausedUntil_ = TicksOf(clock_()) + kPauseMinutes * kTicksPerMinute;
+        reporter_.Record("paused", OwnExePath(), L"until " + JournalTime(TimeOfTicks(pausedUntil_)));
+    }
+    if (host_.PauseChanged)
+        host_.PauseChanged();
+}
+
+}  // namespace app

@@ -1,0 +1,137 @@
+// The supervision of the watch list: the minute's scan, the check of a row, the restart of its
+// program with the budget that paces restarts, the not-responding trigger and the pause. It needs
+// no window: the rows, the system's answers, the reporter and the clocks are handed in, and what
+// a check did comes back as a result. A restart's waits are not waited out here: the supervisor
+// asks its host to wake it when a wait is over, and the scan goes on from there.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Budget.h"
+#include "app/Programs.h"
+#include "app/Reporter.h"
+#include "app/WatchRows.h"
+
+namespace app {
+
+// Each step of a stop (the close request, the kill) is followed by this wait.
+inline constexpr unsigned kStopWaitMs = 2500;
+// How long the tray menu's pause rests the scan.
+inline constexpr int kPauseMinutes = 15;
+
+// Whether a row's program is restarted on the text read from the control of its class that
+// shows the signature: it must hold the signature (without regard to case), and a text whose
+// first line is empty means the program is still busy filling it in, unless it no longer runs.
+bool RestartOnText(std::string_view controlText, std::string_view signature, bool running) noexcept;
+
+enum class RestartOutcome {
+    None,          // nothing called for a restart
+    Restarted,     // stopped (or found not running) and launched again
+    Waiting,       // the budget makes it wait until NextTry
+    StopFailed,    // the program outlived its kill: nothing launched
+    LaunchFailed,  // stopped, but the launch failed
+};
+
+// What one check did.
+struct CheckResult {
+    RowId Row = 0;
+    bool OnDemand = false;  // asked for from the row's menu, not the minute's scan
+    std::string Text;       // the text the check read
+    bool Found = false;     // the text called for a restart
+    bool NoAnswer = false;  // the window did not answer, so its text was not read
+    RestartOutcome Outcome = RestartOutcome::None;
+    std::int64_t NextTry = -1;  // Waiting: the minute of the next try
+};
+
+class Supervisor {
+public:
+    // What the supervisor needs of whoever shows it.
+    struct Host {
+        // Read when a program is launched: show it minimized?
+        std::function<bool()> LaunchMinimized;
+        // Call Advance after ms milliseconds.
+        std::function<void(unsigned ms)> WakeAfter;
+        // A scan, a check on demand or a restart on demand begins or ends.
+        std::function<void(bool busy)> BusyChanged;
+        // A check ended (with its restart, if it began one).
+        std::function<void(const CheckResult& result)> Checked;
+        // A pause began or ended.
+        std::function<void()> PauseChanged;
+    };
+
+    // clock: the local time (the scan's second, the budget's minutes, the journal); msClock: a
+    // count of milliseconds for the restart's waits.
+    Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& reporter, BudgetRules rules,
+               std::function<SYSTEMTIME()> clock, std::function<std::uint64_t()> msClock, Host host);
+
+    // The tick of a second at now: a pause whose time has come ends, and at second 0 every enabled
+    // row is checked in list order, unless detect mode or a pause rests the scan or the last scan
+    // is still waiting in a restart (that minute is not made up later).
+    void Tick(const SYSTEMTIME& now, bool detecting);
+    // The row's check now, enabled or not; nothing while the supervisor is busy.
+    void CheckNow(RowId row);
+    // The row's restart now, without a check; nothing while busy.
+    void RestartNow(RowId row);
+    // Takes a restart on to its next step once its wait is over.
+    void Advance();
+    // Drops the scan and the restart under way: nothing more is checked, stopped or launched.
+    void Stop() noexcept;
+    // A scan or an action on demand is under way (it may be waiting in a restart).
+    bool Busy() const noexcept { return pass_.has_value(); }
+
+    bool Paused() const noexcept { return pausedUntil_ >= 0; }
+    // The end of the pause, as a local time; meaningful while Paused.
+    SYSTEMTIME PausedUntil() const;
+    // Begins a pause of kPauseMinutes, or ends the one that runs.
+    void TogglePause();
+
+private:
+    struct Pass {
+        std::vector<RowId> Rows;
+        std::size_t Next = 0;
+        bool OnDemand = false;
+    };
+    enum class Stage { Begin, AfterClose, AfterKill };
+    struct Restart {
+        RowId Row;
+        std::string Path, Params;
+        bool CloseFirst;
+        Stage Next = Stage::Begin;
+        std::uint64_t Due = 0;
+        // The check that called for it; none for a restart on demand.
+        std::optional<CheckResult> Result;
+    };
+
+    void BeginPass(Pass pass);
+    void RunPass();
+    void Check(WatchRow& row, CheckResult& result);
+    bool RestartIfNotResponding(WatchRow& row, CheckResult& result);
+    bool WithinBudget(WatchRow& row, CheckResult& result);
+    void BeginRestart(WatchRow& row, std::string_view event, const std::wstring& detail,
+                      const std::wstring* alertDetail, bool closeFirst, std::optional<CheckResult> result);
+    void Proceed();
+    void WaitThen(Stage next);
+    void Finish(RestartOutcome outcome);
+    void Deliver(const CheckResult& result);
+    EventExtras Extras(RowId row) const;
+    bool PauseGoesOn(const SYSTEMTIME& now);
+
+    WatchRows& rows_;
+    ProgramQueries& programs_;
+    Reporter& reporter_;
+    BudgetRules rules_;
+    std::function<SYSTEMTIME()> clock_;
+    std::function<std::uint64_t()> msClock_;
+    Host host_;
+    std::optional<Pass> pass_;
+    std::optional<Restart> restart_;
+    std::int64_t pausedUntil_ = -1;  // in FILETIME units of the clock's local time; -1: not paused
+};
+
+}  // namespace app

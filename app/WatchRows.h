@@ -1,0 +1,75 @@
+// The watch list while the program runs: the rows in list order (scan order, file order), each
+// with its restart counter and the state the supervisor keeps for it. The list view shows it and
+// hands the user's edits to it; nothing is read back out of the view.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/Budget.h"
+#include "app/WatchList.h"
+
+namespace app {
+
+// A row's own id: given when it is added, never given again.
+using RowId = std::uint64_t;
+
+struct WatchRow {
+    RowId Id = 0;
+    WatchEntry Entry;  // the stored fields, the row's options (its tail) included
+    int RestartCount = 0;
+    int HungScans = 0;  // scans in a row in which the program's window did not answer
+    RestartBudget Budget;
+};
+
+class WatchRows {
+public:
+    std::size_t Count() const noexcept { return rows_.size(); }
+    const WatchRow& operator[](std::size_t index) const { return rows_[index]; }
+    std::optional<std::size_t> IndexOf(RowId id) const;
+    // The row, for the supervisor's state; null when it has gone.
+    WatchRow* Find(RowId id);
+
+    // The one way a row enters the list, at its end: the fields cleaned, and refused when the
+    // class, signature or path is empty, when the stored value would come back cut, or when the
+    // row would repeat one in the list. The new row's id, or nothing.
+    std::optional<RowId> Add(const std::string& controlClass, const std::string& signature,
+                             const std::string& programPath, const std::string& runParams, bool enabled);
+    // The rows a list file gave, as the load takes them (refused and repeated rows left out),
+    // each keeping its options.
+    void Append(const std::vector<WatchEntry>& read);
+    // New class, signature and path for the row, its counter back to 0; refused (false) by the
+    // rules Add refuses by, a repeat of another row included.
+    bool Modify(RowId id, const std::string& controlClass, const std::string& signature,
+                const std::string& programPath);
+    void Remove(RowId id);
+    void SetEnabled(RowId id, bool enabled);
+    // The row's options and whatever followed them in the file (see WatchEntry::Tail).
+    void SetTail(RowId id, std::string tail);
+    // One more restart of the row; its new count.
+    int RaiseCount(RowId id);
+
+    // The rows as the file stores them, in order.
+    std::vector<WatchEntry> Entries() const;
+
+    // For the view: a row was added (always the last), is about to be removed, or changed.
+    std::function<void(std::size_t index)> OnAdded;
+    std::function<void(std::size_t index)> OnRemoving;
+    std::function<void(std::size_t index)> OnChanged;
+
+private:
+    void Push(WatchEntry entry);
+    void Changed(std::size_t index);
+
+    std::vector<WatchRow> rows_;
+    std::unordered_map<RowId, std::size_t> indexOf_;
+    // RowKey of every row: the duplicate rule.
+    std::unordered_map<std::wstring, RowId> keys_;
+    RowId nextId_ = 1;
+};
+
+}  // namespace app

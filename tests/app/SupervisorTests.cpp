@@ -1,0 +1,384 @@
+// The supervision's rules on a program list the test makes up, its clocks moved by hand: no
+// window, no process, no wait.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/RowOptions.h"
+#include "app/Supervisor.h"
+#include "tests/support/Process.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using namespace vktest;
+
+// A watched program as the fake system knows it.
+struct FakeProgram {
+    bool running = true;
+    bool closesWhenAsked = true;
+    bool diesWhenKilled = true;
+    bool hung = false;
+    std::string text;          // what its control shows while it runs
+    std::string textAfterLaunch = "calm";
+};
+
+class FakePrograms : public app::ProgramQueries {
+public:
+    std::map<std::string, FakeProgram> programs;
+    bool launchFails = false;
+    std::vector<std::string> calls;  // "close P", "kill P", "launch P min|normal"
+    int forgets = 0;
+
+    void Forget() override { ++forgets; }
+    std::string ControlText(const app::WatchEntry& row) override
+    {
+        const FakeProgram& p = programs[row.ProgramPath];
+        return p.running ? p.text : std::string();
+    }
+    bool Running(const std::string& path) override { return programs[path].running; }
+    bool NotResponding(const std::string& path) override { return programs[path].running && programs[path].hung; }
+    void RequestClose(const std::string& path) override
+    {
+        calls.push_back("close " + path);
+        if (programs[path].closesWhenAsked)
+            programs[path].running = false;
+    }
+    void Kill(const std::string& path) override
+    {
+        calls.push_back("kill " + path);
+        if (programs[path].diesWhenKilled)
+            programs[path].running = false;
+    }
+    app::LaunchResult Launch(const std::string& path, const std::string& params, bool minimized) override
+    {
+        calls.push_back("launch " + path + (params.empty() ? "" : " " + params) + (minimized ? " min" : ""));
+        if (launchFails)
+            return {false, 0, L"The system cannot find the file specified."};
+        FakeProgram& p = programs[path];
+        p.running = true;
+        p.hung = false;
+        p.text = p.textAfterLaunch;
+        return {true, 4242, {}};
+    }
+};
+
+// The supervisor with its rows, a fake system, a journal in a folder of its own, a wall clock
+// and a millisecond count the test moves.
+class Supervision {
+public:
+    explicit Supervision(app::BudgetRules rules = {})
+        : reporter(JournalPath(), {}, [this] { return now; }),
+          supervisor(rows, programs, reporter, rules, [this] { return now; }, [this] { return ms; }, Host())
+    {
+    }
+
+    app::RowId Add(const std::string& path, const std::string& signature = "error", const std::string& tail = {})
+    {
+        const app::RowId id = *rows.Add("Static", signature, path, "-p", true);
+        if (!tail.empty())
+            rows.SetTail(id, tail);
+        return id;
+    }
+
+    // The tick at the time given, then every wait it asked for let run out.
+    void TickAt(const SYSTEMTIME& time, bool detecting = false)
+    {
+        now = time;
+        supervisor.Tick(now, detecting);
+        RunOutWaits();
+    }
+    void RunOutWaits()
+    {
+        while (wake) {
+            ms += *wake;
+            waited += *wake;
+            wake.reset();
+            supervisor.Advance();
+        }
+    }
+
+    std::vector<std::string> Events() const
+    {
+        std::vector<std::string> words;
+        for (const JournalEntry& e : ParseJournal(ReadFileBytes(dir.File("journal.log"))))
+            words.push_back(e.event);
+        return words;
+    }
+    std::vector<JournalEntry> Journal() const { return ParseJournal(ReadFileBytes(dir.File("journal.log"))); }
+    int Count(app::RowId id) { return rows.Find(id)->RestartCount; }
+
+    TempDir dir;
+    app::WatchRows rows;
+    FakePrograms programs;
+    SYSTEMTIME now = At(12, 0, 0);
+    std::uint64_t ms = 1000;
+    std::uint64_t waited = 0;
+    std::optional<unsigned> wake;
+    std::vector<app::CheckResult> results;
+    std::vector<bool> busy;
+    bool minimized = false;
+    app::Reporter reporter;
+    app::Supervisor supervisor;
+
+private:
+    std::wstring JournalPath() const
+    {
+        const std::string path = dir.File("journal.log");
+        return std::wstring(path.begin(), path.end());
+    }
+    app::Supervisor::Host Host()
+    {
+        app::Supervisor::Host host;
+        host.LaunchMinimized = [this] { return minimized; };
+        host.WakeAfter = [this](unsigned after) { wake = after; };
+        host.BusyChanged = [this](bool b) { busy.push_back(b); };
+        host.Checked = [this](const app::CheckResult& r) { results.push_back(r); };
+        return host;
+    }
+};
+
+// Each way a stop can go, and what follows it: the events in order, the calls made, the waits
+// between them, and what the check reports.
+TEST(RestartSequence, EachStepOfTheStopIsFollowedByOneWait)
+{
+    const struct {
+        const char* name;
+        FakeProgram program;
+        bool launchFails;
+        std::vector<std::string> events;
+        std::vector<std::string> calls;
+        unsigned waits;
+        app::RestartOutcome outcome;
+    } cases[] = {
+        {"closes when asked", {true, true, true, false, "Error 217"}, false,
+         {"restart", "closed", "launched"}, {"close P", "launch P -p"}, 1, app::RestartOutcome::Restarted},
+        {"ignores the close", {true, false, true, false, "Error 217"}, false,
+         {"restart", "killed", "launched"}, {"close P", "kill P", "launch P -p"}, 2, app::RestartOutcome::Restarted},
+        {"outlives its kill", {true, false, false, false, "Error 217"}, false,
+         {"restart", "stop-failed"}, {"close P", "kill P"}, 2, app::RestartOutcome::StopFailed},
+        {"launch fails", {true, true, true, false, "Error 217"}, true,
+         {"restart", "closed", "launch-failed"}, {"close P", "launch P -p"}, 1, app::RestartOutcome::LaunchFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Supervision s;
+        s.programs.programs["P"] = c.program;
+        s.programs.launchFails = c.launchFails;
+        const app::RowId row = s.Add("P");
+
+        s.TickAt(At(12, 0, 0));
+
+        EXPECT_EQ(s.Events(), c.events);
+        EXPECT_EQ(s.programs.calls, c.calls);
+        EXPECT_EQ(s.waited, c.waits * app::kStopWaitMs);
+        ASSERT_EQ(s.results.size(), 1u);
+        EXPECT_TRUE(s.results[0].Found);
+        EXPECT_EQ(s.results[0].Text, "Error 217");
+        EXPECT_EQ(s.results[0].Outcome, c.outcome);
+        EXPECT_EQ(s.Count(row), 1) << "every attempt counts";
+        EXPECT_FALSE(s.supervisor.Busy());
+        EXPECT_EQ(s.busy, (std::vector<bool>{true, false}));
+    }
+}
+
+// Until its wait is over a restart goes no further, whatever wakes the supervisor; ticks meanwhile
+// start no second scan, and the rows after the restarted one are checked once it has ended, on a
+// fresh look at the windows.
+TEST(RestartSequence, TheScanWaitsForTheRestartAndGoesOnAfterIt)
+{
+    Supervision s;
+    s.programs.programs["A"] = {true, false, true, false, "Error"};
+    s.programs.programs["B"] = {true, true, true, false, "Error"};
+    const app::RowId a = s.Add("A");
+    const app::RowId b = s.Add("B");
+
+    s.now = At(12, 0, 0);
+    s.supervisor.Tick(s.now, false);
+    ASSERT_TRUE(s.wake.has_value());
+    EXPECT_EQ(s.programs.calls, (std::vector<std::string>{"close A"}));
+    s.ms += app::kStopWaitMs - 1;
+    s.supervisor.Advance();  // woken a millisecond early
+    EXPECT_EQ(s.programs.calls, (std::vector<std::string>{"close A"}));
+    EXPECT_EQ(*s.wake, 1u) << "asks to be woken for what is left";
+    s.supervisor.Tick(At(12, 1, 0), false);
+    EXPECT_EQ(s.programs.calls, (std::vector<std::string>{"close A"})) << "a scan began inside another";
+    const int forgetsBefore = s.programs.forgets;
+    s.wake.reset();
+    s.ms += 1;
+    s.supervisor.Advance();
+    s.RunOutWaits();
+
+    EXPECT_EQ(s.programs.calls,
+              (std::vector<std::string>{"close A", "kill A", "launch A -p", "close B", "launch B -p"}));
+    EXPECT_GT(s.programs.forgets, forgetsBefore) << "the rows after a restart saw the windows of before it";
+    EXPECT_EQ(s.Count(a), 1);
+    EXPECT_EQ(s.Count(b), 1);
+    EXPECT_FALSE(s.supervisor.Busy());
+}
+
+// A row removed while the scan waits in a restart is passed over; a row added meanwhile waits for
+// the next minute; the launch takes the minimize box as it is when the launch comes.
+TEST(RestartSequence, RowsThatChangeDuringTheWaitsAndTheShowModeAtLaunch)
+{
+    Supervision s;
+    s.programs.programs["A"] = {true, true, true, false, "Error"};
+    s.programs.programs["B"] = {true, true, true, false, "Error"};
+    s.programs.programs["C"] = {true, true, true, false, "Error"};
+    s.Add("A");
+    const app::RowId b = s.Add("B");
+
+    s.now = At(12, 0, 0);
+    s.supervisor.Tick(s.now, false);
+    s.rows.Remove(b);
+    s.Add("C");
+    s.minimized = true;
+    s.RunOutWaits();
+
+    EXPECT_EQ(s.programs.calls, (std::vector<std::string>{"close A", "launch A -p min"}));
+    s.TickAt(At(12, 1, 0));
+    EXPECT_EQ(s.programs.calls.back(), "launch C -p min");
+}
+
+// What "check now" gets back, for each way its check and restart can go.
+TEST(CheckNow, ResultSaysWhatTheCheckFoundAndWhatTheRestartDid)
+{
+    const struct {
+        const char* name;
+        FakeProgram program;
+        bool launchFails;
+        bool found;
+        app::RestartOutcome outcome;
+    } cases[] = {
+        {"not found", {true, true, true, false, "All quiet"}, false, false, app::RestartOutcome::None},
+        {"restarted", {true, true, true, false, "Error 217"}, false, true, app::RestartOutcome::Restarted},
+        {"stop refused", {true, false, false, false, "Error 217"}, false, true, app::RestartOutcome::StopFailed},
+        {"launch failed", {true, true, true, false, "Error 217"}, true, true, app::RestartOutcome::LaunchFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Supervision s;
+        s.programs.programs["P"] = c.program;
+        s.programs.launchFails = c.launchFails;
+        const app::RowId row = s.Add("P");
+        s.rows.SetEnabled(row, false);  // a check on demand asks whatever the box says
+
+        s.supervisor.CheckNow(row);
+        s.RunOutWaits();
+
+        ASSERT_EQ(s.results.size(), 1u);
+        EXPECT_TRUE(s.results[0].OnDemand);
+        EXPECT_EQ(s.results[0].Text, c.program.text);
+        EXPECT_EQ(s.results[0].Found, c.found);
+        EXPECT_EQ(s.results[0].Outcome, c.outcome);
+        EXPECT_FALSE(s.supervisor.Busy());
+    }
+}
+
+TEST(CheckNow, AnOverBudgetRestartIsPutOffAndSaysUntilWhen)
+{
+    Supervision s({1, 10, 60, 60});
+    s.programs.programs["P"] = {true, true, true, false, "Error"};
+    s.programs.programs["P"].textAfterLaunch = "Error";
+    const app::RowId row = s.Add("P");
+    s.TickAt(At(12, 0, 0));
+    s.results.clear();
+
+    s.now = At(12, 0, 30);
+    s.supervisor.CheckNow(row);
+    s.RunOutWaits();
+
+    ASSERT_EQ(s.results.size(), 1u);
+    EXPECT_TRUE(s.results[0].Found);
+    EXPECT_EQ(s.results[0].Outcome, app::RestartOutcome::Waiting);
+    EXPECT_EQ(s.results[0].NextTry, app::MinuteOf(At(12, 2, 0)));
+    EXPECT_EQ(s.Events().back(), "backing-off");
+}
+
+// The row's not-responding option: after N scans in a row without an answer the program is
+// killed without a close request; an answer in between starts the count again.
+TEST(NotResponding, RestartsAfterNScansWithoutAnAnswerAndSkipsTheClose)
+{
+    Supervision s;
+    s.programs.programs["P"] = {true, true, true, true, "Error"};
+    const app::RowId row = s.Add("P", "error", "\thung=2");
+
+    s.TickAt(At(12, 0, 0));
+    EXPECT_TRUE(s.programs.calls.empty());
+    EXPECT_TRUE(s.results.back().NoAnswer);
+    s.programs.programs["P"].hung = false;
+    s.programs.programs["P"].text = "fine";
+    s.TickAt(At(12, 1, 0));
+    s.programs.programs["P"].hung = true;
+    s.TickAt(At(12, 2, 0));
+    EXPECT_TRUE(s.programs.calls.empty()) << "an answer in between starts the count again";
+    s.TickAt(At(12, 3, 0));
+
+    EXPECT_EQ(s.programs.calls, (std::vector<std::string>{"kill P", "launch P -p"}));
+    EXPECT_EQ(s.Events(), (std::vector<std::string>{"not-responding", "killed", "launched"}));
+    EXPECT_EQ(s.Journal()[0].detail, "no answer in 2 scans");
+    EXPECT_EQ(s.Count(row), 1);
+}
+
+// Detect mode, a pause and the seconds other than 0 rest the scan; the pause ends by itself after
+// its minutes and says so in the journal.
+TEST(ScanTimes, OnlySecondZeroScansAndNeitherDetectModeNorAPause)
+{
+    Supervision s;
+    s.programs.programs["P"] = {true, true, true, false, "calm"};
+    s.Add("P");
+    const struct {
+        SYSTEMTIME at;
+        bool detecting;
+        bool scans;
+    } ticks[] = {
+        {At(12, 0, 1), false, false},
+        {At(12, 0, 59), false, false},
+        {At(12, 1, 0), true, false},
+        {At(12, 2, 0), false, true},
+    };
+    for (const auto& t : ticks) {
+        const size_t before = s.results.size();
+        s.TickAt(t.at, t.detecting);
+        EXPECT_EQ(s.results.size() > before, t.scans) << t.at.wMinute << ":" << t.at.wSecond;
+    }
+
+    s.now = At(12, 2, 30);
+    s.supervisor.TogglePause();
+    EXPECT_TRUE(s.supervisor.Paused());
+    const size_t before = s.results.size();
+    s.TickAt(At(12, 17, 0));
+    EXPECT_TRUE(s.supervisor.Paused());
+    EXPECT_EQ(s.results.size(), before);
+    s.TickAt(At(12, 17, 30));
+    EXPECT_FALSE(s.supervisor.Paused());
+    s.TickAt(At(12, 18, 0));
+    EXPECT_EQ(s.results.size(), before + 1);
+    EXPECT_EQ(s.Events(), (std::vector<std::string>{"paused", "resumed"}));
+    EXPECT_EQ(s.Journal()[0].detail, "until 2026-12-15 12:17:30");
+}
+
+// A disabled row is passed over by the minute's scan; a manual restart needs no check.
+TEST(ScanTimes, DisabledRowsAreNotCheckedAndRestartNowNeedsNoCheck)
+{
+    Supervision s;
+    s.programs.programs["P"] = {true, true, true, false, "Error"};
+    const app::RowId row = s.Add("P");
+    s.rows.SetEnabled(row, false);
+    s.TickAt(At(12, 0, 0));
+    EXPECT_TRUE(s.results.empty());
+
+    s.programs.programs["P"].text = "calm";
+    s.supervisor.RestartNow(row);
+    s.RunOutWaits();
+    EXPECT_EQ(s.Events(), (std::vector<std::string>{"manual", "closed", "launched"}));
+    EXPECT_EQ(s.Count(row), 1);
+    EXPECT_FALSE(s.supervisor.Busy());
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// The stand-in's open-file dialog, driven as a user would.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "tests/support/Dialogs.h"
+#include "tests/support/Process.h"
+#include "tests/support/TestSupport.h"
+#include "vcl/Dialogs.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+
+namespace {
+
+TEST(SelectFile, ConfirmGivesTheChosenFullPath)
+{
+    vktest::TempDir dir;
+    const std::string target = dir.File("picked.exe");
+    vktest::WriteFileBytes(target, "MZ");
+    std::string path;
+    bool confirmed = false;
+    {
+        vktest::FileDialogAnswer driver(target);
+        confirmed = vcl::SelectFile(path, vcl::ExeFileFilter);
+    }
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(lstrcmpiA(path.c_str(), target.c_str()), 0) << path;
+}
+
+TEST(SelectFile, CancelLeavesPathAsItWas)
+{
+    for (std::string start : {std::string(), vktest::ExeFolder()}) {
+        std::string path = start;
+        bool confirmed = true;
+        {
+            vktest::FileDialogAnswer driver("");
+            confirmed = vcl::SelectFile(path, vcl::ExeFileFilter);
+        }
+        EXPECT_FALSE(confirmed);
+        EXPECT_EQ(path, start);
+    }
+}
+
+}  // namespace
