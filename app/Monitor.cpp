@@ -88,7 +88,7 @@ void TForm_Main::CheckEntry(int index)
         RestartOnSignature(index, row, text);
 }
 
-void TForm_Main::RestartRow(int index, const WatchEntry& row, std::string_view event, const std::wstring& detail,
+void TForm_Main::RestartRow(int index, const WatchEntry& row, JournalEvent event, const std::wstring& detail,
                             const std::wstring* alertDetail, bool closeFirst)
 {
     // Raised before the restart, so the new count shows during its waits (and in the alert).

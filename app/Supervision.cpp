@@ -2,6 +2,7 @@
 // not-responding trigger and the pause.
 #include <windows.h>
 
+#include <optional>
 #include <set>
 
 #include "app/Alert.h"
@@ -16,16 +17,6 @@ namespace app {
 namespace {
 
 constexpr std::int64_t kPauseMinutes = 15;
-
-// The events an operator is told of; the others are in the journal only.
-bool HasAlert(std::string_view event)
-{
-    for (std::string_view e : {"restart", "stop-failed", "launch-failed", "not-responding", "backing-off"}) {
-        if (e == event)
-            return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -47,7 +38,7 @@ void TForm_Main::StartSupervision()
 
 void TForm_Main::StopSupervision() { Record("exited", OwnExePath(), {}); }
 
-void TForm_Main::Record(std::string_view event, const std::wstring& program, const std::wstring& detail,
+void TForm_Main::Record(JournalEvent event, const std::wstring& program, const std::wstring& detail,
                         DWORD processId)
 {
     // A journal that cannot be written holds nothing up; the tip says so once.
@@ -57,19 +48,19 @@ void TForm_Main::Record(std::string_view event, const std::wstring& program, con
     }
 }
 
-void TForm_Main::Report(std::string_view event, const std::wstring& program, const std::wstring& detail,
+void TForm_Main::Report(JournalEvent event, const std::wstring& program, const std::wstring& detail,
                         DWORD processId, const std::wstring* alertDetail)
 {
     Record(event, program, detail, processId);
-    if (HasAlert(event))
+    if (event.Alerts())
         Alert(event, program, alertDetail ? *alertDetail : detail);
 }
 
-void TForm_Main::Alert(std::string_view event, const std::wstring& program, const std::wstring& detail)
+void TForm_Main::Alert(JournalEvent event, const std::wstring& program, const std::wstring& detail)
 {
     if (settings_.OnEvent.empty())
         return;
-    const AlertEvent e{vcl::Widen(event), program, detail, alertCount_, JournalTime(Clock())};
+    const AlertEvent e{vcl::Widen(event.Word()), program, detail, alertCount_, JournalTime(Clock())};
     std::wstring error;
     if (StartAlert(vcl::Widen(settings_.OnEvent), e, error)) {
         alertFailed_ = false;
@@ -83,9 +74,10 @@ void TForm_Main::Alert(std::string_view event, const std::wstring& program, cons
 
 void TForm_Main::ReportStop(const std::string& programPath, StopOutcome outcome)
 {
-    static const char* const kWords[] = {nullptr, "closed", "killed", "stop-failed"};
-    if (const char* word = kWords[static_cast<int>(outcome)])
-        Report(word, vcl::Widen(programPath), {});
+    static constexpr std::optional<JournalEvent> kEvents[] = {std::nullopt, JournalEvent("closed"),
+                                                              JournalEvent("killed"), JournalEvent("stop-failed")};
+    if (const std::optional<JournalEvent>& event = kEvents[static_cast<int>(outcome)])
+        Report(*event, vcl::Widen(programPath), {});
 }
 
 void TForm_Main::ReportLaunch(const std::string& programPath, const LaunchResult& launched)

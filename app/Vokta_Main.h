@@ -147,10 +147,10 @@ private:
     RowState& StateOf(int row);
     const RowState* FindState(int row) const;
     // One journal line at the clock's time, and the alert for the events that have one.
-    void Report(std::string_view event, const std::wstring& program, const std::wstring& detail, DWORD processId = 0,
+    void Report(JournalEvent event, const std::wstring& program, const std::wstring& detail, DWORD processId = 0,
                 const std::wstring* alertDetail = nullptr);
     // A journal line only.
-    void Record(std::string_view event, const std::wstring& program, const std::wstring& detail, DWORD processId = 0);
+    void Record(JournalEvent event, const std::wstring& program, const std::wstring& detail, DWORD processId = 0);
     void ReportStop(const std::string& programPath, StopOutcome outcome);
     void ReportLaunch(const std::string& programPath, const LaunchResult& launched);
     // Whether the budget lets this restart go ahead; a wait that begins is journaled.
@@ -158,7 +158,7 @@ private:
     // Called when the check found the signature: the restart, unless the budget makes it wait.
     void RestartOnSignature(int index, const WatchEntry& row, const std::string& text);
     // Every restart of a row: its count raised, the event reported, the program restarted.
-    void RestartRow(int index, const WatchEntry& row, std::string_view event, const std::wstring& detail,
+    void RestartRow(int index, const WatchEntry& row, JournalEvent event, const std::wstring& detail,
                     const std::wstring* alertDetail = nullptr, bool closeFirst = true);
     // Counts the scans in which the row's window did not answer, and restarts it after its N;
     // true when the check of the text is to be left out (the window would not answer it).
@@ -166,7 +166,7 @@ private:
     // Whether a pause goes on at now; it ends by itself when its time has come.
     bool PauseGoesOn(const SYSTEMTIME& now);
     void UpdateTip();
-    void Alert(std::string_view event, const std::wstring& program, const std::wstring& detail);
+    void Alert(JournalEvent event, const std::wstring& program, const std::wstring& detail);
 
     Settings settings_;
     JournalFile journal_;
