@@ -64,12 +64,12 @@ std::string Utf8(std::wstring_view text)
     return out;
 }
 
-std::string JournalLine(const SYSTEMTIME& time, std::string_view event, std::wstring_view program,
+std::string JournalLine(const SYSTEMTIME& time, JournalEvent event, std::wstring_view program,
                         std::wstring_view detail, DWORD processId)
 {
     std::string line = Utf8(JournalTime(time));
     line += '\t';
-    line += event;
+    line += event.Word();
     line += '\t';
     line += Utf8(Clean(program, std::wstring_view::npos));
     line += '\t';

@@ -3,11 +3,47 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
 namespace app {
+
+// Every event the journal names, and whether it also starts the alert command. The user's guides
+// explain each word; a test holds them to this table.
+struct JournalEventWord {
+    std::string_view Word;
+    bool Alerts;
+};
+inline constexpr JournalEventWord kJournalEvents[] = {
+    // the watchdog itself
+    {"started", false}, {"exited", false}, {"paused", false}, {"resumed", false},
+    // a watched program
+    {"restart", true}, {"not-responding", true}, {"manual", false}, {"closed", false}, {"killed", false},
+    {"stop-failed", true}, {"launched", false}, {"launch-failed", true}, {"backing-off", true},
+};
+
+// An event as the code names it: a word from kJournalEvents, looked up when the program is built,
+// so a word missing from the table does not compile and the table stays the whole list.
+class JournalEvent {
+public:
+    consteval JournalEvent(const char* word) : index_(IndexOf(word)) {}
+    constexpr std::string_view Word() const { return kJournalEvents[index_].Word; }
+    constexpr bool Alerts() const { return kJournalEvents[index_].Alerts; }
+
+private:
+    static consteval std::size_t IndexOf(std::string_view word)
+    {
+        for (std::size_t i = 0; i < std::size(kJournalEvents); ++i) {
+            if (kJournalEvents[i].Word == word)
+                return i;
+        }
+        throw "not a journal event: add it to kJournalEvents";
+    }
+    std::size_t index_;
+};
 
 // Past this size the file becomes "<name>.1" (one old file kept) and a new one starts.
 inline constexpr std::uint64_t kJournalLimit = 1024 * 1024;
@@ -24,7 +60,7 @@ std::wstring JournalDetail(std::wstring_view text);
 std::string SignatureLine(std::string_view text, std::string_view signature);
 // time TAB event TAB program TAB detail TAB pid, CR LF, in UTF-8; the pid column is empty for 0.
 // The program and detail are cleaned as JournalDetail cleans a detail (the path is not cut).
-std::string JournalLine(const SYSTEMTIME& time, std::string_view event, std::wstring_view program,
+std::string JournalLine(const SYSTEMTIME& time, JournalEvent event, std::wstring_view program,
                         std::wstring_view detail, DWORD processId = 0);
 std::string Utf8(std::wstring_view text);
 

@@ -4,21 +4,12 @@
 
 namespace app {
 
-bool HasAlert(std::string_view event) noexcept
-{
-    for (std::string_view e : {"restart", "stop-failed", "launch-failed", "not-responding", "backing-off"}) {
-        if (e == event)
-            return true;
-    }
-    return false;
-}
-
 Reporter::Reporter(std::wstring journalPath, std::wstring onEvent, std::function<SYSTEMTIME()> clock)
     : journal_(std::move(journalPath)), onEvent_(std::move(onEvent)), clock_(std::move(clock))
 {
 }
 
-void Reporter::Record(std::string_view event, std::wstring_view program, std::wstring_view detail, DWORD processId)
+void Reporter::Record(JournalEvent event, std::wstring_view program, std::wstring_view detail, DWORD processId)
 {
     // A journal that cannot be written holds nothing up; the window says so until a line goes in.
     const bool failed = !journal_.Append(JournalLine(clock_(), event, program, detail, processId));
@@ -29,20 +20,20 @@ void Reporter::Record(std::string_view event, std::wstring_view program, std::ws
     }
 }
 
-void Reporter::Report(std::string_view event, std::wstring_view program, std::wstring_view detail,
+void Reporter::Report(JournalEvent event, std::wstring_view program, std::wstring_view detail,
                       const EventExtras& extras)
 {
     Record(event, program, detail, extras.ProcessId);
-    if (HasAlert(event))
+    if (event.Alerts())
         Alert(event, program, extras.AlertDetail ? std::wstring_view(*extras.AlertDetail) : detail, extras.Count);
 }
 
-void Reporter::Alert(std::string_view event, std::wstring_view program, std::wstring_view detail,
+void Reporter::Alert(JournalEvent event, std::wstring_view program, std::wstring_view detail,
                      const std::wstring& count)
 {
     if (onEvent_.empty())
         return;
-    const AlertEvent e{std::wstring(event.begin(), event.end()), std::wstring(program), std::wstring(detail), count,
+    const AlertEvent e{std::wstring(event.Word().begin(), event.Word().end()), std::wstring(program), std::wstring(detail), count,
                        JournalTime(clock_())};
     std::wstring error;
     if (StartAlert(onEvent_, e, error)) {

@@ -25,17 +25,17 @@ public:
     Reporter(std::wstring journalPath, std::wstring onEvent, std::function<SYSTEMTIME()> clock);
 
     // A journal line, and the alert for the events that have one.
-    void Report(std::string_view event, std::wstring_view program, std::wstring_view detail,
+    void Report(JournalEvent event, std::wstring_view program, std::wstring_view detail,
                 const EventExtras& extras = {});
     // A journal line only.
-    void Record(std::string_view event, std::wstring_view program, std::wstring_view detail, DWORD processId = 0);
+    void Record(JournalEvent event, std::wstring_view program, std::wstring_view detail, DWORD processId = 0);
 
     bool JournalFailed() const noexcept { return journalFailed_; }
     // Raised when the journal stops (or starts again) being written.
     std::function<void()> OnJournalStateChanged;
 
 private:
-    void Alert(std::string_view event, std::wstring_view program, std::wstring_view detail, const std::wstring& count);
+    void Alert(JournalEvent event, std::wstring_view program, std::wstring_view detail, const std::wstring& count);
 
     JournalFile journal_;
     std::wstring onEvent_;
@@ -43,8 +43,5 @@ private:
     bool journalFailed_ = false;
     bool alertFailed_ = false;
 };
-
-// Whether an event starts the alert command; the others are in the journal only.
-bool HasAlert(std::string_view event) noexcept;
 
 }  // namespace app

@@ -7,8 +7,6 @@ namespace app {
 
 namespace {
 
-constexpr std::string_view kHungKey = "hung";
-
 struct SplitTail {
     std::vector<std::string_view> pairs;  // the sixth field split at ";"
     std::string_view rest;                // from the tab after the sixth field on
@@ -49,7 +47,7 @@ std::string_view Trim(std::string_view text)
 bool IsHungPair(std::string_view pair)
 {
     const size_t eq = pair.find('=');
-    return eq != std::string_view::npos && Trim(pair.substr(0, eq)) == kHungKey;
+    return eq != std::string_view::npos && Trim(pair.substr(0, eq)) == kHungOption.Key;
 }
 
 // The pair's number when it is one in range, else 0.
@@ -58,7 +56,8 @@ int HungValue(std::string_view pair)
     const std::string_view value = Trim(pair.substr(pair.find('=') + 1));
     int n = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (value.empty() || error != std::errc() || end != value.data() + value.size() || n < 1 || n > kMaxHungScans)
+    if (value.empty() || error != std::errc() || end != value.data() + value.size() || n < kHungOption.Low ||
+        n > kHungOption.High)
         return 0;
     return n;
 }
@@ -85,12 +84,12 @@ std::string WithHungScans(std::string_view tail, int scans)
         if (!IsHungPair(pair)) {
             pairs.emplace_back(pair);
         } else if (scans > 0 && !placed) {
-            pairs.push_back(std::string(kHungKey) + "=" + std::to_string(scans));
+            pairs.push_back(std::string(kHungOption.Key) + "=" + std::to_string(scans));
             placed = true;
         }
     }
     if (scans > 0 && !placed)
-        pairs.push_back(std::string(kHungKey) + "=" + std::to_string(scans));
+        pairs.push_back(std::string(kHungOption.Key) + "=" + std::to_string(scans));
     std::string field;
     for (size_t i = 0; i < pairs.size(); ++i)
         field += (i ? ";" : "") + pairs[i];

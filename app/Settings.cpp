@@ -41,14 +41,13 @@ void ReadNumber(const std::function<std::string(std::string_view)>& reader, std:
 
 Settings ParseSettings(const std::function<std::string(std::string_view key)>& reader)
 {
-    // A week bounds every span: beyond it a number is a typing slip, not a wish.
-    constexpr int kWeek = 7 * 24 * 60;
     Settings s;
-    ReadNumber(reader, "RestartLimit", 1, 1000, s.RestartLimit, s.Ignored);
-    ReadNumber(reader, "RestartWindowMinutes", 1, kWeek, s.RestartWindowMinutes, s.Ignored);
-    ReadNumber(reader, "BackoffMaxMinutes", 2, kWeek, s.BackoffMaxMinutes, s.Ignored);
-    ReadNumber(reader, "StableMinutes", 1, kWeek, s.StableMinutes, s.Ignored);
-    s.OnEvent = reader("OnEvent");
+    for (const SettingKey& key : kSettingKeys) {
+        if (key.Number)
+            ReadNumber(reader, key.Key, key.Low, key.High, s.*key.Number, s.Ignored);
+        else
+            s.*key.Text = reader(key.Key);
+    }
     return s;
 }
 

@@ -20,6 +20,27 @@ struct Settings {
     std::vector<std::string> Ignored;
 };
 
+// A week bounds every span: beyond it a number is a typing slip, not a wish.
+inline constexpr int kWeekMinutes = 7 * 24 * 60;
+
+// Every key of the section, in reading order. A number is taken only when it is whole and within
+// Low..High; otherwise its default stays and the key goes into Ignored. The user's guides explain
+// each key; a test holds them to this table.
+struct SettingKey {
+    std::string_view Key;
+    int Settings::*Number = nullptr;  // null for the text setting
+    int Low = 0;
+    int High = 0;
+    std::string Settings::*Text = nullptr;
+};
+inline constexpr SettingKey kSettingKeys[] = {
+    {"RestartLimit", &Settings::RestartLimit, 1, 1000},
+    {"RestartWindowMinutes", &Settings::RestartWindowMinutes, 1, kWeekMinutes},
+    {"BackoffMaxMinutes", &Settings::BackoffMaxMinutes, 2, kWeekMinutes},
+    {"StableMinutes", &Settings::StableMinutes, 1, kWeekMinutes},
+    {"OnEvent", nullptr, 0, 0, &Settings::OnEvent},
+};
+
 // reader(key) gives the key's value, or empty when the key is missing or empty.
 Settings ParseSettings(const std::function<std::string(std::string_view key)>& reader);
 Settings ReadSettings(const std::string& listFile);

@@ -154,7 +154,7 @@ EventExtras Supervisor::Extras(RowId id) const
     return extras;
 }
 
-void Supervisor::BeginRestart(WatchRow& row, std::string_view event, const std::wstring& detail,
+void Supervisor::BeginRestart(WatchRow& row, JournalEvent event, const std::wstring& detail,
                               const std::wstring* alertDetail, bool closeFirst, std::optional<CheckResult> result)
 {
     // Raised before the restart, so the new count shows during its waits (and in the alert).

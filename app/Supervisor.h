@@ -113,7 +113,7 @@ private:
     void Check(WatchRow& row, CheckResult& result);
     bool RestartIfNotResponding(WatchRow& row, CheckResult& result);
     bool WithinBudget(WatchRow& row, CheckResult& result);
-    void BeginRestart(WatchRow& row, std::string_view event, const std::wstring& detail,
+    void BeginRestart(WatchRow& row, JournalEvent event, const std::wstring& detail,
                       const std::wstring* alertDetail, bool closeFirst, std::optional<CheckResult> result);
     void Proceed();
     void WaitThen(Stage next);
