@@ -28,8 +28,8 @@ if ! dpkg-query -W -f='${Status}' wine32:i386 2>/dev/null | grep -q 'install ok 
     echo "== the i386 architecture cannot be added to dpkg here: no 32-bit Wine" >&2
   else
     echo "== installing: wine32 (i386)"
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends wine32:i386 >/dev/null ||
+    { apt-get update -qq &&
+      DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends wine32:i386 >/dev/null; } ||
       echo "== wine32 (i386) could not be installed: no 32-bit Wine" >&2
   fi
 fi
