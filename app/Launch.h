@@ -15,8 +15,15 @@ struct LaunchResult {
 // The folder a program is launched in: its own, as a shortcut would start it.
 std::string ProgramFolder(const std::string& programPath);
 
+// The path the launch hands the system. A 32-bit watchdog on 64-bit Windows sees System32
+// through the file-system redirector as SysWOW64, where a 32-bit namesake or nothing lies; a row
+// naming System32 means the program that is really there, as Explorer starts it, so such a path
+// goes through System32's alias for 32-bit programs, Sysnative. Other paths stay as they are.
+std::string NativeProgramPath(const std::string& programPath, const std::string& systemFolder,
+                              const std::string& windowsFolder, bool redirected);
+
 // As the shell opens a file: owner window, "open", the file, its parameters as one text, the
-// program's own folder, the show mode. Returns without waiting for the program.
+// program's own folder, the show mode; a program in System32 is the native one (NativeProgramPath). Returns without waiting for the program.
 LaunchResult LaunchProgram(HWND owner, const std::string& programPath, const std::string& runParams, int show);
 
 }  // namespace app

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# CTest's emulator: runs one suite under wine64 in a fresh copy of the run's template prefix,
-# on a virtual display of its own.
-# Usage: wine-test.sh WINE_DIR SUITE.exe [args...]
+# CTest's emulator: runs one suite in a fresh copy of the run's template prefix, on a virtual
+# display of its own; an x64 suite under the 64-bit loader, an x86 suite under the 32-bit one
+# (WoW64 in the same kind of prefix, so that it can watch 64-bit programs too).
+# Usage: wine-test.sh WINE_DIR 64|32 SUITE.exe [args...]
 set -euo pipefail
 scripts=$(dirname "$0")
 . "$scripts/wine-env.sh"
 . "$scripts/xdisplay.sh"
-wine_dir=$1; shift
+wine_dir=$1; bits=$2; shift 2
 exe=$1
+loader=$VOKTA_WINE
+if [ "$bits" = 32 ]; then
+  loader=$VOKTA_WINE32
+  vokta_wine32_works || { echo "32-bit Wine ($VOKTA_WINE32) is missing or does not start: scripts/deps.sh installs it" >&2; exit 1; }
+fi
 name=$(basename "$exe" .exe)
 template="$wine_dir/template"
 [ -f "$template/system.reg" ] || flock "$wine_dir.lock" bash "$scripts/wine-prefix.sh" "$template" "$VOKTA_DESKTOP"
@@ -25,7 +31,7 @@ if [ -n "${VOKTA_LOGPIXELS:-}" ]; then
   vokta_set_dpi "$VOKTA_LOGPIXELS"
 fi
 set +e
-"$VOKTA_WINE" "$@"
+"$loader" "$@"
 rc=$?
 "$VOKTA_WINESERVER" -k 2>/dev/null
 # A prefix is most of a gigabyte: a run of every suite must not fill the disk with them.

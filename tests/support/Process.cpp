@@ -40,9 +40,51 @@ void RemoveTree(const std::string& folder)
     ::RemoveDirectoryA(folder.c_str());
 }
 
+// The folder VOKTA_OTHER_FIXTURES names, as Windows writes it: the build gives a Unix path,
+// which Wine's drive Z: reaches.
+std::string OtherFixtureFolder()
+{
+    char value[MAX_PATH] = {};
+    const DWORD n = ::GetEnvironmentVariableA("VOKTA_OTHER_FIXTURES", value, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return {};
+    std::string folder(value, n);
+    for (char& c : folder) {
+        if (c == '/')
+            c = '\\';
+    }
+    if (folder.front() == '\\' && folder.compare(0, 2, "\\\\") != 0)
+        folder = "Z:" + folder;
+    if (folder.back() != '\\')
+        folder += '\\';
+    return folder;
+}
+
 }  // namespace
 
 std::string FixturePath(const std::string& name) { return BuiltPath({"", "..\\tests\\bin\\"}, name); }
+
+std::string OtherFixturePath(const std::string& name)
+{
+    const std::string folder = OtherFixtureFolder();
+    const std::string path = folder + name + ".exe";
+    return !folder.empty() && ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? path : std::string();
+}
+
+std::string OtherFixtureMissing(const std::string& name)
+{
+    const char* other = sizeof(void*) == 8 ? "i686" : "x86_64";
+    const std::string folder = OtherFixtureFolder();
+    return (folder.empty() ? std::string("VOKTA_OTHER_FIXTURES names no folder")
+                           : name + ".exe of the other architecture is missing in " + folder) +
+           ": build it with 'bash scripts/build.sh " + other + " " + name + "' and run this suite through CTest";
+}
+
+bool RunsUnderWow64(HANDLE process)
+{
+    BOOL wow64 = FALSE;
+    return ::IsWow64Process(process, &wow64) && wow64;
+}
 
 std::string ProgramPath() { return BuiltPath({"..\\..\\", "..\\"}, "VoktaCheck"); }
 

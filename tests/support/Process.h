@@ -16,6 +16,14 @@ using namespace std::chrono_literals;
 // Full path of a fixture program built among the suites, e.g. FixturePath("vkfixture"), from a
 // suite or a benchmark.
 std::string FixturePath(const std::string& name = "vkfixture");
+// The same fixture built for the other architecture (x86 beside an x64 suite, x64 beside an x86
+// one), from the folder VOKTA_OTHER_FIXTURES names (CTest sets it to the other build's
+// tests/bin); empty when that file is not there. OtherFixtureMissing says why, for the test's
+// failure message.
+std::string OtherFixturePath(const std::string& name = "vkfixture");
+std::string OtherFixtureMissing(const std::string& name = "vkfixture");
+// Whether this process is a 32-bit one on 64-bit Windows (WoW64).
+bool RunsUnderWow64(HANDLE process = ::GetCurrentProcess());
 // Full path of the built VoktaCheck.exe, from a suite or a benchmark.
 std::string ProgramPath();
 

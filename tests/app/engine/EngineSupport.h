@@ -104,6 +104,9 @@ inline int CommandCount(const std::string& logFile, const char* command)
 // object goes is ended.
 class WatchedProgram {
 public:
+    // A copy of the fixture built at builtPath (another architecture's, say).
+    explicit WatchedProgram(const std::string& builtPath = FixturePath()) : copy_("watched.exe", builtPath) {}
+
     const std::string& Path() const noexcept { return copy_.Path(); }
     std::string InfoFile() const { return copy_.File("info.txt"); }
     std::string CommandLog() const { return copy_.File("syscmd.txt"); }
@@ -170,7 +173,7 @@ public:
     }
 
 private:
-    CopiedProgram copy_{"watched.exe"};
+    CopiedProgram copy_;
     // Ended before the copy ends what else runs from it.
     std::vector<std::unique_ptr<ChildProcess>> instances_;
 };

@@ -16,16 +16,19 @@ namespace {
 
 using namespace vktest;
 
+// A watched program that leaves when asked to close, and one that has to be killed.
+struct StopCase {
+    const char* name;
+    bool ignoresClose;
+};
+constexpr StopCase kStopCases[] = {{"closes when asked", false}, {"ignores close", true}};
+
 // Each step of the stop is followed by one wait: a program that honours the close request is
 // launched one wait after it left (its window goes as it answers), one that ignores it is killed
 // after the first wait and launched after a second.
 TEST(Restart, EachStepOfTheStopIsFollowedByOneWait)
 {
-    const struct {
-        const char* name;
-        bool ignoresClose;
-    } cases[] = {{"closes when asked", false}, {"ignores close", true}};
-    for (const auto& c : cases) {
+    for (const StopCase& c : kStopCases) {
         SCOPED_TRACE(c.name);
         WatchedProgram program;
         ChildProcess& first = program.Start("Error", c.ignoresClose);
@@ -98,12 +101,79 @@ TEST(Restart, ProgramIsLaunchedInItsOwnFolder)
     EXPECT_TRUE(inspect::SamePath(log.substr(0, log.find("\r\n")), expected)) << log << " / " << expected;
 }
 
+// The x86 watchdog on 64-bit Windows watches 64-bit programs, and the x64 one 32-bit programs:
+// the whole restart of a program of the other bitness, stopped by its close request or killed,
+// and launched again in its own folder.
+TEST(Restart, AProgramOfTheOtherBitnessIsStoppedAndLaunchedAgain)
+{
+    const std::string other = OtherFixturePath();
+    ASSERT_FALSE(other.empty()) << OtherFixtureMissing();
+    for (const StopCase& c : kStopCases) {
+        SCOPED_TRACE(c.name);
+        WatchedProgram program(other);
+        ChildProcess& first = program.Start("Error", c.ignoresClose);
+        ASSERT_TRUE(first.Running());
+        ASSERT_NE(RunsUnderWow64(first.Handle()), RunsUnderWow64());
+        Watchdog dog;
+        const std::string cwdLog = program.InfoFile() + ".cwd";
+        dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm") + " --cwd-log " + QuoteArg(cwdLog));
+
+        dog.TickAt(At(12, 0, 0));
+
+        EXPECT_TRUE(first.WaitExit(0ms));
+        ASSERT_TRUE(program.WaitRelaunches(1));
+        EXPECT_EQ(dog.Count(0), "1");
+        EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 1);
+        const DWORD pid = program.Relaunches()[0].pid;
+        const util::KernelHandle relaunched(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+        ASSERT_TRUE(relaunched);
+        EXPECT_EQ(RunsUnderWow64(relaunched.get()), RunsUnderWow64(first.Handle()));
+        std::string log;
+        EXPECT_TRUE(WaitFor([&] { return (log = ReadFileBytes(cwdLog)).find("\r\n") != std::string::npos; }));
+        EXPECT_TRUE(inspect::SamePath(log.substr(0, log.find("\r\n")),
+                                      "cwd " + std::to_string(pid) + " " + app::ProgramFolder(program.Path())))
+            << log;
+
+        // The relaunch shows "calm": the next minute finds nothing to restart.
+        dog.TickAt(At(12, 1, 0));
+        EXPECT_EQ(dog.Count(0), "1");
+        EXPECT_EQ(program.Running(), 1);
+    }
+}
+
 TEST(Restart, ProgramFolderOfAPath)
 {
     EXPECT_EQ(app::ProgramFolder("C:\\Server\\server.exe"), "C:\\Server");
     EXPECT_EQ(app::ProgramFolder("C:\\server.exe"), "C:\\");
     EXPECT_EQ(app::ProgramFolder("\\\\host\\share\\a.exe"), "\\\\host\\share");
     EXPECT_EQ(app::ProgramFolder("server.exe"), "");
+}
+
+// Where System32 is redirected (a 32-bit watchdog on 64-bit Windows) its programs are reached
+// through Sysnative; what the launch really starts is tested with programs of both bitnesses in
+// the inspect_cross_tests suite.
+TEST(Restart, NativeProgramPathOfARow)
+{
+    const std::string sys = "C:\\windows\\system32";
+    const std::string win = "C:\\windows";
+    const struct {
+        std::string row;
+        bool redirected;
+        std::string launched;
+    } cases[] = {
+        {"C:\\windows\\system32\\notepad.exe", true, "C:\\windows\\Sysnative\\notepad.exe"},
+        {"C:\\WINDOWS\\System32\\notepad.exe", true, "C:\\windows\\Sysnative\\notepad.exe"},
+        {"C:\\windows\\system32\\wbem\\wmic.exe", true, "C:\\windows\\Sysnative\\wbem\\wmic.exe"},
+        {"C:\\windows\\system32\\notepad.exe", false, "C:\\windows\\system32\\notepad.exe"},
+        {"C:\\windows\\system32x\\a.exe", true, "C:\\windows\\system32x\\a.exe"},
+        {"C:\\windows\\syswow64\\notepad.exe", true, "C:\\windows\\syswow64\\notepad.exe"},
+        {"C:\\windows\\notepad.exe", true, "C:\\windows\\notepad.exe"},
+        {"C:\\windows\\system32\\", true, "C:\\windows\\system32\\"},
+        {"D:\\windows\\system32\\a.exe", true, "D:\\windows\\system32\\a.exe"},
+        {"notepad.exe", true, "notepad.exe"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::NativeProgramPath(c.row, sys, win, c.redirected), c.launched) << c.row;
 }
 
 // A stop that fails (the close request dropped, the kill refused, as for a program that runs with
