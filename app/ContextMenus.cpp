@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "app/Alert.h"
 #include "app/ContextMenus.h"
 #include "app/RowOptions.h"
 #include "app/StartAtLogon.h"
@@ -110,11 +111,14 @@ void TForm_Main::ShowMainClick()
 void TForm_Main::JournalClick()
 {
     const std::wstring journal = JournalFileName();
-    // Where no program is registered for the file, Notepad reads it.
+    // Where no program is registered for the file, Notepad reads it: the system's, never one
+    // lying in our folder or the current one.
     const auto opened = reinterpret_cast<INT_PTR>(
         ShellExecuteW(Handle(), L"open", journal.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (opened <= 32)
-        ShellExecuteW(Handle(), L"open", L"notepad.exe", (L"\"" + journal + L"\"").c_str(), nullptr, SW_SHOWNORMAL);
+    const CommandProgram notepad = FindCommandProgram(L"notepad.exe");
+    if (opened <= 32 && !notepad.Path.empty())
+        ShellExecuteW(Handle(), L"open", notepad.Path.c_str(), (L"\"" + journal + L"\"").c_str(), nullptr,
+                      SW_SHOWNORMAL);
 }
 
 void TForm_Main::StartAtLogonClick()

@@ -11,7 +11,8 @@ void TForm_Main::Butt_addClick()
     const std::string file = Edit_File->Text();
     const std::string controlClass = Edit_Comp->Text();
     const std::string signature = Edit_Code->Text();
-    if (file.empty() || controlClass.empty() || signature.empty())
+    // The watchdog's own program would be closed and killed by its own restart.
+    if (file.empty() || controlClass.empty() || signature.empty() || IsOwnProgram(file))
         return;
     // The lists of earlier values grow even when the row turns out to be a duplicate.
     OfferItem(*Edit_Comp, controlClass);
@@ -35,9 +36,10 @@ void TForm_Main::Butt_modClick()
     changed.Signature = CleanField(Edit_Code->Text());
     changed.ProgramPath = CleanField(Edit_File->Text());
     // Refused as AddEntry refuses them: a row with an empty field would not come back from the
-    // file, and a value the file would give back cut would come back changed.
+    // file, a value the file would give back cut would come back changed, and the watchdog's own
+    // program is refused as Add refuses it.
     if (changed.ControlClass.empty() || changed.Signature.empty() || changed.ProgramPath.empty() ||
-        !FitsListValue(changed))
+        !FitsListValue(changed) || IsOwnProgram(changed.ProgramPath))
         return;
     List_InfoUsed->SetCaption(row, "0");
     List_InfoUsed->SetSubItem(row, 0, changed.ControlClass);

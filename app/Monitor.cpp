@@ -5,6 +5,7 @@
 
 #include "app/Launch.h"
 #include "app/Vokta_Main.h"
+#include "inspect/PathRules.h"
 #include "inspect/ProcessQueries.h"
 #include "inspect/ScanCache.h"
 #include "inspect/WindowQueries.h"
@@ -38,6 +39,13 @@ bool RestartOnText(std::string_view controlText, std::string_view signature, boo
     return !(util::FirstLine(controlText).empty() && running);
 }
 
+bool IsOwnProgram(std::string_view programPath)
+{
+    char own[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, own, MAX_PATH);
+    return n > 0 && n < MAX_PATH && inspect::SameFile(programPath, std::string_view(own, n));
+}
+
 void ReplaceKill(KillFunction kill) noexcept { g_kill = kill ? kill : KillEveryInstance; }
 
 StopOutcome StopProgram(const std::string& programPath, bool closeFirst)
@@ -57,6 +65,11 @@ StopOutcome StopProgram(const std::string& programPath, bool closeFirst)
 
 void TForm_Main::RestartProgram(std::string programPath, std::string runParams, bool closeFirst)
 {
+    // A row read from the file may name the watchdog itself: it would close and kill itself.
+    if (IsOwnProgram(programPath)) {
+        Report("stop-failed", vcl::Widen(programPath), L"the watchdog's own program is never stopped");
+        return;
+    }
     const StopOutcome stopped = StopProgram(programPath, closeFirst);
     ReportStop(programPath, stopped);
     // A program that outlived its kill still runs: a launch would only add a second copy. The

@@ -10,6 +10,10 @@ namespace app {
 // first line is empty means the program is still busy filling it in, unless it no longer runs.
 bool RestartOnText(std::string_view controlText, std::string_view signature, bool running) noexcept;
 
+// Whether a row's path names the watchdog's own program, in any spelling of it: such a row is
+// never added, and its program never stopped or launched.
+bool IsOwnProgram(std::string_view programPath);
+
 // Each step of a stop is followed by this wait (Delay halves it: about 2.5 s).
 inline constexpr int kStopWaitMs = 5000;
 
