@@ -18,7 +18,119 @@ std::wstring UpperName(std::wstring_view entry)
     return name;
 }
 
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+bool IsFile(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// "C:\..." or "\\server\share...": whatever else names a file depends on the current folder or drive.
+bool IsAbsolute(std::wstring_view path)
+{
+    const auto slash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (path.size() >= 3 && path[1] == L':' && slash(path[2]))
+        return (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+    return path.size() >= 3 && slash(path[0]) && slash(path[1]);
+}
+
+// As the system starts a program named without an extension.
+std::wstring WithExe(std::wstring_view name)
+{
+    const size_t last = name.find_last_of(L"\\/:");
+    const std::wstring_view file = last == std::wstring_view::npos ? name : name.substr(last + 1);
+    return std::wstring(name) + (file.find(L'.') == std::wstring_view::npos ? L".exe" : L"");
+}
+
+std::wstring Joined(std::wstring_view folder, const std::wstring& name)
+{
+    std::wstring path(folder);
+    if (!path.empty() && path.back() != L'\\' && path.back() != L'/')
+        path.push_back(L'\\');
+    return path + name;
+}
+
 }  // namespace
+
+CommandProgram FindCommandProgram(std::wstring_view commandLine, std::wstring_view systemFolder,
+                                  std::wstring_view pathVariable)
+{
+    size_t start = 0;
+    while (start < commandLine.size() && IsBlank(commandLine[start]))
+        ++start;
+    const std::wstring_view line = commandLine.substr(start);
+    if (line.empty())
+        return {{}, L"no program named"};
+    std::wstring_view program;
+    const bool quoted = line.front() == L'"';
+    if (quoted) {
+        const size_t close = line.find(L'"', 1);
+        if (close == std::wstring_view::npos)
+            return {{}, L"the quote around the program is not closed"};
+        program = line.substr(1, close - 1);
+        // The system would read the backslash as escaping the quote.
+        if (!program.empty() && program.back() == L'\\')
+            return {{}, L"the quoted program path ends with a backslash"};
+    } else {
+        size_t end = 0;
+        while (end < line.size() && !IsBlank(line[end]))
+            ++end;
+        program = line.substr(0, end);
+        if (program.find(L'"') != std::wstring_view::npos)
+            return {{}, L"a quote inside the program name"};
+    }
+    if (program.empty())
+        return {{}, L"no program named"};
+
+    const std::wstring name = WithExe(program);
+    if (program.find_first_of(L"\\/:") != std::wstring_view::npos) {
+        if (!IsAbsolute(program))
+            return {{}, L"the program path is relative: it must start with a drive or \\\\server"};
+        if (!quoted) {
+            // Where the text up to a later blank names something, the path was meant to go on:
+            // the system would try each piece in turn, the shortest first.
+            for (size_t at = program.size(); at < line.size(); ++at) {
+                if (IsBlank(line[at]) || at + 1 == line.size()) {
+                    const std::wstring longer(line.substr(0, IsBlank(line[at]) ? at : at + 1));
+                    if (longer.size() > program.size() && (Exists(longer) || IsFile(WithExe(longer))))
+                        return {{}, L"a program path with spaces must be quoted"};
+                }
+            }
+        }
+        if (!IsFile(name))
+            return {{}, L"program not found: " + name};
+        return {name, {}};
+    }
+
+    if (!systemFolder.empty() && IsFile(Joined(systemFolder, name)))
+        return {Joined(systemFolder, name), {}};
+    for (size_t at = 0; at <= pathVariable.size();) {
+        size_t end = pathVariable.find(L';', at);
+        if (end == std::wstring_view::npos)
+            end = pathVariable.size();
+        std::wstring_view folder = pathVariable.substr(at, end - at);
+        if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
+            folder = folder.substr(1, folder.size() - 2);
+        // An empty or relative entry would mean the current folder.
+        if (IsAbsolute(folder) && IsFile(Joined(folder, name)))
+            return {Joined(folder, name), {}};
+        at = end + 1;
+    }
+    return {{}, name + L" is not in the system folder or PATH"};
+}
+
+CommandProgram FindCommandProgram(std::wstring_view commandLine)
+{
+    wchar_t system[MAX_PATH] = {};
+    const UINT n = GetSystemDirectoryW(system, MAX_PATH);
+    std::wstring path(32767, L'\0');
+    const DWORD length = GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size()));
+    path.resize(length < path.size() ? length : 0);
+    return FindCommandProgram(commandLine, std::wstring_view(system, n < MAX_PATH ? n : 0), path);
+}
 
 std::wstring AlertEnvironment(const AlertEvent& event, const wchar_t* inherited)
 {
@@ -48,6 +160,11 @@ std::wstring AlertEnvironment(const AlertEvent& event, const wchar_t* inherited)
 
 bool StartAlert(std::wstring_view commandLine, const AlertEvent& event, std::wstring& error)
 {
+    const CommandProgram program = FindCommandProgram(commandLine);
+    if (program.Path.empty()) {
+        error = program.Error;
+        return false;
+    }
     const wchar_t* inherited = GetEnvironmentStringsW();
     std::wstring environment = AlertEnvironment(event, inherited);
     if (inherited)
@@ -57,7 +174,7 @@ bool StartAlert(std::wstring_view commandLine, const AlertEvent& event, std::wst
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+    if (!CreateProcessW(program.Path.c_str(), command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
                         environment.data(), nullptr, &startup, &info)) {
         error = SystemErrorText(GetLastError());
         return false;

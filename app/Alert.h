@@ -22,8 +22,21 @@ struct AlertEvent {
 // event's five variables; sorted by name without regard to case, as the system expects.
 std::wstring AlertEnvironment(const AlertEvent& event, const wchar_t* inherited);
 
-// Starts commandLine with that environment, without a window, and does not wait for it. On a
-// failure, error gets the system's text for it.
+// The program a command line starts, found only where the operator said: a path as written
+// (absolute, ".exe" added where its name has no extension), or a bare name in systemFolder and
+// then in the absolute folders of pathVariable. Never the watchdog's own folder or the current
+// one, where a planted copy could wait. An unquoted path with spaces is refused, not guessed.
+struct CommandProgram {
+    std::wstring Path;   // the file to start; empty when refused
+    std::wstring Error;  // why it was refused
+};
+CommandProgram FindCommandProgram(std::wstring_view commandLine, std::wstring_view systemFolder,
+                                  std::wstring_view pathVariable);
+// The same with the system folder and this process's PATH.
+CommandProgram FindCommandProgram(std::wstring_view commandLine);
+
+// Starts commandLine's program (FindCommandProgram) with that environment, without a window, and
+// does not wait for it. On a failure, error gets the reason or the system's text for it.
 bool StartAlert(std::wstring_view commandLine, const AlertEvent& event, std::wstring& error);
 
 // The system's text for an error code, without the line break it ends with.

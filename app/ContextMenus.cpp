@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "app/Alert.h"
 #include "app/RowOptions.h"
 #include "app/StartAtLogon.h"
 #include "app/Vokta_Main.h"
@@ -81,11 +82,13 @@ void MainMenus::PauseClick() { form_.Supervision().TogglePause(); }
 void MainMenus::JournalClick()
 {
     const std::wstring journal = vcl::Widen(JournalFileOf(ListFileOf(vcl::Application->ExeName())));
-    // Where no program is registered for the file, Notepad reads it.
+    // Where no program is registered for the file, Notepad reads it: the system's, never one
+    // lying in our folder or the current one.
     const auto opened = reinterpret_cast<INT_PTR>(
         ShellExecuteW(form_.Handle(), L"open", journal.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (opened <= 32)
-        ShellExecuteW(form_.Handle(), L"open", L"notepad.exe", (L"\"" + journal + L"\"").c_str(), nullptr,
+    const CommandProgram notepad = FindCommandProgram(L"notepad.exe");
+    if (opened <= 32 && !notepad.Path.empty())
+        ShellExecuteW(form_.Handle(), L"open", notepad.Path.c_str(), (L"\"" + journal + L"\"").c_str(), nullptr,
                       SW_SHOWNORMAL);
 }
 

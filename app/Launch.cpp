@@ -32,6 +32,98 @@ bool SystemFolderRedirected(const std::string& windowsFolder)
 
 }  // namespace
 
+namespace {
+
+// ERROR_ELEVATION_REQUIRED, which not every SDK's headers name.
+constexpr DWORD kElevationRequired = 740;
+
+Elevation OwnElevation(bool& elevated)
+{
+    elevated = false;
+    HANDLE opened = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened))
+        return Elevation::Default;
+    const util::KernelHandle token(opened);
+    TOKEN_ELEVATION elevation{};
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    DWORD size = 0;
+    if (GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof elevation, &size))
+        elevated = elevation.TokenIsElevated != 0;
+    if (!GetTokenInformation(token.get(), TokenElevationType, &type, sizeof type, &size))
+        return Elevation::Default;
+    return type == TokenElevationTypeFull ? Elevation::Full
+                                          : type == TokenElevationTypeLimited ? Elevation::Limited : Elevation::Default;
+}
+
+ElevationLookup g_elevation = OwnElevation;
+
+// The value of the level attribute of the requestedExecutionLevel element, or empty.
+std::string_view RequestedLevel(std::string_view manifest)
+{
+    const size_t element = manifest.find("requestedExecutionLevel");
+    if (element == std::string_view::npos)
+        return {};
+    const size_t end = manifest.find('>', element);
+    const std::string_view tag = manifest.substr(element, end == std::string_view::npos ? end : end - element);
+    for (size_t at = tag.find("level"); at != std::string_view::npos; at = tag.find("level", at + 1)) {
+        // "uiAccess" and the element's own name hold no "level" preceded by a blank.
+        if (at == 0 || (tag[at - 1] != ' ' && tag[at - 1] != '\t' && tag[at - 1] != '\r' && tag[at - 1] != '\n'))
+            continue;
+        size_t quote = tag.find_first_not_of(" \t\r\n", at + 5);
+        if (quote == std::string_view::npos || tag[quote] != '=')
+            continue;
+        quote = tag.find_first_not_of(" \t\r\n", quote + 1);
+        if (quote == std::string_view::npos || (tag[quote] != '"' && tag[quote] != '\''))
+            continue;
+        const size_t close = tag.find(tag[quote], quote + 1);
+        if (close == std::string_view::npos)
+            return {};
+        return tag.substr(quote + 1, close - quote - 1);
+    }
+    return {};
+}
+
+bool SameWord(std::string_view a, std::string_view b) noexcept
+{
+    return a.size() == b.size() &&
+           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                          static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+bool NeedsElevationPrompt(std::string_view manifest, Elevation own, bool ownElevated) noexcept
+{
+    const std::string_view level = RequestedLevel(manifest);
+    if (SameWord(level, "requireAdministrator"))
+        return !ownElevated;
+    // The highest rights the user has: a prompt only where an administrator runs with the
+    // limited half of a split token.
+    if (SameWord(level, "highestAvailable"))
+        return own == Elevation::Limited;
+    return false;
+}
+
+std::string ProgramManifest(const std::string& programPath)
+{
+    const HMODULE module = LoadLibraryExA(programPath.c_str(), nullptr,
+                                          LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!module)
+        return {};
+    std::string text;
+    // The manifest a process is started with has the id 1.
+    if (const HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24))) {
+        const HGLOBAL loaded = LoadResource(module, found);
+        const void* bytes = loaded ? LockResource(loaded) : nullptr;
+        if (bytes)
+            text.assign(static_cast<const char*>(bytes), SizeofResource(module, found));
+    }
+    FreeLibrary(module);
+    return text;
+}
+
+void ReplaceElevationLookup(ElevationLookup lookup) noexcept { g_elevation = lookup ? lookup : OwnElevation; }
+
 std::string ProgramFolder(const std::string& programPath)
 {
     const size_t slash = programPath.find_last_of("\\/");
@@ -56,7 +148,8 @@ LaunchResult LaunchProgram(HWND owner, const std::string& programPath, const std
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof info;
     // A failure goes to the journal: an error box would hold the scan until someone came by.
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    // Nobody answers a prompt either: no security warning for a file marked as downloaded.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS;
     info.hwnd = owner;
     info.lpVerb = "open";
     const std::string windowsFolder = FolderText(::GetWindowsDirectoryA);
@@ -68,8 +161,15 @@ LaunchResult LaunchProgram(HWND owner, const std::string& programPath, const std
     info.lpDirectory = folder.c_str();
     info.nShow = show;
     LaunchResult result;
+    bool elevated = false;
+    const Elevation own = g_elevation(elevated);
+    if (NeedsElevationPrompt(ProgramManifest(programPath), own, elevated)) {
+        result.Error = L"needs administrator rights: the watchdog would have to wait on the elevation prompt";
+        return result;
+    }
     if (!ShellExecuteExA(&info)) {
-        result.Error = SystemErrorText(GetLastError());
+        const DWORD error = GetLastError();
+        result.Error = error == kElevationRequired ? L"needs administrator rights" : SystemErrorText(error);
         return result;
     }
     const util::KernelHandle process(info.hProcess);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -22,8 +23,24 @@ std::string ProgramFolder(const std::string& programPath);
 std::string NativeProgramPath(const std::string& programPath, const std::string& systemFolder,
                               const std::string& windowsFolder, bool redirected);
 
+// The rights a program's manifest asks for, and the watchdog's own; whether starting the
+// program would bring up the elevation prompt, which would hold the scan until someone came by.
+enum class Elevation { Default, Limited, Full };  // as the system names a token's elevation type
+bool NeedsElevationPrompt(std::string_view manifest, Elevation own, bool ownElevated) noexcept;
+
+// The manifest embedded in a program (empty when it has none or cannot be read).
+std::string ProgramManifest(const std::string& programPath);
+
+// What the watchdog's own token is; tests put a stand-in in its place (Wine runs every process
+// elevated), nullptr puts the real one back.
+using ElevationLookup = Elevation (*)(bool& elevated);
+void ReplaceElevationLookup(ElevationLookup lookup) noexcept;
+
 // As the shell opens a file: owner window, "open", the file, its parameters as one text, the
-// program's own folder, the show mode; a program in System32 is the native one (NativeProgramPath). Returns without waiting for the program.
+// program's own folder, the show mode; a program in System32 is the native one
+// (NativeProgramPath). Returns without waiting for the program, and never
+// raises a prompt: no security warning for a downloaded file, and a program that needs rights
+// the watchdog lacks is not started ("needs administrator rights").
 LaunchResult LaunchProgram(HWND owner, const std::string& programPath, const std::string& runParams, int show);
 
 }  // namespace app

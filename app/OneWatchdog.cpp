@@ -1,5 +1,6 @@
 #include "app/OneWatchdog.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -7,25 +8,71 @@
 
 namespace app {
 
-struct ListClaim::Shared {
-    volatile LONG64 window;  // the owner's main window, 0 until it has one
-    volatile LONG processId;
-};
+namespace {
 
-std::wstring ListClaimName(std::string_view listFile)
+// A second start that woke the owner watches it this long: a close the owner had queued before
+// the wake ends it right after, and then this start must run in its place.
+constexpr DWORD kWakeGraceMs = 2000;
+// The owner's claim without its shared object (another session's watchdog) is given up on sooner.
+constexpr DWORD kElsewhereMs = 3000;
+
+std::uint64_t Fnv1a(std::wstring_view text)
 {
-    std::wstring path = vcl::Widen(listFile);
-    if (!path.empty())
-        CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
-    // A path may be longer than an object name can be, and holds backslashes, which a name may
-    // not: the name carries a hash of it (FNV-1a).
     std::uint64_t hash = 14695981039346656037ull;
-    for (wchar_t c : path) {
+    for (wchar_t c : text) {
         hash ^= static_cast<std::uint16_t>(c);
         hash *= 1099511628211ull;
     }
-    wchar_t name[64];
-    std::swprintf(name, 64, L"Local\\VoktaCheck.List.%016llX", static_cast<unsigned long long>(hash));
+    return hash;
+}
+
+std::wstring Upper(std::string_view text)
+{
+    std::wstring wide = vcl::Widen(text);
+    if (!wide.empty())
+        CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return wide;
+}
+
+std::string FolderOf(std::string_view path)
+{
+    const size_t slash = path.find_last_of("\\/");
+    return std::string(path.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
+}
+
+}  // namespace
+
+std::string ListLockFileOf(std::string_view listFile)
+{
+    return std::string(listFile.substr(0, listFile.size() - std::min<size_t>(listFile.size(), 4))) + ".lock";
+}
+
+std::optional<FileIdentity> IdentityOf(const std::string& path)
+{
+    // No access but the attributes: a folder another program has open is read all the same.
+    const util::FileHandle file(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file || !GetFileInformationByHandle(file.get(), &info) || (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0))
+        return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+std::wstring ListClaimName(std::string_view listFile, const std::optional<FileIdentity>& folder)
+{
+    // A path may be longer than an object name can be, and holds backslashes, which a name may
+    // not: the name carries a hash of it.
+    wchar_t name[96];
+    if (folder) {
+        const size_t slash = listFile.find_last_of("\\/");
+        const std::string_view file = slash == std::string_view::npos ? listFile : listFile.substr(slash + 1);
+        std::swprintf(name, 96, L"Local\\VoktaCheck.List.%08lX.%08lX%08lX.%016llX", folder->VolumeSerial,
+                      folder->IndexHigh, folder->IndexLow, static_cast<unsigned long long>(Fnv1a(Upper(file))));
+    } else {
+        std::swprintf(name, 96, L"Local\\VoktaCheck.List.%016llX",
+                      static_cast<unsigned long long>(Fnv1a(Upper(listFile))));
+    }
     return name;
 }
 
@@ -35,20 +82,64 @@ UINT WakeMessage()
     return message;
 }
 
+struct ListClaim::Shared {
+    volatile LONG64 window;  // the owner's main window, 0 until it has one
+    volatile LONG processId;
+};
+
 ListClaim::ListClaim(const std::string& listFile)
+    : lockFile_(ListLockFileOf(listFile)), name_(ListClaimName(listFile, IdentityOf(FolderOf(listFile))))
 {
-    const std::wstring name = ListClaimName(listFile);
-    mapping_.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Shared), name.c_str()));
-    if (!mapping_)
+    if (TryTake())
         return;
-    owned_ = GetLastError() != ERROR_ALREADY_EXISTS;
-    shared_ = static_cast<Shared*>(MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, sizeof(Shared)));
+    const DWORD error = GetLastError();
+    // Held by another start. Where no lock file can be made at all (a folder we may not write),
+    // the shared object alone tells a first start from a later one, in this session.
+    const bool held = error == ERROR_SHARING_VIOLATION ||
+                      (error == ERROR_ACCESS_DENIED && GetFileAttributesA(lockFile_.c_str()) != INVALID_FILE_ATTRIBUTES);
+    if (held) {
+        owned_ = false;
+        return;
+    }
+    owned_ = MapShared(true) && GetLastError() != ERROR_ALREADY_EXISTS;
 }
 
 ListClaim::~ListClaim()
 {
     if (shared_)
         UnmapViewOfFile(shared_);
+}
+
+bool ListClaim::TryTake()
+{
+    // Deleted when the last handle goes, the process's end included.
+    lock_.reset(CreateFileA(lockFile_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!lock_)
+        return false;
+    owned_ = true;
+    if (shared_) {
+        UnmapViewOfFile(shared_);
+        shared_ = nullptr;
+    }
+    // The copy before may still have the object: it is ours now, and Publish overwrites it.
+    MapShared(true);
+    return true;
+}
+
+bool ListClaim::MapShared(bool create)
+{
+    const HANDLE mapping = create ? CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                       sizeof(Shared), name_.c_str())
+                                  : OpenFileMappingW(FILE_MAP_WRITE, FALSE, name_.c_str());
+    const DWORD created = GetLastError();
+    mapping_.reset(mapping);
+    if (!mapping_)
+        return false;
+    // Writable for both: the interlocked read of the window is a write to the processor.
+    shared_ = static_cast<Shared*>(MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, sizeof(Shared)));
+    SetLastError(created);
+    return shared_ != nullptr;
 }
 
 void ListClaim::Publish(HWND window) noexcept
@@ -59,31 +150,64 @@ void ListClaim::Publish(HWND window) noexcept
     InterlockedExchange64(&shared_->window, static_cast<LONG64>(reinterpret_cast<INT_PTR>(window)));
 }
 
-bool ListClaim::WakeOwner(DWORD deadlineMs) const
+ListClaim::Owner ListClaim::WakeOnce(DWORD timeoutMs)
 {
-    if (!shared_)
-        return false;
-    const DWORD start = GetTickCount();
-    auto left = [&] {
-        const DWORD spent = GetTickCount() - start;
-        return spent < deadlineMs ? deadlineMs - spent : 0;
-    };
+    if (!shared_ && !MapShared(false))
+        return Owner::Elsewhere;
+    const HWND window = reinterpret_cast<HWND>(static_cast<INT_PTR>(InterlockedCompareExchange64(&shared_->window, 0, 0)));
     // The owner may still be starting: its window comes once it has loaded the list.
-    HWND window = nullptr;
-    while (!(window = reinterpret_cast<HWND>(static_cast<INT_PTR>(InterlockedCompareExchange64(&shared_->window, 0, 0))))) {
-        if (left() == 0)
-            return false;
-        Sleep(50);
-    }
+    if (!window)
+        return Owner::Starting;
     const DWORD owner = static_cast<DWORD>(shared_->processId);
     DWORD windowProcess = 0;
     GetWindowThreadProcessId(window, &windowProcess);
+    // A window that has gone: its owner is closing.
     if (windowProcess != owner)
-        return false;
+        return Owner::NoAnswer;
     // This start came from the user, so it may hand the foreground on to the owner.
     AllowSetForegroundWindow(owner);
     DWORD_PTR answer = 0;
-    return SendMessageTimeoutW(window, WakeMessage(), 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, left(), &answer) != 0;
+    return SendMessageTimeoutW(window, WakeMessage(), 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, timeoutMs, &answer) != 0
+               ? Owner::Woken
+               : Owner::NoAnswer;
+}
+
+bool ListClaim::OwnerWindowStays() const
+{
+    const HWND window = reinterpret_cast<HWND>(static_cast<INT_PTR>(InterlockedCompareExchange64(&shared_->window, 0, 0)));
+    DWORD windowProcess = 0;
+    GetWindowThreadProcessId(window, &windowProcess);
+    return window && windowProcess == static_cast<DWORD>(shared_->processId);
+}
+
+bool ListClaim::WakeOwnerOrTakeOver(DWORD waitMs)
+{
+    const DWORD start = GetTickCount();
+    DWORD wokenAt = 0;
+    bool woken = false;
+    for (;;) {
+        if (TryTake())
+            return true;
+        const DWORD now = GetTickCount();
+        if (woken) {
+            // Woken, the owner stays: this start is done. Its window gone, it is closing: wait on.
+            if (!OwnerWindowStays())
+                woken = false;
+            else if (now - wokenAt >= kWakeGraceMs)
+                return false;
+        } else {
+            const Owner owner = WakeOnce(1000);
+            if (owner == Owner::Woken) {
+                woken = true;
+                wokenAt = GetTickCount();
+            } else if (owner == Owner::Elsewhere && now - start >= kElsewhereMs) {
+                return false;
+            }
+        }
+        if (GetTickCount() - start >= waitMs)
+            return false;
+        Sleep(100);
+    }
 }
 
 }  // namespace app

@@ -1,9 +1,14 @@
-// One watchdog per list: the first start with a list file claims it; a later start with the same
-// file (full path, case ignored) brings the first one's window to the front and leaves, without
-// touching the file. Copies with other list files run side by side.
+// One watchdog per list file. The claim is a lock file beside the list, held open without
+// sharing while the watchdog runs: it follows the file whatever path reaches it (another case, a
+// short name, a link to the folder, a mapped drive or its UNC path, another session), and it
+// dies with the process, so a watchdog that was killed leaves nothing that blocks the next start.
+// A later start in the same session brings the owner's window to the front and leaves without
+// touching the file; where the owner does not answer (it is closing, or hung) it waits for the
+// claim to be let go and runs. Copies with other list files run side by side.
 #pragma once
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,8 +16,21 @@
 
 namespace app {
 
-// The name of a list's claim: the same for every spelling of the path that differs in case only.
-std::wstring ListClaimName(std::string_view listFile);
+// The lock file of a list: the list's name with ".lock" for its ".ini".
+std::string ListLockFileOf(std::string_view listFile);
+
+// What names a file or folder whatever path reaches it: its volume and its index there.
+struct FileIdentity {
+    DWORD VolumeSerial = 0;
+    DWORD IndexHigh = 0;
+    DWORD IndexLow = 0;
+};
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// The name of the object through which a later start finds the owner's window: from the
+// identity of the list's folder and the list's file name (case ignored), or, where the folder
+// has no identity, from the whole path (case ignored).
+std::wstring ListClaimName(std::string_view listFile, const std::optional<FileIdentity>& folder);
 
 // The message a later start sends the first one's main window: come to the front.
 UINT WakeMessage();
@@ -28,12 +46,24 @@ public:
     bool Owned() const noexcept { return owned_; }
     // The window a later start brings to the front.
     void Publish(HWND window) noexcept;
-    // Asks the owner to show its window; false when it has none yet or does not answer within
-    // deadlineMs (it may hang).
-    bool WakeOwner(DWORD deadlineMs) const;
+    // For a later start: true when this start is to run after all, having taken the claim the
+    // owner let go of within waitMs (it was closing); false when the owner came to the front
+    // and stays, or still holds the claim after the wait (it hangs, or runs in another session).
+    bool WakeOwnerOrTakeOver(DWORD waitMs);
 
 private:
     struct Shared;
+    enum class Owner { Woken, Starting, NoAnswer, Elsewhere };
+
+    // Takes the lock file; sets owned_ and makes the shared object when it could.
+    bool TryTake();
+    bool MapShared(bool create);
+    Owner WakeOnce(DWORD timeoutMs);
+    bool OwnerWindowStays() const;
+
+    std::string lockFile_;
+    std::wstring name_;
+    util::FileHandle lock_;
     util::KernelHandle mapping_;
     Shared* shared_ = nullptr;
     bool owned_ = true;

@@ -28,7 +28,7 @@ Supervisor::Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& repo
 
 void Supervisor::Tick(const SYSTEMTIME& now, bool detecting)
 {
-    const bool paused = PauseGoesOn(now);
+    const bool paused = PausedAt(now);
     if (detecting || paused || now.wSecond != 0 || Busy())
         return;
     Pass pass;
@@ -205,6 +205,11 @@ void Supervisor::Proceed()
     const std::wstring program = vcl::Widen(r.Path);
     switch (r.Next) {
     case Stage::Begin:
+        // A row read from the file may name the watchdog itself: it would close and kill itself.
+        if (IsOwnProgram(r.Path)) {
+            reporter_.Report("stop-failed", program, L"the watchdog's own program is never stopped", Extras(r.Row));
+            return Finish(RestartOutcome::StopFailed);
+        }
         if (!programs_.Running(r.Path))
             break;
         if (r.CloseFirst) {
@@ -253,7 +258,7 @@ void Supervisor::Finish(RestartOutcome outcome)
     }
 }
 
-bool Supervisor::PauseGoesOn(const SYSTEMTIME& now)
+bool Supervisor::PausedAt(const SYSTEMTIME& now)
 {
     if (pausedUntil_ < 0)
         return false;

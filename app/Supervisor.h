@@ -86,6 +86,8 @@ public:
     bool Busy() const noexcept { return pass_.has_value(); }
 
     bool Paused() const noexcept { return pausedUntil_ >= 0; }
+    // Whether a pause goes on at now; one whose time has come ends here.
+    bool PausedAt(const SYSTEMTIME& now);
     // The end of the pause, as a local time; meaningful while Paused.
     SYSTEMTIME PausedUntil() const;
     // Begins a pause of kPauseMinutes, or ends the one that runs.
@@ -120,7 +122,6 @@ private:
     void Finish(RestartOutcome outcome);
     void Deliver(const CheckResult& result);
     EventExtras Extras(RowId row) const;
-    bool PauseGoesOn(const SYSTEMTIME& now);
 
     WatchRows& rows_;
     ProgramQueries& programs_;

@@ -10,9 +10,9 @@
 
 namespace {
 
-// How long a second start waits for the first to come to the front; a hung first copy does
-// not hold it longer.
-constexpr DWORD kWakeDeadlineMs = 5000;
+// How long a second start waits for a first copy that does not answer (one that is closing, or
+// hung) to let go of the list; a hung first copy does not hold it longer.
+constexpr DWORD kReleaseWaitMs = 30000;
 
 // Libraries loaded from now on come from System32 only: our folder must be writable for the
 // list, and a library planted there would run with our rights. The exe imports known DLLs only;
@@ -44,10 +44,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     LoadLibrariesFromSystemOnly();
     app::ListClaim claim(OwnListFile());
-    if (!claim.Owned()) {
-        claim.WakeOwner(kWakeDeadlineMs);
+    if (!claim.Owned() && !claim.WakeOwnerOrTakeOver(kReleaseWaitMs))
         return 0;
-    }
 
     vcl::TApplication application;
     application.Initialize();

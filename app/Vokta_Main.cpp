@@ -398,10 +398,11 @@ void TForm_Main::Time_MainTimer()
     Time_Main->SetInterval(1000u - now.wMilliseconds);
 
     const bool detecting = Check_AutoTest->Checked();
-    supervisor_->Tick(now, detecting);
+    // The title first: the scan looks only at windows that have one, this window included.
     // A pause shows in place of the mode word.
     static const wchar_t* const kModeWords[3] = {L"监控", L"侦测", L"暂停"};
-    SetCaption(TitleText(now, kModeWords[supervisor_->Paused() ? 2 : detecting ? 1 : 0]));
+    SetCaption(TitleText(now, kModeWords[supervisor_->PausedAt(now) ? 2 : detecting ? 1 : 0]));
+    supervisor_->Tick(now, detecting);
     POINT pointer;
     // A control whose text the scan could not read says so while the pointer rests on it.
     if (detecting && GetCursorPos(&pointer) && !DetectAtPoint(pointer))

@@ -1,5 +1,7 @@
 #include "app/WatchList.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -84,6 +86,13 @@ std::vector<WatchEntry> RowsToLoad(const std::vector<WatchEntry>& read, std::uno
         taken.push_back(std::move(*e));
     }
     return taken;
+}
+
+bool IsOwnProgram(std::string_view programPath)
+{
+    char own[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, own, MAX_PATH);
+    return n > 0 && n < MAX_PATH && inspect::SameFile(programPath, std::string_view(own, n));
 }
 
 std::string ListFileOf(std::string_view exePath)

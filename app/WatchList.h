@@ -47,6 +47,10 @@ std::wstring RowKey(const WatchEntry& entry);
 // are left out. present gains the keys of the rows taken.
 std::vector<WatchEntry> RowsToLoad(const std::vector<WatchEntry>& read, std::unordered_set<std::wstring>& present);
 
+// Whether a row's path names the watchdog's own program, in any spelling of it: such a row is
+// never added, and its program never stopped or launched.
+bool IsOwnProgram(std::string_view programPath);
+
 // The list file of an exe: its full path with the extension replaced by ".ini".
 std::string ListFileOf(std::string_view exePath);
 // The journal beside a list file: the list's name with ".log" for its ".ini".

@@ -38,7 +38,7 @@ std::optional<RowId> WatchRows::Add(const std::string& controlClass, const std::
                                     const std::string& programPath, const std::string& runParams, bool enabled)
 {
     std::optional<WatchEntry> entry = EntryToAdd(controlClass, signature, programPath, runParams, enabled);
-    if (!entry || keys_.contains(RowKey(*entry)))
+    if (!entry || keys_.contains(RowKey(*entry)) || IsOwnProgram(entry->ProgramPath))
         return std::nullopt;
     Push(std::move(*entry));
     return rows_.back().Id;
@@ -68,7 +68,7 @@ bool WatchRows::Modify(RowId id, const std::string& controlClass, const std::str
     // A row with an empty field would not come back from the file, a value the file would give
     // back cut would come back changed, and a repeat would be dropped at the next start.
     if (changed.ControlClass.empty() || changed.Signature.empty() || changed.ProgramPath.empty() ||
-        !FitsListValue(changed))
+        !FitsListValue(changed) || IsOwnProgram(changed.ProgramPath))
         return false;
     const std::wstring key = RowKey(changed), oldKey = RowKey(row.Entry);
     if (key != oldKey) {

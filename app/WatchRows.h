@@ -35,15 +35,16 @@ public:
     WatchRow* Find(RowId id);
 
     // The one way a row enters the list, at its end: the fields cleaned, and refused when the
-    // class, signature or path is empty, when the stored value would come back cut, or when the
-    // row would repeat one in the list. The new row's id, or nothing.
+    // class, signature or path is empty, when the stored value would come back cut, when the
+    // row would repeat one in the list, or when it names the watchdog itself (its restart would
+    // close and kill the watchdog). The new row's id, or nothing.
     std::optional<RowId> Add(const std::string& controlClass, const std::string& signature,
                              const std::string& programPath, const std::string& runParams, bool enabled);
     // The rows a list file gave, as the load takes them (refused and repeated rows left out),
     // each keeping its options.
     void Append(const std::vector<WatchEntry>& read);
     // New class, signature and path for the row, its counter back to 0; refused (false) by the
-    // rules Add refuses by, a repeat of another row included.
+    // rules Add refuses by, a repeat of another row and the watchdog itself included.
     bool Modify(RowId id, const std::string& controlClass, const std::string& signature,
                 const std::string& programPath);
     void Remove(RowId id);

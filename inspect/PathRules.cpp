@@ -31,6 +31,27 @@ bool EndsWithExe(std::string_view path, UINT codePage) noexcept
                             ending.data(), static_cast<int>(ending.size())) == CSTR_EQUAL;
 }
 
+std::string LongPath(std::string_view path)
+{
+    std::string text(path);
+    if (text.find('~') == std::string::npos)
+        return text;
+    const DWORD needed = ::GetLongPathNameA(text.c_str(), nullptr, 0);
+    if (needed == 0)
+        return text;
+    std::string full(needed, '\0');
+    const DWORD length = ::GetLongPathNameA(text.c_str(), full.data(), needed);
+    if (length == 0 || length >= needed)
+        return text;
+    full.resize(length);
+    return full;
+}
+
+bool SameFile(std::string_view a, std::string_view b)
+{
+    return SamePath(a, b) || SamePath(LongPath(a), LongPath(b));
+}
+
 bool IsUnknown(std::string_view path) noexcept
 {
     return SamePath(path, kUnknownPath);

@@ -1,6 +1,7 @@
 // How paths are told apart here: a program is known only by the full path of its executable,
 // compared without regard to the case of ASCII letters; "unknown" stands for a path that could
-// not be found. Pure decisions, no system state beyond the code page.
+// not be found. Pure decisions, no system state beyond the code page, except LongPath, which
+// asks the file system how a short (8.3) name is spelled in full.
 #pragma once
 #include <windows.h>
 
@@ -21,6 +22,14 @@ bool SamePath(std::string_view a, std::string_view b) noexcept;
 // True when path ends with ".exe" without regard to case in the user's locale, and that ending
 // does not start on the second byte of a double-byte character of codePage.
 bool EndsWithExe(std::string_view path, UINT codePage = CP_ACP) noexcept;
+
+// The path with each short (8.3) name in it spelled in full, so that a program started by its
+// short name and a row that names it in full meet. Only a path with a "~" can hold a short name;
+// others, and paths the file system cannot resolve, are given back as they are.
+std::string LongPath(std::string_view path);
+
+// Whether two paths name one file: equal as paths, or once both are spelled in full.
+bool SameFile(std::string_view a, std::string_view b);
 
 // Compared as paths are, so that no spelling of the placeholder slips through.
 bool IsUnknown(std::string_view path) noexcept;

@@ -49,26 +49,6 @@ const Kernel32& Kernel() noexcept
     return kernel;
 }
 
-struct Psapi {
-    using EnumModulesFn = BOOL(WINAPI*)(HANDLE, HMODULE*, DWORD, LPDWORD);
-    using ModuleFileNameFn = DWORD(WINAPI*)(HANDLE, HMODULE, LPSTR, DWORD);
-
-    EnumModulesFn enumProcessModules = nullptr;
-    ModuleFileNameFn getModuleFileNameEx = nullptr;
-};
-
-// Bound on first use from System32 (our own folder is writable and could hold a planted copy);
-// a load that failed is tried again next time.
-const Psapi& PsapiLibrary() noexcept
-{
-    static Psapi psapi;
-    if (!psapi.enumProcessModules || !psapi.getModuleFileNameEx) {
-        psapi.enumProcessModules = util::SystemFunction<Psapi::EnumModulesFn>(L"psapi.dll", "EnumProcessModules");
-        psapi.getModuleFileNameEx = util::SystemFunction<Psapi::ModuleFileNameFn>(L"psapi.dll", "GetModuleFileNameExA");
-    }
-    return psapi;
-}
-
 std::uint64_t g_snapshotsTaken = 0;
 
 std::optional<DWORD> SystemSession(DWORD processId)
@@ -123,28 +103,7 @@ void ForEachProcess(Visit visit)
 
 std::string GetProcessPath(DWORD processId)
 {
-    return util::CurrentPlatformFamily() == util::PlatformFamily::NT ? GetProcessPathNT(processId) : GetProcessPath9x(processId);
-}
-
-std::string GetProcessPathNT(DWORD processId)
-{
-    const Psapi& psapi = PsapiLibrary();
-    if (psapi.enumProcessModules && psapi.getModuleFileNameEx) {
-        const util::KernelHandle process(::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
-        if (process) {
-            // Room for one handle only: the first module is the executable.
-            HMODULE first = nullptr;
-            DWORD needed = 0;
-            if (psapi.enumProcessModules(process.get(), &first, sizeof first, &needed)) {
-                char name[kModuleNameChars] = {};
-                if (psapi.getModuleFileNameEx(process.get(), first, name, kModuleNameChars) != 0)
-                    return FixedText(name);
-            }
-        }
-    }
-    // An x86 build cannot list the modules of a 64-bit process, nor may we open some processes
-    // this widely; the image name still names the program.
-    return GetProcessImagePath(processId);
+    return util::CurrentPlatformFamily() == util::PlatformFamily::NT ? GetProcessExePath(processId) : GetProcessPath9x(processId);
 }
 
 std::string GetProcessPath9x(DWORD processId)
@@ -179,13 +138,15 @@ bool FindOrKillProcess(std::string_view path, ProcessMode mode)
     // "unknown" would otherwise match, and in kill mode end, every process we cannot read.
     if (IsUnknown(path))
         return false;
+    const std::string wanted = LongPath(path);
     bool found = false;
     ForEachProcess([&](const PROCESSENTRY32& entry) {
-        if (!SamePath(GetProcessPath(entry.th32ProcessID), path) || !InOurSession(entry.th32ProcessID))
+        if (!SamePath(GetProcessPath(entry.th32ProcessID), wanted) || !InOurSession(entry.th32ProcessID))
             return true;
         if (mode == ProcessMode::Check) {
             found = true;
-        } else {
+        } else if (entry.th32ProcessID != ::GetCurrentProcessId()) {
+            // A row that names the watchdog's own program must not make it end itself.
             const util::KernelHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
             if (process)
                 ::TerminateProcess(process.get(), 0);
@@ -202,8 +163,8 @@ std::string GetProcessExePath(DWORD processId)
         return std::string(kUnknownPath);
     // The image name costs no snapshot; the executable is the first module, so both give the
     // same path wherever the image name ends with ".exe".
-    std::string image = GetProcessImagePath(processId);
-    return EndsWithExe(image) ? image : GetModuleExePath(processId);
+    const std::string image = GetProcessImagePath(processId);
+    return LongPath(EndsWithExe(image) ? image : GetModuleExePath(processId));
 }
 
 std::string GetModuleExePath(DWORD processId)

@@ -16,18 +16,19 @@ enum class ProcessMode : std::uint8_t {
     Check = 1,  // only tell whether one runs
 };
 
-// Full path of the executable of a process, or "unknown". Uses the method of the current family.
+// Full path of the executable of a process, or "unknown": the one source of a process's path
+// for the running check, the kill and the window match, so that all three see one spelling.
+// Uses the method of the current family: GetProcessExePath on NT.
 std::string GetProcessPath(DWORD processId);
-// NT method: the file name of the process's first module, else its image name.
-std::string GetProcessPathNT(DWORD processId);
 // 9x method: the file name in the process snapshot entry (the bare name on the NT family).
 std::string GetProcessPath9x(DWORD processId);
 // The process image name from the least access that gives it, or "unknown".
 std::string GetProcessImagePath(DWORD processId);
 
 // Check: whether any process runs from path. Kill: terminates every such process (result of no
-// use then). Only processes in the watchdog's own session count: on a terminal server another
-// user's copy of a program is neither "running" here nor ours to end.
+// use then), except the watchdog's own. Only processes in the watchdog's own session count: on a
+// terminal server another user's copy of a program is neither "running" here nor ours to end.
+// A short (8.3) spelling of the path meets its long one.
 bool FindOrKillProcess(std::string_view path, ProcessMode mode);
 
 // The session a process runs in, or std::nullopt when the system does not say.
@@ -37,7 +38,7 @@ using SessionLookup = std::optional<DWORD> (*)(DWORD processId);
 void ForceSessionLookup(SessionLookup lookup) noexcept;
 
 // The executable path of a process: the image-name query, and a module snapshot only where that
-// gives no ".exe"; "unknown" for the id 0.
+// gives no ".exe"; spelled in full (LongPath); "unknown" for the id 0.
 std::string GetProcessExePath(DWORD processId);
 // The module-snapshot half of GetProcessExePath on its own, so that both ways can be compared.
 std::string GetModuleExePath(DWORD processId);

@@ -75,7 +75,7 @@ void ScanCache::Fill()
 const std::string& ScanCache::PathOf(Process& process)
 {
     if (!process.path)
-        process.path = GetProcessExePath(process.id);
+        process.path = GetProcessPath(process.id);
     return *process.path;
 }
 
@@ -84,9 +84,10 @@ HWND ScanCache::FirstWindow(std::string_view path, Qualifier qualifies)
     if (!filled_)
         Fill();
     // Several processes may run from the path; of their qualifying windows the highest wins.
+    const std::string wanted = LongPath(path);
     std::size_t best = windows_.size();
     for (Process& process : processes_) {
-        if (!SamePath(PathOf(process), path))
+        if (!SamePath(PathOf(process), wanted))
             continue;
         for (std::size_t w : process.windows) {
             if (w >= best)
@@ -104,9 +105,10 @@ std::vector<HWND> ScanCache::Windows(std::string_view path, Qualifier qualifies)
 {
     if (!filled_)
         Fill();
+    const std::string wanted = LongPath(path);
     std::vector<std::size_t> found;
     for (Process& process : processes_) {
-        if (!SamePath(PathOf(process), path))
+        if (!SamePath(PathOf(process), wanted))
             continue;
         for (std::size_t w : process.windows) {
             if (qualifies(this, windows_[w]))
@@ -211,7 +213,7 @@ std::string ScanCache::ProcessPath(DWORD processId)
     if (!filled_)
         Fill();
     const auto at = byId_.find(processId);
-    return at == byId_.end() ? GetProcessExePath(processId) : PathOf(processes_[at->second]);
+    return at == byId_.end() ? GetProcessPath(processId) : PathOf(processes_[at->second]);
 }
 
 const std::optional<std::string>& ScanCache::ControlText(HWND control)

@@ -133,7 +133,7 @@ std::string GetWindowExePath(HWND window, ScanCache* cache)
     ::GetWindowThreadProcessId(window, &processId);
     if (cache)
         return cache->ProcessPath(processId);
-    return GetProcessExePath(processId);
+    return GetProcessPath(processId);
 }
 
 std::vector<HWND> TopLevelWindows()
@@ -152,8 +152,9 @@ HWND FindProgramWindow(std::string_view path, ScanCache* cache)
         return nullptr;
     if (cache)
         return cache->FirstWindow(path, HasTitleAndChild);
+    const std::string wanted = LongPath(path);
     for (const HWND window : TopLevelWindows()) {
-        if (SamePath(GetWindowExePath(window), path) && HasTitleAndChild(nullptr, window))
+        if (SamePath(GetWindowExePath(window), wanted) && HasTitleAndChild(nullptr, window))
             return window;
     }
     return nullptr;
@@ -223,7 +224,12 @@ std::optional<std::string> ReadWindowText(HWND window)
 
 void SendProgramCommand(std::string_view path, UINT command)
 {
-    if (const HWND window = FindProgramWindow(path))
+    const HWND window = FindProgramWindow(path);
+    DWORD owner = 0;
+    if (window)
+        ::GetWindowThreadProcessId(window, &owner);
+    // A row that names the watchdog's own program must not close or hide the watchdog.
+    if (window && owner != ::GetCurrentProcessId())
         SendBounded(window, WM_SYSCOMMAND, command, 0);
 }
 

@@ -18,9 +18,9 @@ class ScanCache;
 // not hold the scan. Windows the system already takes for hung are given up on at once.
 inline constexpr UINT kMessageTimeoutMs = 3000;
 
-// Path of the executable of the process that owns window: its image name when that ends with
-// ".exe", else its first module ending with ".exe", else "unknown". With a cache, each process is
-// asked once in its pass.
+// Path of the executable of the process that owns window, as GetProcessPath gives it (the same
+// source the running check and the kill use), else "unknown". With a cache, each process is asked
+// once in its pass.
 std::string GetWindowExePath(HWND window, ScanCache* cache = nullptr);
 // The top-level windows from the top of the Z order down.
 std::vector<HWND> TopLevelWindows();
@@ -65,8 +65,9 @@ bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexce
 // does not answer in time.
 std::optional<std::string> ReadWindowText(HWND window);
 
-// Sends WM_SYSCOMMAND (SC_CLOSE, SC_MINIMIZE) to the program's window, if it has one. A window
-// that does not answer in time is passed over as if it had handled the command.
+// Sends WM_SYSCOMMAND (SC_CLOSE, SC_MINIMIZE) to the program's window, if it has one and it is
+// not the watchdog's own. A window that does not answer in time is passed over as if it had
+// handled the command.
 void SendProgramCommand(std::string_view path, UINT command);
 
 }  // namespace inspect

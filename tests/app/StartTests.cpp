@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "app/OneWatchdog.h"
 #include "app/WatchList.h"
@@ -205,7 +206,9 @@ void SuspendThreads(DWORD processId, bool suspend)
     }
 }
 
-TEST(OneWatchdog, SecondStartLeavesWithinSecondsWhenTheFirstHangs)
+// A first copy that hangs holds the list: a second start waits for it to let go, and leaves
+// when the wait ends without it.
+TEST(OneWatchdog, SecondStartLeavesAfterItsWaitWhenTheFirstHangs)
 {
     Copy copy;
     vktest::ChildProcess first;
@@ -217,7 +220,7 @@ TEST(OneWatchdog, SecondStartLeavesWithinSecondsWhenTheFirstHangs)
     vktest::ChildProcess second;
     const DWORD start = GetTickCount();
     ASSERT_TRUE(second.Start(copy.Exe(), {}));
-    EXPECT_TRUE(second.WaitExit(15s));
+    EXPECT_TRUE(second.WaitExit(45s));
     std::printf("the second start left after %lu ms\n", GetTickCount() - start);
     EXPECT_EQ(vktest::TopLevelWindowsOf(second.Id(), "VoktaForm").size(), 0u);
     EXPECT_EQ(vktest::ReadFileBytes(copy.ListFile()), before);
@@ -227,13 +230,191 @@ TEST(OneWatchdog, SecondStartLeavesWithinSecondsWhenTheFirstHangs)
     EXPECT_TRUE(first.WaitExit(10s));
 }
 
-TEST(OneWatchdog, ClaimNamesIgnoreCaseButNotTheFolder)
+TEST(OneWatchdog, ClaimNamesFollowTheFolderAndIgnoreTheCaseOfTheName)
 {
-    EXPECT_EQ(app::ListClaimName("C:\\Tools\\VoktaCheck.ini"), app::ListClaimName("c:\\tools\\voktacheck.INI"));
-    EXPECT_NE(app::ListClaimName("C:\\Tools\\VoktaCheck.ini"), app::ListClaimName("C:\\Other\\VoktaCheck.ini"));
-    EXPECT_NE(app::ListClaimName("C:\\Tools\\VoktaCheck.ini"), app::ListClaimName("C:\\Tools\\Vokta.ini"));
-    EXPECT_EQ(app::ListClaimName("C:\\Tools\\VoktaCheck.ini").find(L'\\', 6), std::wstring::npos)
-        << "no backslash after the namespace";
+    const app::FileIdentity tools{0x1234, 0, 0x55}, other{0x1234, 0, 0x56};
+    // One folder reached by two paths (a link, a mapped drive) has one identity.
+    EXPECT_EQ(app::ListClaimName("C:\\Tools\\VoktaCheck.ini", tools), app::ListClaimName("Z:\\link\\voktacheck.INI", tools));
+    EXPECT_NE(app::ListClaimName("C:\\Tools\\VoktaCheck.ini", tools), app::ListClaimName("C:\\Tools\\VoktaCheck.ini", other));
+    EXPECT_NE(app::ListClaimName("C:\\Tools\\VoktaCheck.ini", tools), app::ListClaimName("C:\\Tools\\Vokta.ini", tools));
+    // A folder without an identity: the path, case ignored.
+    EXPECT_EQ(app::ListClaimName("C:\\Tools\\VoktaCheck.ini", std::nullopt),
+              app::ListClaimName("c:\\tools\\voktacheck.INI", std::nullopt));
+    EXPECT_NE(app::ListClaimName("C:\\Tools\\VoktaCheck.ini", std::nullopt),
+              app::ListClaimName("C:\\Other\\VoktaCheck.ini", std::nullopt));
+    for (const auto& folder : {std::optional<app::FileIdentity>(tools), std::optional<app::FileIdentity>()}) {
+        EXPECT_EQ(app::ListClaimName("C:\\Tools\\VoktaCheck.ini", folder).find(L'\\', 6), std::wstring::npos)
+            << "no backslash after the namespace";
+    }
+    EXPECT_EQ(app::ListLockFileOf("C:\\Tools\\VoktaCheck.ini"), "C:\\Tools\\VoktaCheck.lock");
+}
+
+// Wine's path on the Unix side for a Windows path, and a Unix program run to its end: what makes
+// a symbolic link to a folder, which Wine then shows as a folder of its own.
+std::string UnixPathOf(const std::string& path)
+{
+    using UnixNameFn = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixNameFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName)
+        return {};
+    char* name = unixName(vcl::Widen(path).c_str());
+    const std::string text = name ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return text;
+}
+
+bool RunUnix(const std::string& program, const std::string& arguments)
+{
+    std::string commandLine = program + " " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    // Wine hands the program to the Unix side: its handle tells nothing of its end, so the caller
+    // waits for what the program makes.
+    const util::KernelHandle process(info.hProcess), thread(info.hThread);
+    return true;
+}
+
+// A link to the folder that holds the exe, beside that folder; removed when the object goes.
+class FolderLink {
+public:
+    explicit FolderLink(const std::string& exe)
+    {
+        const std::string folder = exe.substr(0, exe.find_last_of('\\'));
+        link_ = folder + "-link";
+        const std::string target = UnixPathOf(folder), parent = UnixPathOf(folder.substr(0, folder.find_last_of('\\')));
+        unixLink_ = parent + "/" + link_.substr(link_.find_last_of('\\') + 1);
+        if (!target.empty() && target.find(' ') == std::string::npos && unixLink_.find(' ') == std::string::npos)
+            RunUnix("/bin/ln", "-s " + target + " " + unixLink_);
+        exe_ = link_ + exe.substr(exe.find_last_of('\\'));
+    }
+    ~FolderLink()
+    {
+        RunUnix("/bin/rm", "-f " + unixLink_);
+        vktest::WaitFor([&] { return Exe().empty(); });
+    }
+    FolderLink(const FolderLink&) = delete;
+    FolderLink& operator=(const FolderLink&) = delete;
+
+    // The exe reached through the link; empty until the link is there.
+    std::string Exe() const { return GetFileAttributesA(exe_.c_str()) == INVALID_FILE_ATTRIBUTES ? std::string() : exe_; }
+
+private:
+    std::string link_, unixLink_, exe_;
+};
+
+TEST(OneWatchdog, ASecondStartThroughALinkToTheFolderWakesTheFirst)
+{
+    Copy copy;
+    const FolderLink link(copy.Exe());
+    ASSERT_TRUE(vktest::WaitFor([&] { return !link.Exe().empty(); })) << "no link to the folder";
+    ASSERT_FALSE(vktest::ReadFileBytes(app::ListFileOf(link.Exe())).empty());
+    vktest::ChildProcess first;
+    HWND main = StartShown(first, copy.Exe());
+    ASSERT_NE(main, nullptr);
+    const std::string before = vktest::ReadFileBytes(copy.ListFile());
+
+    vktest::ChildProcess second;
+    ASSERT_TRUE(second.Start(link.Exe(), {}));
+    ASSERT_TRUE(second.WaitExit(15s)) << "a second watchdog runs on the list";
+    EXPECT_EQ(vktest::TopLevelWindowsOf(second.Id(), "VoktaForm").size(), 0u);
+    EXPECT_TRUE(first.Running());
+    EXPECT_EQ(vktest::ReadFileBytes(copy.ListFile()), before);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(first.WaitExit(10s));
+}
+
+TEST(OneWatchdog, AClaimLeftByAKilledWatchdogBlocksNoStart)
+{
+    Copy copy;
+    vktest::ChildProcess killed;
+    ASSERT_NE(StartShown(killed, copy.Exe()), nullptr);
+    killed.Terminate();
+    ASSERT_TRUE(killed.WaitExit());
+    EXPECT_TRUE(vktest::WaitFor([&] {
+        return GetFileAttributesA(app::ListLockFileOf(copy.ListFile()).c_str()) == INVALID_FILE_ATTRIBUTES;
+    })) << "the lock file outlived the watchdog";
+
+    vktest::ChildProcess next;
+    HWND main = StartShown(next, copy.Exe());
+    ASSERT_NE(main, nullptr) << "the next start did not run";
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(next.WaitExit(10s));
+}
+
+// The watchdog's own lines of the journal beside the list: started and exited, in order.
+std::vector<std::string> OwnEvents(const std::string& listFile)
+{
+    std::vector<std::string> events;
+    const std::string text = vktest::ReadFileBytes(app::JournalFileOf(listFile));
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        const size_t tab = line.find('\t');
+        const std::string event = tab == std::string::npos ? "" : line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1);
+        if (event == "started" || event == "exited")
+            events.push_back(event);
+        at = end + 2;
+    }
+    return events;
+}
+
+// A start that comes while the copy before it does not answer waits; when that copy closes,
+// the start runs in its place.
+TEST(OneWatchdog, AStartWhileTheCopyBeforeIsClosingWaitsAndRuns)
+{
+    Copy copy;
+    vktest::ChildProcess first;
+    HWND main = StartShown(first, copy.Exe());
+    ASSERT_NE(main, nullptr);
+    SuspendThreads(first.Id(), true);
+
+    vktest::ChildProcess second;
+    ASSERT_TRUE(second.Start(copy.Exe(), {}));
+    EXPECT_FALSE(vktest::WaitFor(
+        [&] { return !second.Running() || !vktest::TopLevelWindowsOf(second.Id(), "VoktaForm").empty(); }, 3s))
+        << "the second start neither waited nor left";
+    // The close comes before the wake the second start sent while the first did not answer.
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    SuspendThreads(first.Id(), false);
+    ASSERT_TRUE(first.WaitExit(10s));
+
+    HWND next = nullptr;
+    ASSERT_TRUE(vktest::WaitFor([&] { return (next = MainWindowOf(second.Id())) && IsWindowVisible(next); }, 40s))
+        << "nothing runs after the close";
+    EXPECT_EQ(OwnEvents(copy.ListFile()), (std::vector<std::string>{"started", "exited", "started"}));
+    PostMessageW(next, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(second.WaitExit(10s));
+}
+
+// A close followed at once by a start, again and again: each time one watchdog runs after it.
+TEST(OneWatchdog, ACloseFollowedAtOnceByAStartAlwaysLeavesOneRunning)
+{
+    Copy copy;
+    constexpr int kTrials = 5;
+    std::vector<vktest::ChildProcess> copies(kTrials + 1);
+    HWND main = StartShown(copies[0], copy.Exe());
+    ASSERT_NE(main, nullptr);
+    for (int i = 1; i <= kTrials; ++i) {
+        SCOPED_TRACE(i);
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        ASSERT_TRUE(copies[i].Start(copy.Exe(), {}));
+        ASSERT_TRUE(copies[i - 1].WaitExit(10s));
+        ASSERT_TRUE(vktest::WaitFor([&] { return (main = MainWindowOf(copies[i].Id())) && IsWindowVisible(main); }, 40s))
+            << "nothing runs after the close";
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < kTrials; ++i)
+        expected.insert(expected.end(), {"started", "exited"});
+    expected.push_back("started");
+    EXPECT_EQ(OwnEvents(copy.ListFile()), expected);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(copies[kTrials].WaitExit(10s));
 }
 
 // Wine's own override for one exe and one library, as WINEDLLOVERRIDES would give it to every

@@ -57,7 +57,6 @@ TEST_F(CrossBitness, FindsReadsAndKillsAProgramOfTheOtherBitness)
         std::string path;
     } ways[] = {
         {"GetProcessPath", inspect::GetProcessPath(fixture.Id())},
-        {"GetProcessPathNT", inspect::GetProcessPathNT(fixture.Id())},
         {"GetProcessImagePath", inspect::GetProcessImagePath(fixture.Id())},
         {"GetProcessExePath", inspect::GetProcessExePath(fixture.Id())},
         {"GetWindowExePath", inspect::GetWindowExePath(fixture.Window("Cross"))},
@@ -103,7 +102,7 @@ TEST_F(CrossBitness, ImageNameAndModuleWalkAgreeWhereTheWalkCanWork)
             EXPECT_TRUE(inspect::SamePath(walk, image)) << walk << " / " << image;
         }
         EXPECT_TRUE(inspect::SamePath(inspect::GetProcessExePath(c.fixture.Id()), image));
-        EXPECT_TRUE(inspect::SamePath(inspect::GetProcessPathNT(c.fixture.Id()), image));
+        EXPECT_TRUE(inspect::SamePath(inspect::GetProcessPath(c.fixture.Id()), image));
     }
 }
 

@@ -93,10 +93,10 @@ TEST(Leaks, EveryQueryGivesBackItsHandlesOnEveryWayOut)
     ASSERT_TRUE(scene.Ready());
     const std::string unknown(inspect::kUnknownPath);
     const Case cases[] = {
-        {"NT path of a running process",
-         [](const Scene& s) { return inspect::SamePath(inspect::GetProcessPathNT(s.liveId()), s.livePath()); }},
-        {"NT path of an ended process",
-         [&](const Scene& s) { return inspect::GetProcessPathNT(s.endedId()) == unknown; }},
+        {"path of a running process",
+         [](const Scene& s) { return inspect::SamePath(inspect::GetProcessPath(s.liveId()), s.livePath()); }},
+        {"path of an ended process",
+         [&](const Scene& s) { return inspect::GetProcessPath(s.endedId()) == unknown; }},
         {"9x path of an ended process",
          [&](const Scene& s) { return inspect::GetProcessPath9x(s.endedId()) == unknown; }},
         {"image path of a running process",

@@ -23,7 +23,7 @@ std::string FileNameOf(const std::string& path)
 TEST(GetProcessPath, GivesTheExecutableOfARunningProcess)
 {
     EXPECT_EQ(inspect::GetProcessPath(::GetCurrentProcessId()), OwnExePath());
-    EXPECT_EQ(inspect::GetProcessPathNT(::GetCurrentProcessId()), OwnExePath());
+    EXPECT_EQ(inspect::GetProcessExePath(::GetCurrentProcessId()), OwnExePath());
 
     Fixture fixture({"--window", "Path"});
     ASSERT_TRUE(fixture.Ready());
@@ -43,8 +43,8 @@ TEST(GetProcessPath, GivesUnknownForAProcessThatHasEnded)
     fixture.Process().Close();
 
     // The system may let go of an ended process a moment after its last handle.
-    EXPECT_TRUE(vktest::WaitFor([&] { return inspect::GetProcessPathNT(id) == "unknown"; }));
-    EXPECT_EQ(inspect::GetProcessPathNT(id), "unknown");
+    EXPECT_TRUE(vktest::WaitFor([&] { return inspect::GetProcessPath(id) == "unknown"; }));
+    EXPECT_EQ(inspect::GetProcessPath(id), "unknown");
     EXPECT_EQ(inspect::GetProcessPath9x(id), "unknown");
     EXPECT_EQ(inspect::GetProcessImagePath(id), "unknown");
 }
@@ -207,6 +207,55 @@ TEST(FindOrKillProcess, UnknownMatchesNoProcessEvenOneWhosePathReadsSo)
     inspect::FindOrKillProcess("unknown", ProcessMode::Kill);
     EXPECT_TRUE(fixture.Process().Running());
     EXPECT_FALSE(inspect::FindOrKillProcess("UNKNOWN", ProcessMode::Check)) << "equal as paths, so the placeholder too";
+}
+
+// The watchdog's own program named as a row's: it runs, but neither the kill nor a close request
+// reaches it.
+TEST(FindOrKillProcess, NeverEndsTheWatchdogItself)
+{
+    const std::string own = OwnExePath();
+    EXPECT_TRUE(inspect::FindOrKillProcess(own, ProcessMode::Check));
+    inspect::FindOrKillProcess(AsciiUpper(own), ProcessMode::Kill);
+    EXPECT_TRUE(inspect::FindOrKillProcess(own, ProcessMode::Check)) << "still here, so not killed";
+
+    // A window of ours with a title and a child is what a program's window is taken for.
+    const HWND window = ::CreateWindowExA(0, "Static", "Own", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                          nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ::CreateWindowExA(0, "Static", "child", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window, nullptr, nullptr, nullptr);
+    ASSERT_NE(inspect::FindProgramWindow(own), nullptr);
+    inspect::SendProgramCommand(own, SC_CLOSE);
+    EXPECT_TRUE(::IsWindow(window)) << "the close request reached our own window";
+    ::DestroyWindow(window);
+}
+
+// A program started by its short (8.3) name and named in full, and the other way round: the
+// running check, the kill and the window match all see one program.
+TEST(FindOrKillProcess, ShortAndLongSpellingsOfAProgramMeet)
+{
+    TempDir dir;
+    const std::string exe = CopyFixture(dir, "Long Folder Name\\Long Program Name.exe");
+    ASSERT_FALSE(exe.empty());
+    char shortName[MAX_PATH] = {};
+    ASSERT_NE(::GetShortPathNameA(exe.c_str(), shortName, MAX_PATH), 0u);
+    const std::string shortPath = shortName;
+    ASSERT_FALSE(inspect::SamePath(shortPath, exe)) << "no short name here";
+    EXPECT_TRUE(inspect::SameFile(shortPath, exe));
+    EXPECT_FALSE(inspect::SameFile(shortPath, exe.substr(0, exe.size() - 5) + "X.exe"));
+
+    for (const bool startShort : {true, false}) {
+        SCOPED_TRACE(startShort ? "started by its short name" : "started by its long name");
+        Fixture fixture({"--window", "Spelled", "--child", "Static", "text"}, startShort ? shortPath : exe);
+        ASSERT_TRUE(fixture.Ready());
+        EXPECT_TRUE(inspect::SamePath(inspect::GetProcessPath(fixture.Id()), exe)) << inspect::GetProcessPath(fixture.Id());
+        for (const std::string& row : {exe, shortPath}) {
+            SCOPED_TRACE(row);
+            EXPECT_TRUE(inspect::FindOrKillProcess(row, ProcessMode::Check));
+            EXPECT_EQ(inspect::FindProgramWindow(row), fixture.Window("Spelled"));
+        }
+        inspect::FindOrKillProcess(startShort ? exe : shortPath, ProcessMode::Kill);
+        EXPECT_TRUE(fixture.Process().WaitExit());
+    }
 }
 
 TEST(FindOrKillProcess, EmptyPathMatchesNothing)

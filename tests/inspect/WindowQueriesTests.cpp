@@ -275,9 +275,12 @@ TEST_F(ScrProgram, IsNeverFoundByItsWindows)
     EXPECT_EQ(inspect::GetWindowExePath(window_), "unknown");
     EXPECT_EQ(inspect::FindProgramWindow(scr_), nullptr);
     EXPECT_EQ(inspect::ReadControlText(scr_, "Static"), "");
-    // The process queries take the first module whatever its ending, so the process is found.
-    EXPECT_TRUE(inspect::SamePath(inspect::GetProcessPath(fixture_->Id()), scr_));
-    EXPECT_TRUE(inspect::FindOrKillProcess(scr_, ProcessMode::Check));
+    // The running check and the kill take a process's path from the same query, so they agree:
+    // no program of that path runs, and none is killed.
+    EXPECT_EQ(inspect::GetProcessPath(fixture_->Id()), "unknown");
+    EXPECT_FALSE(inspect::FindOrKillProcess(scr_, ProcessMode::Check));
+    inspect::FindOrKillProcess(scr_, ProcessMode::Kill);
+    EXPECT_TRUE(fixture_->Process().Running());
 }
 
 TEST_F(ScrProgram, UnknownMatchesNoWindow)

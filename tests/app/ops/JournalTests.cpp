@@ -9,6 +9,7 @@
 
 #include "app/Supervisor.h"
 #include "app/RowOptions.h"
+#include "inspect/ProcessQueries.h"
 #include "tests/app/ops/OpsSupport.h"
 
 namespace {
@@ -264,26 +265,73 @@ TEST(Alert, TheEventReachesTheCommandOnlyThroughItsEnvironmentByteForByte)
     EXPECT_TRUE(AlertsIn(marker).empty()) << "the detail ran a command";
 }
 
-TEST(Alert, AMissingCommandIsJournaledOnceAndRestartsGoOn)
+struct BadCommandCase {
+    std::string command;
+    std::string reason;  // a piece of the journal's detail
+};
+
+TEST(Alert, ACommandThatCannotBeFoundIsJournaledOnceWithTheReasonAndRestartsGoOn)
 {
     vktest::TempDir nowhere;
-    const std::string command = vktest::QuoteArg(nowhere.File("no such program.exe")) + " x";
+    const BadCommandCase cases[] = {
+        {vktest::QuoteArg(nowhere.File("no such program.exe")) + " x", ""},
+        {"vk-no-such-program --mail", "not in the system folder or PATH"},
+        {"tests\\vkenvdump.exe " + nowhere.Path(), "relative"},
+        {"\"" + nowhere.Path() + "\" x", "ends with a backslash"},
+    };
+    for (const BadCommandCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        WatchedProgram program;
+        program.Start("Error");
+        Dog dog("[Settings]\r\nOnEvent=" + c.command + "\r\n");
+        dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("Error"));
+
+        dog.TickAt(At(12, 0, 0));
+        ASSERT_TRUE(WaitRelaunchesReady(program, 1));
+        dog.TickAt(At(12, 1, 0));
+        ASSERT_TRUE(program.WaitRelaunches(2));
+
+        EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "launch-failed", "closed", "launched", "restart",
+                                                          "closed", "launched"}));
+        const JournalEntry* failed = dog.Last("launch-failed");
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->program, Utf8Of(c.command));
+        EXPECT_FALSE(failed->detail.empty());
+        EXPECT_NE(failed->detail.find(c.reason), std::string::npos) << failed->detail;
+    }
+}
+
+// A program of the command's name beside the watchdog's exe (the current folder too, here) is
+// never started: the command's program comes from the system folder.
+TEST(Alert, AProgramPlantedBesideTheWatchdogIsNeverStarted)
+{
+    const std::string planted = vktest::ExeFolder() + "cmd.exe";
+    const std::string plantedLog = vktest::ExeFolder() + "cmd.log";
+    DeleteFileA(plantedLog.c_str());
+    // vkprobe writes a line to cmd.log beside itself whenever it starts.
+    ASSERT_TRUE(CopyFileA(vktest::FixturePath("vkprobe").c_str(), planted.c_str(), FALSE));
+    vktest::TempDir out;
+    const std::string dumper = vktest::FixturePath("vkenvdump");
+    ASSERT_EQ(dumper.find(' '), std::string::npos);
+    ASSERT_EQ(out.Path().find(' '), std::string::npos);
     WatchedProgram program;
     program.Start("Error");
-    Dog dog("[Settings]\r\nOnEvent=" + command + "\r\n");
-    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("Error"));
+    {
+        Dog dog("[Settings]\r\nOnEvent=cmd /c " + dumper + " " + out.Path().substr(0, out.Path().size() - 1) + "\r\n");
+        dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
 
-    dog.TickAt(At(12, 0, 0));
-    ASSERT_TRUE(WaitRelaunchesReady(program, 1));
-    dog.TickAt(At(12, 1, 0));
-    ASSERT_TRUE(program.WaitRelaunches(2));
+        dog.TickAt(At(12, 0, 0));
 
-    EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "launch-failed", "closed", "launched", "restart",
-                                                      "closed", "launched"}));
-    const JournalEntry* failed = dog.Last("launch-failed");
-    ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->program, Utf8Of(command));
-    EXPECT_FALSE(failed->detail.empty());
+        ASSERT_TRUE(program.WaitRelaunches(1));
+        // The system's command interpreter ran the dumper.
+        EXPECT_TRUE(vktest::WaitFor([&] { return !AlertsIn(out).empty(); }, 20s));
+        EXPECT_EQ(dog.Last("launch-failed"), nullptr);
+    }
+    EXPECT_EQ(GetFileAttributesA(plantedLog.c_str()), INVALID_FILE_ATTRIBUTES) << "the planted cmd.exe ran";
+    // A planted copy that ran would hold its file.
+    inspect::FindOrKillProcess(planted, inspect::ProcessMode::Kill);
+    DeleteFileA(plantedLog.c_str());
+    EXPECT_TRUE(vktest::WaitFor([&] { return DeleteFileA(planted.c_str()) != FALSE; }, 20s));
 }
 
 }  // namespace

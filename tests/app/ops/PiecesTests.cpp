@@ -10,6 +10,7 @@
 #include "app/Alert.h"
 #include "app/Budget.h"
 #include "app/Journal.h"
+#include "app/Launch.h"
 #include "app/RowOptions.h"
 #include "app/Settings.h"
 #include "app/StartAtLogon.h"
@@ -381,6 +382,99 @@ TEST(AlertEnvironment, InheritsTheEnvironmentAndReplacesAnyVoktaVariable)
                                              L"VOKTA_TIME=2026-12-15 12:00:00",
                                              L"ZED=1"};
     EXPECT_EQ(entries, expected);
+}
+
+// ---------------------------------------------------------------- alert command's program
+
+// A folder standing for the system folder, one on PATH, one with spaces in its name with a
+// planted "Program.exe" beside it, and a current folder holding a program of its own.
+TEST(CommandProgram, IsFoundOnlyWhereTheOperatorSaid)
+{
+    vktest::TempDir dir;
+    const std::wstring root = vcl::Widen(dir.Path());
+    ASSERT_EQ(root.find(L' '), std::wstring::npos);
+    for (const char* file : {"sys\\tool.exe", "path1\\other.exe", "path1\\tool.exe", "Program Files\\App\\app.exe",
+                             "Program.exe", "plain\\send.exe", "cwd\\cwdonly.exe"})
+        ASSERT_FALSE(vktest::CopyFixture(dir, file, vktest::FixturePath("vkenvdump")).empty()) << file;
+    const std::wstring sys = root + L"sys";
+    const std::wstring path = L".;;rel;" + root + L"path1;\"" + root + L"Program Files\"";
+    wchar_t before[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, before);
+    ASSERT_TRUE(SetCurrentDirectoryW((root + L"cwd").c_str()));
+
+    struct Case {
+        std::wstring command;
+        std::wstring path;   // the program found, or
+        std::wstring error;  // a piece of the reason it was refused
+    };
+    const Case cases[] = {
+        {L"tool /x", root + L"sys\\tool.exe", {}},
+        {L"  \ttool", root + L"sys\\tool.exe", {}},
+        {L"TOOL.EXE arg", root + L"sys\\TOOL.EXE", {}},
+        {L"other.exe", root + L"path1\\other.exe", {}},
+        {L"cwdonly", {}, L"not in the system folder or PATH"},
+        {L"nosuch -x", {}, L"nosuch.exe is not in the system folder or PATH"},
+        {L"\"" + root + L"Program Files\\App\\app.exe\" -a", root + L"Program Files\\App\\app.exe", {}},
+        {root + L"Program Files\\App\\app.exe -a", {}, L"must be quoted"},
+        {root + L"Program Files\\App\\app.exe", {}, L"must be quoted"},
+        {root + L"plain\\send.exe " + root + L"out.txt", root + L"plain\\send.exe", {}},
+        {root + L"plain\\send -x", root + L"plain\\send.exe", {}},
+        {L"plain\\send.exe", {}, L"relative"},
+        {L".\\send.exe", {}, L"relative"},
+        {L"\\plain\\send.exe", {}, L"relative"},
+        {L"C:send.exe", {}, L"relative"},
+        {L"\"" + root + L"plain\\\" x", {}, L"ends with a backslash"},
+        {L"\"" + root + L"plain\\send.exe", {}, L"not closed"},
+        {root + L"missing.exe", {}, L"not found"},
+        {L"", {}, L"no program"},
+        {L"   ", {}, L"no program"},
+        {L"\"\" x", {}, L"no program"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(vcl::Narrow(c.command));
+        const app::CommandProgram found = app::FindCommandProgram(c.command, sys, path);
+        EXPECT_EQ(found.Path, c.path);
+        if (c.error.empty())
+            EXPECT_EQ(found.Error, L"");
+        else
+            EXPECT_NE(found.Error.find(c.error), std::wstring::npos) << vcl::Narrow(found.Error);
+    }
+    SetCurrentDirectoryW(before);
+}
+
+// ---------------------------------------------------------------- elevation prompt
+
+TEST(ElevationPrompt, ComesOnlyWhereTheManifestAsksForRightsTheWatchdogLacks)
+{
+    using app::Elevation;
+    const std::string require = R"(<trustInfo><security><requestedPrivileges>
+        <requestedExecutionLevel level="requireAdministrator" uiAccess="false"/></requestedPrivileges></security></trustInfo>)";
+    const std::string highest = R"(<requestedExecutionLevel uiAccess='false' level = 'highestAvailable' />)";
+    const std::string invoker = R"(<requestedExecutionLevel level="asInvoker" uiAccess="false"/>)";
+    const struct {
+        std::string manifest;
+        Elevation own;
+        bool elevated;
+        bool prompt;
+    } cases[] = {
+        {"", Elevation::Limited, false, false},
+        {"<assembly/>", Elevation::Default, false, false},
+        {invoker, Elevation::Limited, false, false},
+        {require, Elevation::Limited, false, true},
+        {require, Elevation::Default, false, true},
+        {require, Elevation::Full, true, false},
+        {require, Elevation::Default, true, false},
+        {R"(<requestedExecutionLevel level="RequireAdministrator"/>)", Elevation::Limited, false, true},
+        {highest, Elevation::Limited, false, true},
+        {highest, Elevation::Default, false, false},
+        {highest, Elevation::Full, true, false},
+        {R"(<requestedExecutionLevel level="requireAdministrator)", Elevation::Limited, false, false},
+        {R"(<requestedExecutionLevel xlevel="requireAdministrator"/>)", Elevation::Limited, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.manifest + " own " + std::to_string(static_cast<int>(c.own)) + (c.elevated ? " elevated" : ""));
+        EXPECT_EQ(app::NeedsElevationPrompt(c.manifest, c.own, c.elevated), c.prompt);
+    }
 }
 
 // ---------------------------------------------------------------- tray switch

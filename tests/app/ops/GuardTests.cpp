@@ -1,0 +1,213 @@
+// What a restart must never do: stop the watchdog itself, take two spellings of one program for
+// two programs, or wait on a prompt nobody answers.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/Launch.h"
+#include "inspect/PathRules.h"
+#include "tests/app/ops/OpsSupport.h"
+
+namespace {
+
+using namespace vktest;
+
+std::string OwnExe()
+{
+    char path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return std::string(path, n);
+}
+
+std::string ShortPath(const std::string& path)
+{
+    char shortName[MAX_PATH] = {};
+    const DWORD n = GetShortPathNameA(path.c_str(), shortName, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? std::string(shortName, n) : std::string();
+}
+
+// The program box is a list to pick from: the path goes in as its one item.
+void PickProgram(vcl::TComboBox& box, const std::string& path)
+{
+    box.ClearItems();
+    box.SetItemIndex(box.Add(path));
+}
+
+std::string Upper(std::string s)
+{
+    CharUpperBuffA(s.data(), static_cast<DWORD>(s.size()));
+    return s;
+}
+
+// A row read from the file that names the watchdog's own program, whose window shows the
+// signature at second 0: the restart is journaled as a stop that failed, and the watchdog lives on.
+TEST(OwnProgram, ARowNamingTheWatchdogNeverStopsIt)
+{
+    const std::string row = app::FormatListValue({true, "Edit", "Runtime Error", OwnExe(), ""});
+    Dog dog("[Item]\r\nItem001=" + row + "\r\n");
+    ASSERT_EQ(dog.form->List_InfoUsed->Count(), 1);
+    dog.form->Show();
+    dog.form->Edit_Para->SetText("Runtime Error 217");
+
+    dog.TickAt(At(12, 0, 0));
+
+    EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "stop-failed"}));
+    const JournalEntry* refused = dog.Last("stop-failed");
+    ASSERT_NE(refused, nullptr);
+    EXPECT_NE(refused->detail.find("own program"), std::string::npos) << refused->detail;
+    EXPECT_TRUE(IsWindow(dog.form->Handle()));
+    EXPECT_TRUE(IsWindowVisible(dog.form->Handle())) << "the close request reached the watchdog";
+}
+
+TEST(OwnProgram, AddAndModifyRefuseTheWatchdogsOwnProgramInAnySpelling)
+{
+    const std::string own = OwnExe();
+    const std::string spellings[] = {own, Upper(own), ShortPath(own)};
+    ASSERT_FALSE(ShortPath(own).empty());
+    for (const std::string& path : spellings) {
+        SCOPED_TRACE(path);
+        Dog dog;
+        PickProgram(*dog.form->Edit_File, path);
+        dog.form->Edit_Comp->SetText("Static");
+        dog.form->Edit_Code->SetText("Error");
+        dog.form->Butt_addClick();
+        EXPECT_EQ(dog.form->List_InfoUsed->Count(), 0);
+
+        // A row of another program, then modified to name the watchdog: kept as it was.
+        PickProgram(*dog.form->Edit_File, "C:\\Server\\server.exe");
+        dog.form->Butt_addClick();
+        ASSERT_EQ(dog.form->List_InfoUsed->Count(), 1);
+        dog.form->List_InfoUsed->SetSelected(0);
+        PickProgram(*dog.form->Edit_File, path);
+        dog.form->Butt_modClick();
+        EXPECT_EQ(dog.form->Rows()[0].Entry.ProgramPath, "C:\\Server\\server.exe");
+    }
+}
+
+// A program started by its short (8.3) name, watched by a row that names it in full: the failing
+// copy is restarted once, and the healthy copy launched in its place is never taken for another.
+TEST(Spelling, AProgramStartedByItsShortNameIsRestartedOnceAndItsHealthyCopyKept)
+{
+    CopiedProgram copy("Long Watched Program.exe");
+    ASSERT_FALSE(copy.Path().empty());
+    const std::string shortPath = ShortPath(copy.Path());
+    ASSERT_FALSE(shortPath.empty());
+    ASSERT_FALSE(inspect::SamePath(shortPath, copy.Path()));
+    const std::string info = copy.File("info.txt");
+    const auto options = [&](const char* text) {
+        return std::vector<std::string>{"--window", "Watched", "--child", "Static", text, "--info", info, "--timeout", "90000"};
+    };
+    std::string relaunch;
+    for (const std::string& a : options("calm"))
+        relaunch += (relaunch.empty() ? "" : " ") + QuoteArg(a);
+
+    ChildProcess failing;
+    ASSERT_TRUE(failing.Start(shortPath, options("Runtime Error 217")));
+    ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(info).find("ready " + std::to_string(failing.Id())) != std::string::npos; }, 20s));
+    Dog dog;
+    dog.AddRow("Static", "error", copy.Path(), relaunch);
+
+    dog.TickAt(At(12, 0, 0));
+    EXPECT_TRUE(failing.WaitExit(0ms)) << "the copy started by its short name still runs";
+    DWORD healthy = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const StartLine& s : Starts(info)) {
+            if (s.pid != failing.Id())
+                healthy = s.pid;
+        }
+        return healthy != 0 && ReadFileBytes(info).find("ready " + std::to_string(healthy)) != std::string::npos;
+    }, 20s));
+    EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "closed", "launched"}));
+
+    for (WORD minute : {1, 2}) {
+        dog.TickAt(At(12, minute, 0));
+        EXPECT_EQ(dog.Events().size(), 3u) << "minute " << minute;
+    }
+    EXPECT_EQ(Starts(info).size(), 2u) << "one launch only";
+    EXPECT_EQ(copy.Running(), 1);
+    util::KernelHandle process(OpenProcess(SYNCHRONIZE, FALSE, healthy));
+    ASSERT_TRUE(process);
+    EXPECT_EQ(WaitForSingleObject(process.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the healthy copy was killed";
+    EXPECT_EQ(dog.Count(0), "1");
+}
+
+// A program whose manifest asks for administrator rights, which the watchdog lacks, would bring
+// up the elevation prompt and hold the scan: it is not launched but journaled. Wine runs every
+// process elevated and shows no prompt, so the watchdog's own token is a stand-in here.
+class ElevationStandIn {
+public:
+    explicit ElevationStandIn(bool elevated)
+    {
+        app::ReplaceElevationLookup(elevated ? Elevated : Limited);
+    }
+    ~ElevationStandIn() { app::ReplaceElevationLookup(nullptr); }
+    ElevationStandIn(const ElevationStandIn&) = delete;
+    ElevationStandIn& operator=(const ElevationStandIn&) = delete;
+
+private:
+    static app::Elevation Limited(bool& elevated)
+    {
+        elevated = false;
+        return app::Elevation::Limited;
+    }
+    static app::Elevation Elevated(bool& elevated)
+    {
+        elevated = true;
+        return app::Elevation::Full;
+    }
+};
+
+TEST(Elevation, AProgramThatNeedsAdministratorRightsIsNotLaunchedWithoutThem)
+{
+    CopiedProgram copy("admin.exe", FixturePath("vkprobe"));
+    ASSERT_FALSE(copy.Path().empty());
+    // Its only resource: a manifest that asks for administrator rights.
+    static const char manifest[] =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        R"(<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">)"
+        R"(<trustInfo xmlns="urn:schemas-microsoft-com:asm.v3"><security><requestedPrivileges>)"
+        R"(<requestedExecutionLevel level="requireAdministrator" uiAccess="false"/>)"
+        R"(</requestedPrivileges></security></trustInfo></assembly>)";
+    HANDLE update = BeginUpdateResourceA(copy.Path().c_str(), TRUE);
+    ASSERT_NE(update, nullptr);
+    ASSERT_TRUE(UpdateResourceA(update, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1), 0, const_cast<char*>(manifest),
+                                sizeof manifest - 1));
+    ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
+    ASSERT_NE(app::ProgramManifest(copy.Path()).find("requireAdministrator"), std::string::npos);
+    WriteFileBytes(copy.File("admin.txt"), "Runtime Error 217");
+    const std::string log = copy.File("admin.log");
+    const auto startLines = [&] {
+        const std::string text = ReadFileBytes(log);
+        return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    };
+
+    for (const bool elevated : {false, true}) {
+        SCOPED_TRACE(elevated ? "the watchdog has the rights" : "the watchdog lacks the rights");
+        ChildProcess first;
+        const size_t before = startLines();
+        ASSERT_TRUE(first.Start(copy.Path(), {}));
+        ASSERT_TRUE(WaitFor([&] { return startLines() == before + 1 && !TopLevelWindowsOf(first.Id()).empty(); }, 20s));
+        ElevationStandIn standIn(elevated);
+        Dog dog;
+        dog.AddRow("Static", "error", copy.Path());
+
+        dog.TickAt(At(12, 0, 0));
+
+        if (elevated) {
+            EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "closed", "launched"}));
+            EXPECT_TRUE(WaitFor([&] { return startLines() == before + 2; }, 20s));
+        } else {
+            EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "closed", "launch-failed"}));
+            const JournalEntry* failed = dog.Last("launch-failed");
+            ASSERT_NE(failed, nullptr);
+            EXPECT_NE(failed->detail.find("needs administrator"), std::string::npos) << failed->detail;
+            EXPECT_FALSE(WaitFor([&] { return startLines() > before + 1; }, 2s)) << "launched all the same";
+        }
+    }
+}
+
+}  // namespace
