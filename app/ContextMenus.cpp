@@ -90,7 +90,7 @@ void TForm_Main::RestartNowClick(int row)
 
 void TForm_Main::HungOptionClick(int row)
 {
-    if (row < 0 || row >= List_InfoUsed->Count())
+    if (row < 0 || row >= List_InfoUsed->Count() || !ListWritable())
         return;
     const std::string tail = RowTail(row);
     SetRowTail(row, WithHungScans(tail, HungScans(tail) > 0 ? 0 : kMenuHungScans));

@@ -1,4 +1,5 @@
 // Editing the watch list from the bottom panel, and the run-minimized box.
+#include "app/Alert.h"
 #include "app/Vokta_Main.h"
 #include "inspect/WindowQueries.h"
 #include "vcl/Dialogs.h"
@@ -6,8 +7,20 @@
 
 namespace app {
 
+bool TForm_Main::ListWritable()
+{
+    if (listError_ == 0)
+        return true;
+    const std::wstring text = L"监控列表 " + vcl::Widen(ListFileName()) + L" 在启动时无法读取：" +
+                              SystemErrorText(listError_) + L"\n\n为免覆盖其中的条目，本次运行不修改监控列表。";
+    MessageBoxW(Handle(), text.c_str(), vcl::Application->Title().c_str(), MB_OK | MB_ICONWARNING);
+    return false;
+}
+
 void TForm_Main::Butt_addClick()
 {
+    if (!ListWritable())
+        return;
     const std::string file = Edit_File->Text();
     const std::string controlClass = Edit_Comp->Text();
     const std::string signature = Edit_Code->Text();
@@ -27,17 +40,18 @@ void TForm_Main::Butt_addClick()
 void TForm_Main::Butt_modClick()
 {
     const int row = List_InfoUsed->Chosen();
-    if (row < 0)
+    if (row < 0 || !ListWritable())
         return;
     WatchEntry changed = Row(row);
     // A tab or line break would split the row's value in the file, as in AddEntry.
     changed.ControlClass = CleanField(Edit_Comp->Text());
     changed.Signature = CleanField(Edit_Code->Text());
     changed.ProgramPath = CleanField(Edit_File->Text());
-    // Refused as AddEntry refuses them: a row with an empty field would not come back from the
-    // file, and a value the file would give back cut would come back changed.
-    if (changed.ControlClass.empty() || changed.Signature.empty() || changed.ProgramPath.empty() ||
-        !FitsListValue(changed))
+    // Refused as AddEntry refuses them: a row with an empty field, a value the file would give
+    // back cut, or the same row as another, would not come back from the file as it was.
+    const std::optional<WatchEntry> valid =
+        EntryToAdd(changed.ControlClass, changed.Signature, changed.ProgramPath, changed.RunParams, changed.Enabled);
+    if (!valid || !FitsListValue(changed) || FindRow(*List_InfoUsed, changed, row) >= 0)
         return;
     List_InfoUsed->SetCaption(row, "0");
     List_InfoUsed->SetSubItem(row, 0, changed.ControlClass);
@@ -49,7 +63,7 @@ void TForm_Main::Butt_modClick()
 void TForm_Main::Butt_delClick()
 {
     const int row = List_InfoUsed->Chosen();
-    if (row < 0)
+    if (row < 0 || !ListWritable())
         return;
     List_InfoUsed->Delete(row);
     LoadSaveList(true);

@@ -9,7 +9,8 @@
 
 namespace app {
 
-// Past this size the file becomes "<name>.1" (one old file kept) and a new one starts.
+// Past this size the file becomes "<name>.1" (one old file kept) and a new one starts; where the
+// file cannot be moved (a reader holds it), it is copied to "<name>.1" and starts over in place.
 inline constexpr std::uint64_t kJournalLimit = 1024 * 1024;
 // A detail keeps at most this many characters of its first line.
 inline constexpr size_t kJournalDetailChars = 200;

@@ -1,10 +1,8 @@
 // The watch list file: read once at start, written after every change and at close.
 #include <windows.h>
 
-#include <algorithm>
 #include <optional>
 #include <set>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -23,20 +21,11 @@ namespace {
     throw vcl::EIniFileException("Unable to write to " + fileName);
 }
 
-std::vector<std::string> SectionLines(const std::vector<WatchEntry>& rows)
-{
-    std::vector<std::string> lines;
-    lines.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        lines.push_back(ListKey(static_cast<int>(i) + 1) + "=" + FormatListValue(rows[i]));
-    return lines;
-}
-
 // One write for the whole section: key by key, the profile functions rewrite the file each time.
-void WriteRows(const std::string& fileName, const std::vector<WatchEntry>& rows)
+void WriteRows(const std::string& fileName, const std::vector<WatchEntry>& rows, const std::vector<ListLine>& kept)
 {
     vcl::TIniFile ini(fileName);
-    const std::vector<std::string> lines = SectionLines(rows);
+    const std::vector<std::string> lines = ListSectionLines(rows, kept);
     if (lines.empty())
         ini.EraseSection(kListSection);
     else
@@ -85,7 +74,7 @@ bool FlushToDisk(const std::string& fileName)
 
 }  // namespace
 
-void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& rows)
+void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& rows, const std::vector<ListLine>& kept)
 {
     const size_t slash = fileName.find_last_of("\\/");
     const std::string folder = fileName.substr(0, slash + 1);
@@ -99,7 +88,7 @@ void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& ro
     const std::string tempName = MakeTempFile(fileName);
     if (tempName.empty()) {
         // A folder that takes no new file may still let the list itself be written: in place.
-        WriteRows(fileName, rows);
+        WriteRows(fileName, rows, kept);
         return;
     }
     // The new list is written beside the file and then put in the file's place in one step,
@@ -107,7 +96,7 @@ void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& ro
     try {
         if (attributes != INVALID_FILE_ATTRIBUTES && !CopyFileA(fileName.c_str(), tempName.c_str(), FALSE))
             WriteFailed(fileName);
-        WriteRows(tempName, rows);
+        WriteRows(tempName, rows, kept);
         if (!FlushToDisk(tempName) ||
             !MoveFileExA(tempName.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             WriteFailed(fileName);
@@ -159,43 +148,6 @@ private:
     std::set<std::wstring, Less> items_;
 };
 
-// Profile keys match without regard to case.
-std::string UpperAscii(std::string key)
-{
-    std::transform(key.begin(), key.end(), key.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
-    return key;
-}
-
-// The list section's values by key, from one read of the section: asking the profile functions
-// for one key at a time searches the section again for each. A value is given as the profile
-// functions give one key's value (blanks around it removed). Where the section holds anything
-// but plain lines (a key not in ASCII, a line without "=", a value in quotes or one too long
-// to be given whole), nothing is given and the caller asks key by key.
-std::optional<std::unordered_map<std::string, std::string>> PlainListValues(const vcl::TIniFile& ini)
-{
-    constexpr std::string_view kBlanks = " \t\r\n\v\f\x1a";
-    auto trim = [&](std::string_view text) {
-        const size_t first = text.find_first_not_of(kBlanks);
-        if (first == std::string_view::npos)
-            return std::string_view{};
-        return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-    };
-    std::unordered_map<std::string, std::string> values;
-    for (const std::string& line : ini.ReadSectionValues(kListSection)) {
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            return std::nullopt;
-        const std::string key = UpperAscii(std::string(trim(std::string_view(line).substr(0, equals))));
-        const std::string_view value = trim(std::string_view(line).substr(equals + 1));
-        if (std::any_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) ||
-            value.size() >= kMaxListValue || (!value.empty() && (value.front() == '"' || value.front() == '\'')))
-            return std::nullopt;
-        // Of two equal keys the first is the one read.
-        values.emplace(key, value);
-    }
-    return values;
-}
-
 // The list does not redraw while it is filled, however the fill ends.
 class ListUpdate {
 public:
@@ -210,25 +162,46 @@ private:
 
 }  // namespace
 
-std::vector<WatchEntry> ReadListFile(const std::string& fileName)
+ListFileRead ReadListFile(const std::string& fileName)
 {
-    vcl::TIniFile ini(fileName);
-    const auto plain = PlainListValues(ini);
-    auto valueOf = [&](int n) {
-        if (!plain)
-            return ini.ReadString(kListSection, ListKey(n), "");
-        auto it = plain->find(UpperAscii(ListKey(n)));
-        return it == plain->end() ? std::string() : it->second;
+    // The profile functions take a file they cannot open for an empty one: opening it first
+    // tells a list another program holds from a list that is not there.
+    if (const util::FileHandle file(CreateFileA(fileName.c_str(), GENERIC_READ,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        !file) {
+        const DWORD error = GetLastError();
+        return {{}, error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : error};
+    }
+    constexpr std::string_view kBlanks = " \t\r\n\v\f\x1a";
+    auto trim = [&](std::string_view text) {
+        const size_t first = text.find_first_not_of(kBlanks);
+        if (first == std::string_view::npos)
+            return std::string();
+        return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
     };
-    std::vector<WatchEntry> rows;
-    for (int n = 1;; ++n) {
-        const std::string value = valueOf(n);
-        if (value.empty())
-            break;
-        rows.push_back(ParseListValue(value));
+    vcl::TIniFile ini(fileName);
+    ListFileRead read;
+    for (const std::string& line : ini.ReadSectionValues(kListSection)) {
+        // A line without "=" is no key; a save could not write it back.
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            read.Lines.push_back({trim(std::string_view(line).substr(0, equals)),
+                                  trim(std::string_view(line).substr(equals + 1))});
     }
     ini.UpdateFile();
-    return rows;
+    return read;
+}
+
+ListFileRead ReadListFilePatiently(const std::string& fileName, DWORD patienceMs)
+{
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        ListFileRead read = ReadListFile(fileName);
+        if (read.Error == 0 || GetTickCount64() - start >= patienceMs)
+            return read;
+        Sleep(100);
+    }
 }
 
 std::string TForm_Main::ListFileName() const { return ListFileOf(vcl::Application->ExeName()); }
@@ -255,29 +228,53 @@ void TForm_Main::LoadSaveList(bool save)
 {
     const std::string fileName = ListFileName();
     if (save) {
+        // A list that could not be read is not written over with the empty one shown instead.
+        if (listError_ != 0)
+            return;
         std::vector<WatchEntry> rows;
         for (int i = 0; i < List_InfoUsed->Count(); ++i)
             rows.push_back(Row(i));
-        SaveListFile(fileName, rows);
+        SaveListFile(fileName, rows, keptLines_);
         return;
     }
-    const std::vector<WatchEntry> read = ReadListFile(fileName);
+    const ListFileRead read = ReadListFilePatiently(fileName, kListReadPatienceMs);
+    listError_ = read.Error;
     // Decided on the values read: asking the list view and the boxes for every row made the
     // load grow with the square of the rows. The boxes offer even the rows the list refuses.
     OfferedItems classes(*Edit_Comp), signatures(*Edit_Code);
-    for (const WatchEntry& r : read) {
+    for (const ListLine& line : read.Lines) {
+        if (!IsRowKey(line.Key))
+            continue;
+        const WatchEntry r = ParseListValue(Unquoted(line.Value));
         classes.Offer(r.ControlClass);
         signatures.Offer(r.Signature);
     }
     std::unordered_set<std::wstring> present;
     for (int i = 0, n = List_InfoUsed->Count(); i < n; ++i)
         present.insert(RowKey(Row(i)));
+    ListContent content = SplitListLines(read.Lines, present);
+    keptLines_.insert(keptLines_.end(), content.Kept.begin(), content.Kept.end());
+    keptRows_ += content.KeptRows();
     ListUpdate update(*List_InfoUsed);
-    for (const WatchEntry& e : RowsToLoad(read, present)) {
+    for (const WatchEntry& e : content.Rows) {
         AppendRow(*List_InfoUsed, e);
         if (!e.Tail.empty())
             SetRowTail(List_InfoUsed->Count() - 1, e.Tail);
     }
+}
+
+int TForm_Main::FindRow(const vcl::TListView& list, const WatchEntry& entry, int except)
+{
+    // RowKey's rule, compared in the list itself without reading whole rows: the list holds wide
+    // text, and equal wide text is equal bytes in the code page. The path tells rows apart
+    // soonest, so it is compared first.
+    const std::wstring path = vcl::Widen(entry.ProgramPath), cls = vcl::Widen(entry.ControlClass),
+                       sig = vcl::Widen(entry.Signature);
+    for (int i = 0, n = list.Count(); i < n; ++i) {
+        if (i != except && list.SubItemIs(i, 2, path) && list.SubItemIs(i, 0, cls) && list.SubItemIs(i, 1, sig))
+            return i;
+    }
+    return -1;
 }
 
 void TForm_Main::AddEntry(vcl::TListView* list, const std::string& controlClass, const std::string& signature,
@@ -286,17 +283,8 @@ void TForm_Main::AddEntry(vcl::TListView* list, const std::string& controlClass,
     if (!list)
         return;
     std::optional<WatchEntry> e = EntryToAdd(controlClass, signature, programPath, runParams, enabled);
-    if (!e)
+    if (!e || FindRow(*list, *e) >= 0)
         return;
-    // RowKey's rule, compared in the list itself without reading whole rows: the list holds wide
-    // text, and equal wide text is equal bytes in the code page. The path tells rows apart
-    // soonest, so it is compared first.
-    const std::wstring path = vcl::Widen(e->ProgramPath), cls = vcl::Widen(e->ControlClass),
-                       sig = vcl::Widen(e->Signature);
-    for (int i = 0, n = list->Count(); i < n; ++i) {
-        if (list->SubItemIs(i, 2, path) && list->SubItemIs(i, 0, cls) && list->SubItemIs(i, 1, sig))
-            return;
-    }
     AppendRow(*list, *e);
 }
 

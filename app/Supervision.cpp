@@ -38,11 +38,17 @@ void TForm_Main::StartSupervision()
 {
     settings_ = ReadSettings(ListFileName());
     journal_ = JournalFile(JournalFileName());
-    std::wstring ignored;
-    for (const std::string& setting : settings_.Ignored)
-        ignored += (ignored.empty() ? L"ignored setting " : L", ") + vcl::Widen(setting);
-    Report("started", OwnExePath(), ignored);
+    std::wstring detail;
+    if (keptRows_ > 0)
+        detail = std::to_wstring(keptRows_) + (keptRows_ == 1 ? L" row" : L" rows") + L" kept but not shown";
+    for (size_t i = 0; i < settings_.Ignored.size(); ++i)
+        detail += (i == 0 ? std::wstring(detail.empty() ? L"" : L"; ") + L"ignored setting " : L", ") +
+                  vcl::Widen(settings_.Ignored[i]);
+    Report("started", OwnExePath(), detail);
+    if (listError_ != 0)
+        Record("list-unreadable", vcl::Widen(ListFileName()), SystemErrorText(listError_));
     BuildMenus();
+    UpdateTip();
 }
 
 void TForm_Main::StopSupervision() { Record("exited", OwnExePath(), {}); }
@@ -50,9 +56,10 @@ void TForm_Main::StopSupervision() { Record("exited", OwnExePath(), {}); }
 void TForm_Main::Record(std::string_view event, const std::wstring& program, const std::wstring& detail,
                         DWORD processId)
 {
-    // A journal that cannot be written holds nothing up; the tip says so once.
-    if (!journal_.Append(JournalLine(Clock(), event, program, detail, processId)) && !journalFailed_) {
-        journalFailed_ = true;
+    // A journal that cannot be written holds nothing up; the tip says so until a line is written again.
+    const bool written = journal_.Append(JournalLine(Clock(), event, program, detail, processId));
+    if (written == journalFailed_) {
+        journalFailed_ = !written;
         UpdateTip();
     }
 }
@@ -200,6 +207,8 @@ void TForm_Main::UpdateTip()
     std::wstring tip = vcl::Application->Title();
     if (pausedUntil_ >= 0)
         tip += L"\n暂停监控至 " + JournalTime(TimeOfTicks(pausedUntil_)).substr(11);
+    if (listError_ != 0)
+        tip += L"\n" + std::wstring(kListUnreadable);
     if (journalFailed_)
         tip += L"\n重启记录无法写入";
     Tray_Main->SetHint(tip);

@@ -23,10 +23,11 @@ SYSTEMTIME LocalNow()
     return t;
 }
 
-std::wstring TitleText(const SYSTEMTIME& now, const wchar_t* word)
+// The clock, then the mode.
+std::wstring TitleText(const SYSTEMTIME& now, const wchar_t* mode)
 {
     wchar_t title[64];
-    std::swprintf(title, std::size(title), L"%02d:%02d:%02d %ls状态", now.wHour, now.wMinute, now.wSecond, word);
+    std::swprintf(title, std::size(title), L"%02d:%02d:%02d %ls", now.wHour, now.wMinute, now.wSecond, mode);
     return title;
 }
 
@@ -216,15 +217,19 @@ void TForm_Main::Time_MainTimer()
 
     // A pause shows in place of the mode word, and ends by itself.
     const bool paused = PauseGoesOn(now);
-    static const wchar_t* const kModeWords[3] = {L"监控", L"侦测", L"暂停"};
-    SetCaption(TitleText(now, kModeWords[paused ? 2 : Check_AutoTest->Checked() ? 1 : 0]));
+    // A list that could not be read stands where the monitor mode would: the scan has nothing to watch.
+    const wchar_t* mode = paused                     ? L"暂停状态"
+                          : Check_AutoTest->Checked() ? L"侦测状态"
+                          : listError_ != 0          ? kListUnreadable
+                                                     : L"监控状态";
+    SetCaption(TitleText(now, mode));
 
     // Detect mode rests the scan, at second 0 too; that minute is not made up later.
     if (Check_AutoTest->Checked()) {
         POINT pointer;
         // A control whose text the scan could not read says so while the pointer rests on it.
         if (GetCursorPos(&pointer) && !DetectAtPoint(pointer))
-            SetCaption(TitleText(now, L"无法读取"));
+            SetCaption(TitleText(now, L"无法读取状态"));
         return;
     }
     if (now.wSecond == 0 && !paused)

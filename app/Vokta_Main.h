@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/Budget.h"
 #include "app/Journal.h"
@@ -21,6 +22,9 @@
 #include "vcl/Menus.h"
 
 namespace app {
+
+// The title's mode and a line of the tray tip when the list could not be read at start.
+inline constexpr wchar_t kListUnreadable[] = L"监控列表无法读取";
 
 class TForm_Main : public vcl::TForm {
 public:
@@ -88,6 +92,11 @@ public:
     void AddEntry(vcl::TListView* list, const std::string& controlClass, const std::string& signature,
                   const std::string& programPath, const std::string& runParams, bool enabled);
     WatchEntry Row(int row) const;
+    // The row of list that is the same as entry by RowKey's rule, other than except; -1 when none.
+    static int FindRow(const vcl::TListView& list, const WatchEntry& entry, int except = -1);
+    // The list file could not be read at start (the system's error; 0 when it was read): the
+    // session then never writes it.
+    DWORD ListReadError() const noexcept { return listError_; }
 
     // What happened while nobody watched: the journal, the restart budget, the alerts, the
     // not-responding trigger, the pause and the two context menus (app/Supervision.cpp, app/ContextMenus.cpp).
@@ -168,6 +177,14 @@ private:
     void UpdateTip();
     void Alert(std::string_view event, const std::wstring& program, const std::wstring& detail);
 
+    // Whether the list may be written; when it could not be read at start, a message box says
+    // why not.
+    bool ListWritable();
+
+    // The list section's lines the list does not show, written back after its rows by every save.
+    std::vector<ListLine> keptLines_;
+    size_t keptRows_ = 0;
+    DWORD listError_ = 0;
     Settings settings_;
     JournalFile journal_;
     bool journalFailed_ = false;
