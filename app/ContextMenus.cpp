@@ -60,7 +60,7 @@ void MainMenus::RestartNowClick(int row)
 
 void MainMenus::HungOptionClick(int row)
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= form_.Rows().Count())
+    if (row < 0 || static_cast<std::size_t>(row) >= form_.Rows().Count() || !form_.ListWritable())
         return;
     const WatchRow& r = form_.Rows()[static_cast<std::size_t>(row)];
     form_.Rows().SetTail(r.Id, WithHungScans(r.Entry.Tail, HungScans(r.Entry.Tail) > 0 ? 0 : kMenuHungScans));

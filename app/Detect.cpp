@@ -26,19 +26,24 @@ bool TForm_Main::DetectAtPoint(POINT point)
     Edit_File->ClearItems();
     Edit_File->SetItemIndex(Edit_File->Add(path));
 
-    // The control pointed at is read itself. The scan, given its class and first line, finds it
+    // The control pointed at is read itself. The scan, given its class and the signature, finds it
     // (or one of its class that shows the same) unless it lies where the scan does not look:
     // a top-level window, a window without a title, a program whose path is unknown.
     const std::string text = cache.ControlText(window).value_or(std::string());
-    const std::string line = util::FirstLine(text);
-    // A search that does not find the line gives what the scan reads for the class alone, so that
-    // text is not asked for twice (a hung program would make the tick wait twice).
-    const std::string found = line.empty() ? std::string() : inspect::ReadControlText(path, controlClass, line, &cache);
-    const bool readable = !text.empty() && (line.empty() || util::ContainsText(found, line));
-    Memo1->Clear();
+    // Any line break ends the signature: a row cannot hold one, and a line break made a space
+    // would be text the control never shows.
+    const std::string signature = util::SignatureOfText(text);
+    // A search that does not find the signature gives what the scan reads for the class alone, so
+    // that text is not asked for twice (a hung program would make the tick wait twice).
+    const std::string found =
+        signature.empty() ? std::string() : inspect::ReadControlText(path, controlClass, signature, &cache);
+    const bool readable = !text.empty() && (signature.empty() || util::ContainsText(found, signature));
     // Otherwise the fields show what the scan reads for the class alone.
-    Memo1->Add(readable ? text : line.empty() ? inspect::ReadControlText(path, controlClass, {}, &cache) : found);
-    Edit_Code->SetText(Memo1->Line0());
+    const std::string shown =
+        readable ? text : signature.empty() ? inspect::ReadControlText(path, controlClass, {}, &cache) : found;
+    Memo1->Clear();
+    Memo1->Add(shown);
+    Edit_Code->SetText(util::SignatureOfText(shown));
     // The desktop is no program's control: nothing to say there.
     return readable || window == GetDesktopWindow() || window == GetShellWindow();
 }

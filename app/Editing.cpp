@@ -18,6 +18,8 @@ void OfferItem(vcl::TComboBox& box, const std::string& text)
 
 void TForm_Main::Butt_addClick()
 {
+    if (!ListWritable())
+        return;
     const std::string file = Edit_File->Text();
     const std::string controlClass = Edit_Comp->Text();
     const std::string signature = Edit_Code->Text();
@@ -35,7 +37,7 @@ void TForm_Main::Butt_addClick()
 void TForm_Main::Butt_modClick()
 {
     const int row = List_InfoUsed->Chosen();
-    if (row < 0)
+    if (row < 0 || !ListWritable())
         return;
     if (rows_.Modify(rows_[static_cast<std::size_t>(row)].Id, Edit_Comp->Text(), Edit_Code->Text(), Edit_File->Text()))
         SaveList();
@@ -44,7 +46,7 @@ void TForm_Main::Butt_modClick()
 void TForm_Main::Butt_delClick()
 {
     const int row = List_InfoUsed->Chosen();
-    if (row < 0)
+    if (row < 0 || !ListWritable())
         return;
     rows_.Remove(rows_[static_cast<std::size_t>(row)].Id);
     SaveList();

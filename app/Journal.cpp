@@ -85,17 +85,23 @@ bool JournalFile::Append(std::string_view line) const
 {
     if (path_.empty())
         return false;
+    bool startOver = false;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (GetFileAttributesExW(path_.c_str(), GetFileExInfoStandard, &data)) {
         const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        if (size + line.size() > kJournalLimit) {
-            const std::wstring old = path_ + L".1";
-            // A failed move leaves the file growing: a long journal is better than none.
-            MoveFileExW(path_.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING);
+        const std::wstring old = path_ + L".1";
+        // A reader that holds the file without sharing its deletion refuses the move: the lines go
+        // to the old file by a copy and the journal starts over in place, so it stays bounded.
+        if (size + line.size() > kJournalLimit &&
+            !MoveFileExW(path_.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            CopyFileW(path_.c_str(), old.c_str(), FALSE);
+            startOver = true;
         }
     }
-    const util::FileHandle file(CreateFileW(path_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                                FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const util::FileHandle file(CreateFileW(path_.c_str(), startOver ? GENERIC_WRITE : FILE_APPEND_DATA,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            startOver ? TRUNCATE_EXISTING : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                            nullptr));
     if (!file)
         return false;
     DWORD written = 0;

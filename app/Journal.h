@@ -23,6 +23,8 @@ inline constexpr JournalEventWord kJournalEvents[] = {
     // a watched program
     {"restart", true}, {"not-responding", true}, {"manual", false}, {"closed", false}, {"killed", false},
     {"stop-failed", true}, {"launched", false}, {"launch-failed", true}, {"backing-off", true},
+    // the list file
+    {"list-unreadable", false},
 };
 
 // An event as the code names it: a word from kJournalEvents, looked up when the program is built,
@@ -45,7 +47,8 @@ private:
     std::size_t index_;
 };
 
-// Past this size the file becomes "<name>.1" (one old file kept) and a new one starts.
+// Past this size the file becomes "<name>.1" (one old file kept) and a new one starts; where the
+// file cannot be moved (a reader holds it), it is copied to "<name>.1" and starts over in place.
 inline constexpr std::uint64_t kJournalLimit = 1024 * 1024;
 // A detail keeps at most this many characters of its first line.
 inline constexpr size_t kJournalDetailChars = 200;

@@ -1,9 +1,7 @@
 // The watch list file: read once at start, written after every change and at close.
 #include <windows.h>
 
-#include <algorithm>
 #include <optional>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -20,20 +18,11 @@ namespace {
     throw vcl::EIniFileException("Unable to write to " + fileName);
 }
 
-std::vector<std::string> SectionLines(const std::vector<WatchEntry>& rows)
-{
-    std::vector<std::string> lines;
-    lines.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        lines.push_back(ListKey(static_cast<int>(i) + 1) + "=" + FormatListValue(rows[i]));
-    return lines;
-}
-
 // One write for the whole section: key by key, the profile functions rewrite the file each time.
-void WriteRows(const std::string& fileName, const std::vector<WatchEntry>& rows)
+void WriteRows(const std::string& fileName, const std::vector<WatchEntry>& rows, const std::vector<ListLine>& kept)
 {
     vcl::TIniFile ini(fileName);
-    const std::vector<std::string> lines = SectionLines(rows);
+    const std::vector<std::string> lines = ListSectionLines(rows, kept);
     if (lines.empty())
         ini.EraseSection(kListSection);
     else
@@ -82,7 +71,7 @@ bool FlushToDisk(const std::string& fileName)
 
 }  // namespace
 
-void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& rows)
+void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& rows, const std::vector<ListLine>& kept)
 {
     const size_t slash = fileName.find_last_of("\\/");
     const std::string folder = fileName.substr(0, slash + 1);
@@ -96,7 +85,7 @@ void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& ro
     const std::string tempName = MakeTempFile(fileName);
     if (tempName.empty()) {
         // A folder that takes no new file may still let the list itself be written: in place.
-        WriteRows(fileName, rows);
+        WriteRows(fileName, rows, kept);
         return;
     }
     // The new list is written beside the file and then put in the file's place in one step,
@@ -104,7 +93,7 @@ void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& ro
     try {
         if (attributes != INVALID_FILE_ATTRIBUTES && !CopyFileA(fileName.c_str(), tempName.c_str(), FALSE))
             WriteFailed(fileName);
-        WriteRows(tempName, rows);
+        WriteRows(tempName, rows, kept);
         if (!FlushToDisk(tempName) ||
             !MoveFileExA(tempName.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             WriteFailed(fileName);
@@ -114,66 +103,46 @@ void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& ro
     }
 }
 
-namespace {
-
-// Profile keys match without regard to case.
-std::string UpperAscii(std::string key)
+ListFileRead ReadListFile(const std::string& fileName)
 {
-    std::transform(key.begin(), key.end(), key.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
-    return key;
-}
-
-// The list section's values by key, from one read of the section: asking the profile functions
-// for one key at a time searches the section again for each. A value is given as the profile
-// functions give one key's value (blanks around it removed). Where the section holds anything
-// but plain lines (a key not in ASCII, a line without "=", a value in quotes or one too long
-// to be given whole), nothing is given and the caller asks key by key.
-std::optional<std::unordered_map<std::string, std::string>> PlainListValues(const vcl::TIniFile& ini)
-{
+    // The profile functions take a file they cannot open for an empty one: opening it first
+    // tells a list another program holds from a list that is not there.
+    if (const util::FileHandle file(CreateFileA(fileName.c_str(), GENERIC_READ,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        !file) {
+        const DWORD error = GetLastError();
+        return {{}, error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : error};
+    }
     constexpr std::string_view kBlanks = " \t\r\n\v\f\x1a";
     auto trim = [&](std::string_view text) {
         const size_t first = text.find_first_not_of(kBlanks);
         if (first == std::string_view::npos)
-            return std::string_view{};
-        return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+            return std::string();
+        return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
     };
-    std::unordered_map<std::string, std::string> values;
-    for (const std::string& line : ini.ReadSectionValues(kListSection)) {
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            return std::nullopt;
-        const std::string key = UpperAscii(std::string(trim(std::string_view(line).substr(0, equals))));
-        const std::string_view value = trim(std::string_view(line).substr(equals + 1));
-        if (std::any_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) ||
-            value.size() >= kMaxListValue || (!value.empty() && (value.front() == '"' || value.front() == '\'')))
-            return std::nullopt;
-        // Of two equal keys the first is the one read.
-        values.emplace(key, value);
-    }
-    return values;
-}
-
-}  // namespace
-
-std::vector<WatchEntry> ReadListFile(const std::string& fileName)
-{
     vcl::TIniFile ini(fileName);
-    const auto plain = PlainListValues(ini);
-    auto valueOf = [&](int n) {
-        if (!plain)
-            return ini.ReadString(kListSection, ListKey(n), "");
-        auto it = plain->find(UpperAscii(ListKey(n)));
-        return it == plain->end() ? std::string() : it->second;
-    };
-    std::vector<WatchEntry> rows;
-    for (int n = 1;; ++n) {
-        const std::string value = valueOf(n);
-        if (value.empty())
-            break;
-        rows.push_back(ParseListValue(value));
+    ListFileRead read;
+    for (const std::string& line : ini.ReadSectionValues(kListSection)) {
+        // A line without "=" is no key; a save could not write it back.
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos)
+            read.Lines.push_back({trim(std::string_view(line).substr(0, equals)),
+                                  trim(std::string_view(line).substr(equals + 1))});
     }
     ini.UpdateFile();
-    return rows;
+    return read;
+}
+
+ListFileRead ReadListFilePatiently(const std::string& fileName, DWORD patienceMs)
+{
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        ListFileRead read = ReadListFile(fileName);
+        if (read.Error == 0 || GetTickCount64() - start >= patienceMs)
+            return read;
+        Sleep(100);
+    }
 }
 
 }  // namespace app

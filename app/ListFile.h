@@ -1,5 +1,7 @@
-// Reading and writing the watch list file; the form's LoadSaveList goes through these.
+// Reading and writing the watch list file; the watch list (WatchRows) loads and saves through these.
 #pragma once
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -7,14 +9,27 @@
 
 namespace app {
 
-// The list section's rows as the file holds them, from Item001 up to the first key that is
-// missing or empty; fields are not cleaned and no row is refused here (see RowsToLoad).
-std::vector<WatchEntry> ReadListFile(const std::string& fileName);
+// The list section's lines as the file holds them, in its order, every key (a gap in the
+// numbering or an empty value ends nothing); no row is refused here (see SplitListLines). Error
+// is the system's error when the file is there but could not be read (held by another program,
+// access denied, an I/O error); a file that is not there is an empty list.
+struct ListFileRead {
+    std::vector<ListLine> Lines;
+    DWORD Error = 0;
+};
+ListFileRead ReadListFile(const std::string& fileName);
+// The same, tried again while the file cannot be read, for up to patienceMs: another program
+// (a backup, a virus scanner) may hold it for a moment.
+ListFileRead ReadListFilePatiently(const std::string& fileName, DWORD patienceMs);
+// How long the start waits for a list it cannot read.
+inline constexpr DWORD kListReadPatienceMs = 5000;
 
-// Replaces the list section of fileName with rows, keeping its other sections. The new file
-// takes the old one's place in one step; where the folder takes no temp file, the file is
-// written in place. Temp files an earlier save of this list left behind are removed. Throws
-// vcl::EIniFileException "Unable to write to <fileName>" when the list cannot be written.
-void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& rows);
+// Replaces the list section of fileName with rows and then the kept lines (see ListSectionLines),
+// keeping its other sections. The new file takes the old one's place in one step; where the
+// folder takes no temp file, the file is written in place. Temp files an earlier save of this
+// list left behind are removed. Throws vcl::EIniFileException "Unable to write to <fileName>"
+// when the list cannot be written.
+void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& rows,
+                  const std::vector<ListLine>& kept = {});
 
 }  // namespace app

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "app/Alert.h"
 #include "app/ListFile.h"
 #include "app/OneWatchdog.h"
 #include "app/StartAtLogon.h"
@@ -28,10 +29,11 @@ SYSTEMTIME LocalNow()
     return t;
 }
 
-std::wstring TitleText(const SYSTEMTIME& now, const wchar_t* word)
+// The clock, then the mode.
+std::wstring TitleText(const SYSTEMTIME& now, const wchar_t* mode)
 {
     wchar_t title[64];
-    std::swprintf(title, std::size(title), L"%02d:%02d:%02d %ls状态", now.wHour, now.wMinute, now.wSecond, word);
+    std::swprintf(title, std::size(title), L"%02d:%02d:%02d %ls", now.wHour, now.wMinute, now.wSecond, mode);
     return title;
 }
 
@@ -262,6 +264,8 @@ void TForm_Main::UpdateTip()
     std::wstring tip = vcl::Application->Title();
     if (supervisor_ && supervisor_->Paused())
         tip += L"\n暂停监控至 " + JournalTime(supervisor_->PausedUntil()).substr(11);
+    if (rows_.ReadError() != 0)
+        tip += L"\n" + std::wstring(kListUnreadable);
     if (reporter_ && reporter_->JournalFailed())
         tip += L"\n重启记录无法写入";
     Tray_Main->SetHint(tip);
@@ -285,16 +289,19 @@ void TForm_Main::FormCreate()
     vcl::Application->ApplyHintSettings();
 
     const std::string listFile = ListFileOf(vcl::Application->ExeName());
-    const std::vector<WatchEntry> read = ReadListFile(listFile);
+    const ListFileRead read = ReadListFilePatiently(listFile, kListReadPatienceMs);
     // The boxes offer even the rows the list refuses.
     OfferedItems classes(*Edit_Comp), signatures(*Edit_Code);
-    for (const WatchEntry& r : read) {
+    for (const ListLine& line : read.Lines) {
+        if (!IsRowKey(line.Key))
+            continue;
+        const WatchEntry r = ParseListValue(Unquoted(line.Value));
         classes.Offer(r.ControlClass);
         signatures.Offer(r.Signature);
     }
     {
         ListUpdate update(*List_InfoUsed);
-        rows_.Append(read);
+        rows_.Load(read);
     }
 
     settings_ = ReadSettings(listFile);
@@ -320,17 +327,34 @@ void TForm_Main::FormCreate()
     supervisor_ = std::make_unique<Supervisor>(rows_, *programs_, *reporter_, rules, [this] { return Clock(); },
                                                [this] { return WaitClock(); }, std::move(host));
 
-    std::wstring ignored;
-    for (const std::string& setting : settings_.Ignored)
-        ignored += (ignored.empty() ? L"ignored setting " : L", ") + vcl::Widen(setting);
-    reporter_->Report("started", OwnExePath(), ignored);
+    std::wstring detail;
+    if (const std::size_t kept = rows_.KeptRows())
+        detail = std::to_wstring(kept) + (kept == 1 ? L" row" : L" rows") + L" kept but not shown";
+    for (std::size_t i = 0; i < settings_.Ignored.size(); ++i)
+        detail += (i == 0 ? std::wstring(detail.empty() ? L"" : L"; ") + L"ignored setting " : L", ") +
+                  vcl::Widen(settings_.Ignored[i]);
+    reporter_->Report("started", OwnExePath(), detail);
+    if (rows_.ReadError() != 0)
+        reporter_->Record("list-unreadable", vcl::Widen(listFile), SystemErrorText(rows_.ReadError()));
     Menus = std::make_unique<MainMenus>(*this);
     Tray_Main->SetPopupMenu(Menus->Menu_Tray.get());
     List_InfoUsed->OnContextPopup = [this](int row, POINT at) { Menus->List_InfoUsedContextPopup(row, at); };
     OnClick_ShowMin(nullptr);
+    UpdateTip();
 }
 
-void TForm_Main::SaveList() { SaveListFile(ListFileOf(vcl::Application->ExeName()), rows_.Entries()); }
+void TForm_Main::SaveList() { rows_.Save(ListFileOf(vcl::Application->ExeName())); }
+
+bool TForm_Main::ListWritable()
+{
+    if (rows_.ReadError() == 0)
+        return true;
+    const std::wstring text = L"监控列表 " + vcl::Widen(ListFileOf(vcl::Application->ExeName())) +
+                              L" 在启动时无法读取：" + SystemErrorText(rows_.ReadError()) +
+                              L"\n\n为免覆盖其中的条目，本次运行不修改监控列表。";
+    MessageBoxW(Handle(), text.c_str(), vcl::Application->Title().c_str(), MB_OK | MB_ICONWARNING);
+    return false;
+}
 
 void TForm_Main::FormClose(vcl::TCloseAction& action)
 {
@@ -398,15 +422,19 @@ void TForm_Main::Time_MainTimer()
     Time_Main->SetInterval(1000u - now.wMilliseconds);
 
     const bool detecting = Check_AutoTest->Checked();
-    // The title first: the scan looks only at windows that have one, this window included.
-    // A pause shows in place of the mode word.
-    static const wchar_t* const kModeWords[3] = {L"监控", L"侦测", L"暂停"};
-    SetCaption(TitleText(now, kModeWords[supervisor_->PausedAt(now) ? 2 : detecting ? 1 : 0]));
+    // The title first: the scan looks only at windows that have one, this window included. A
+    // pause shows in place of the mode, and so does a list that could not be read (the scan then
+    // has nothing to watch).
+    const wchar_t* mode = supervisor_->PausedAt(now) ? L"暂停状态"
+                          : detecting                 ? L"侦测状态"
+                          : rows_.ReadError() != 0    ? kListUnreadable
+                                                      : L"监控状态";
+    SetCaption(TitleText(now, mode));
     supervisor_->Tick(now, detecting);
     POINT pointer;
     // A control whose text the scan could not read says so while the pointer rests on it.
     if (detecting && GetCursorPos(&pointer) && !DetectAtPoint(pointer))
-        SetCaption(TitleText(now, L"无法读取"));
+        SetCaption(TitleText(now, L"无法读取状态"));
 }
 
 void TForm_Main::WndProc(vcl::TMessage& message)

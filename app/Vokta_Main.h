@@ -21,6 +21,9 @@
 
 namespace app {
 
+// The title's mode and a line of the tray tip when the list could not be read at start.
+inline constexpr wchar_t kListUnreadable[] = L"监控列表无法读取";
+
 class TForm_Main : public vcl::TForm {
 public:
     // startInTray: the window starts hidden, only the tray icon shows (the /tray switch).
@@ -61,6 +64,9 @@ public:
     const Settings& CurrentSettings() const noexcept { return settings_; }
     // Writes the list file from the rows; an error escapes to the caller's handler.
     void SaveList();
+    // Whether the list may be changed; when it could not be read at start, a message box says
+    // why not.
+    bool ListWritable();
 
     // Window events.
     void FormCreate();

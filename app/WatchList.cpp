@@ -56,14 +56,20 @@ std::string CleanField(std::string_view text)
 
 bool FitsListValue(const WatchEntry& entry) { return FormatListValue(entry).size() <= kMaxListValue; }
 
+namespace {
+
+bool Blank(std::string_view field) { return field.find_first_not_of(' ') == std::string_view::npos; }
+
+}  // namespace
+
 std::optional<WatchEntry> EntryToAdd(const std::string& controlClass, const std::string& signature,
                                      const std::string& programPath, const std::string& runParams, bool enabled)
 {
-    if (controlClass.empty() || signature.empty() || programPath.empty())
-        return std::nullopt;
     WatchEntry e{enabled, CleanField(controlClass), CleanField(signature), CleanField(programPath),
                  CleanField(runParams)};
-    if (!FitsListValue(e))
+    // A field of line breaks or blanks is as good as none: a signature of spaces matches
+    // anything that shows two words.
+    if (Blank(e.ControlClass) || Blank(e.Signature) || Blank(e.ProgramPath) || !FitsListValue(e))
         return std::nullopt;
     return e;
 }
@@ -74,18 +80,60 @@ std::wstring RowKey(const WatchEntry& entry)
     return vcl::Widen(entry.ProgramPath) + L'\t' + vcl::Widen(entry.ControlClass) + L'\t' + vcl::Widen(entry.Signature);
 }
 
-std::vector<WatchEntry> RowsToLoad(const std::vector<WatchEntry>& read, std::unordered_set<std::wstring>& present)
+bool IsRowKey(std::string_view key)
 {
-    std::vector<WatchEntry> taken;
-    for (const WatchEntry& r : read) {
-        std::optional<WatchEntry> e = EntryToAdd(r.ControlClass, r.Signature, r.ProgramPath, r.RunParams, r.Enabled);
-        if (!e || !present.insert(RowKey(*e)).second)
-            continue;
-        // The row's options, and whatever followed them, go back to the file as they came.
-        e->Tail = r.Tail;
-        taken.push_back(std::move(*e));
+    constexpr std::string_view kWord = "item";
+    if (key.size() <= kWord.size())
+        return false;
+    for (size_t i = 0; i < kWord.size(); ++i) {
+        if ((key[i] | 0x20) != kWord[i])
+            return false;
     }
-    return taken;
+    return std::all_of(key.begin() + kWord.size(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string_view Unquoted(std::string_view value)
+{
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
+size_t ListContent::KeptRows() const
+{
+    return static_cast<size_t>(std::count_if(Kept.begin(), Kept.end(), [](const ListLine& l) { return IsRowKey(l.Key); }));
+}
+
+ListContent SplitListLines(const std::vector<ListLine>& lines, std::unordered_set<std::wstring>& present)
+{
+    ListContent content;
+    for (const ListLine& line : lines) {
+        std::optional<WatchEntry> e;
+        if (IsRowKey(line.Key)) {
+            const WatchEntry r = ParseListValue(Unquoted(line.Value));
+            e = EntryToAdd(r.ControlClass, r.Signature, r.ProgramPath, r.RunParams, r.Enabled);
+            if (e && present.insert(RowKey(*e)).second) {
+                // The row's options, and whatever followed them, go back to the file as they came.
+                e->Tail = r.Tail;
+                content.Rows.push_back(std::move(*e));
+                continue;
+            }
+        }
+        content.Kept.push_back(line);
+    }
+    return content;
+}
+
+std::vector<std::string> ListSectionLines(const std::vector<WatchEntry>& rows, const std::vector<ListLine>& kept)
+{
+    std::vector<std::string> lines;
+    lines.reserve(rows.size() + kept.size());
+    for (const WatchEntry& row : rows)
+        lines.push_back(ListKey(static_cast<int>(lines.size()) + 1) + "=" + FormatListValue(row));
+    int number = static_cast<int>(rows.size());
+    for (const ListLine& line : kept)
+        lines.push_back((IsRowKey(line.Key) ? ListKey(++number) : line.Key) + "=" + line.Value);
+    return lines;
 }
 
 bool IsOwnProgram(std::string_view programPath)

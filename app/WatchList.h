@@ -34,7 +34,8 @@ std::string CleanField(std::string_view text);
 bool FitsListValue(const WatchEntry& entry);
 
 // The row the list takes for these fields, each cleaned, or nothing when it refuses them: a
-// class, signature or path that is empty, or a value that would come back cut from the file.
+// class, signature or path that is empty or only blanks, or a value that would come back cut
+// from the file.
 std::optional<WatchEntry> EntryToAdd(const std::string& controlClass, const std::string& signature,
                                      const std::string& programPath, const std::string& runParams, bool enabled);
 
@@ -42,10 +43,35 @@ std::optional<WatchEntry> EntryToAdd(const std::string& controlClass, const std:
 // them (wide text, so equal here is equal to the list's own comparison).
 std::wstring RowKey(const WatchEntry& entry);
 
-// Of the rows read from the list file, those the list takes, in order and cleaned, each with the
-// tail it was read with: refused rows, and rows the same as one in present or as one before them,
-// are left out. present gains the keys of the rows taken.
-std::vector<WatchEntry> RowsToLoad(const std::vector<WatchEntry>& read, std::unordered_set<std::wstring>& present);
+// One line of the list section as the file holds it: the key and the value, blanks around each
+// removed, quotes kept.
+struct ListLine {
+    std::string Key;
+    std::string Value;
+};
+
+// Whether a key of the list section names a row: "Item" and one or more digits, in any case.
+bool IsRowKey(std::string_view key);
+// A value as the profile functions give a key's: without one pair of like quotes around it.
+std::string_view Unquoted(std::string_view value);
+
+// What the list shows of the section's lines and what it keeps unshown, to write back as it stood.
+struct ListContent {
+    std::vector<WatchEntry> Rows;
+    std::vector<ListLine> Kept;
+    // How many of the kept lines are rows (the others are keys that name none).
+    size_t KeptRows() const;
+};
+
+// Splits the section's lines, in file order: a row line the list takes is shown, cleaned, with
+// the tail it was read with; a row it refuses (a field empty, a value too long, the same row as
+// one in present or before it) and a line whose key names no row are kept. present gains the
+// keys of the rows shown.
+ListContent SplitListLines(const std::vector<ListLine>& lines, std::unordered_set<std::wstring>& present);
+
+// The section's lines a save writes: the rows from Item001 on, then the kept lines as they stood,
+// their row keys numbered on after the rows, so that no two lines share a key.
+std::vector<std::string> ListSectionLines(const std::vector<WatchEntry>& rows, const std::vector<ListLine>& kept);
 
 // Whether a row's path names the watchdog's own program, in any spelling of it: such a row is
 // never added, and its program never stopped or launched.

@@ -44,13 +44,25 @@ std::optional<RowId> WatchRows::Add(const std::string& controlClass, const std::
     return rows_.back().Id;
 }
 
-void WatchRows::Append(const std::vector<WatchEntry>& read)
+void WatchRows::Load(const ListFileRead& read)
 {
+    if (read.Error != 0)
+        readError_ = read.Error;
     std::unordered_set<std::wstring> present;
     for (const auto& [key, id] : keys_)
         present.insert(key);
-    for (WatchEntry& entry : RowsToLoad(read, present))
+    ListContent content = SplitListLines(read.Lines, present);
+    kept_.insert(kept_.end(), content.Kept.begin(), content.Kept.end());
+    keptRows_ += content.KeptRows();
+    for (WatchEntry& entry : content.Rows)
         Push(std::move(entry));
+}
+
+void WatchRows::Save(const std::string& fileName) const
+{
+    // A list that could not be read is not written over with the empty one shown instead.
+    if (readError_ == 0)
+        SaveListFile(fileName, Entries(), kept_);
 }
 
 bool WatchRows::Modify(RowId id, const std::string& controlClass, const std::string& signature,
@@ -60,15 +72,16 @@ bool WatchRows::Modify(RowId id, const std::string& controlClass, const std::str
     if (!index)
         return false;
     WatchRow& row = rows_[*index];
-    WatchEntry changed = row.Entry;
-    // A tab or line break would split the row's value in the file, as in Add.
-    changed.ControlClass = CleanField(controlClass);
-    changed.Signature = CleanField(signature);
-    changed.ProgramPath = CleanField(programPath);
-    // A row with an empty field would not come back from the file, a value the file would give
-    // back cut would come back changed, and a repeat would be dropped at the next start.
-    if (changed.ControlClass.empty() || changed.Signature.empty() || changed.ProgramPath.empty() ||
-        !FitsListValue(changed) || IsOwnProgram(changed.ProgramPath))
+    // Checked and cleaned as Add does it: a row with an empty field would not come back from the
+    // file, a value the file would give back cut would come back changed, and a repeat would not
+    // be shown at the next start. The run parameters, the box and the options stay.
+    std::optional<WatchEntry> valid =
+        EntryToAdd(controlClass, signature, programPath, row.Entry.RunParams, row.Entry.Enabled);
+    if (!valid || IsOwnProgram(valid->ProgramPath))
+        return false;
+    WatchEntry changed = std::move(*valid);
+    changed.Tail = row.Entry.Tail;
+    if (!FitsListValue(changed))
         return false;
     const std::wstring key = RowKey(changed), oldKey = RowKey(row.Entry);
     if (key != oldKey) {

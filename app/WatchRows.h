@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Budget.h"
+#include "app/ListFile.h"
 #include "app/WatchList.h"
 
 namespace app {
@@ -40,9 +41,17 @@ public:
     // close and kill the watchdog). The new row's id, or nothing.
     std::optional<RowId> Add(const std::string& controlClass, const std::string& signature,
                              const std::string& programPath, const std::string& runParams, bool enabled);
-    // The rows a list file gave, as the load takes them (refused and repeated rows left out),
-    // each keeping its options.
-    void Append(const std::vector<WatchEntry>& read);
+    // What the list file gave: the rows the list takes are added, each keeping its options; the
+    // lines it refuses (and keys that name no row) are kept, to go back to the file as they stood.
+    // A file that is there but could not be read is never written in this session.
+    void Load(const ListFileRead& read);
+    // Writes the rows and the kept lines to the list file; nothing when the file could not be
+    // read at the start. An error of the write escapes to the caller.
+    void Save(const std::string& fileName) const;
+    // The system's error for a list file that could not be read at the start; 0 when it was read.
+    DWORD ReadError() const noexcept { return readError_; }
+    // How many rows of the file the list keeps without showing them.
+    std::size_t KeptRows() const noexcept { return keptRows_; }
     // New class, signature and path for the row, its counter back to 0; refused (false) by the
     // rules Add refuses by, a repeat of another row and the watchdog itself included.
     bool Modify(RowId id, const std::string& controlClass, const std::string& signature,
@@ -71,6 +80,9 @@ private:
     // RowKey of every row: the duplicate rule.
     std::unordered_map<std::wstring, RowId> keys_;
     RowId nextId_ = 1;
+    std::vector<ListLine> kept_;
+    std::size_t keptRows_ = 0;
+    DWORD readError_ = 0;
 };
 
 }  // namespace app

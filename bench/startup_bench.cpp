@@ -1,7 +1,9 @@
 // Start-up time: from CreateProcess to the main window shown with its message loop answering.
 // VoktaCheck and Wine's notepad start alternately, five times each, in the same desktop; then
-// VoktaCheck starts with 0, 1,000 and 5,000 rows in its list file.
-// Targets: VoktaCheck's median at most notepad's; 5,000 rows add at most 2 s to an empty list's.
+// VoktaCheck starts with 0, 1,000 and 5,000 rows in its list file, and with hand-edited lists of
+// 5,000 and 10,000 lines (gaps in the numbering, repeats, broken rows).
+// Targets: VoktaCheck's median at most notepad's; 5,000 rows add at most 2 s to an empty list's;
+// the hand-edited list of 10,000 lines adds at most 2.5 times what the one of 5,000 adds (linear).
 #include <windows.h>
 
 #include <algorithm>
@@ -92,6 +94,23 @@ Program VoktaWithRows(const vktest::TempDir& dir, const std::string& built, int 
     return {exe, "VoktaForm"};
 }
 
+// The same beside a hand-edited list of that many lines: every tenth number is missing, and of
+// every ten lines one repeats the line before it and one has no class (both kept unshown).
+Program VoktaWithEditedRows(const vktest::TempDir& dir, const std::string& built, int lines)
+{
+    const std::string exe = vktest::CopyFixture(dir, "VoktaCheck.exe", built);
+    std::string list = "[Item]\r\n";
+    char line[160];
+    for (int n = 1; n <= lines; ++n) {
+        const int row = n % 10 == 3 ? n - 1 : n;
+        std::snprintf(line, sizeof line, "Item%03d=1\t%s%d\tError %d\tC:\\Apps\\app%d.exe\t-n %d\r\n", n + n / 9,
+                      n % 10 == 7 ? "" : "Class", row, row, row, row);
+        list += line;
+    }
+    vktest::WriteFileBytes(app::ListFileOf(exe), list);
+    return {exe, "VoktaForm"};
+}
+
 }  // namespace
 
 int main()
@@ -122,23 +141,36 @@ int main()
 
     std::printf("VoktaCheck's time to the main window by rows in its list, ms (%d runs each)\n", kRowRuns);
     const int rowCounts[] = {0, 1000, 5000};
-    std::vector<vktest::TempDir> dirs(std::size(rowCounts));
+    const int editedCounts[] = {5000, 10000};
+    std::vector<vktest::TempDir> dirs(std::size(rowCounts) + std::size(editedCounts));
     std::vector<Program> programs;
     for (size_t i = 0; i < std::size(rowCounts); ++i)
         programs.push_back(VoktaWithRows(dirs[i], built, rowCounts[i]));
-    std::vector<std::vector<double>> times(std::size(rowCounts));
+    for (size_t i = 0; i < std::size(editedCounts); ++i)
+        programs.push_back(VoktaWithEditedRows(dirs[std::size(rowCounts) + i], built, editedCounts[i]));
+    std::vector<std::vector<double>> times(programs.size());
     for (int run = 0; run < kRowRuns; ++run) {
         for (size_t i = 0; i < programs.size(); ++i)
             times[i].push_back(TimeToWindow(programs[i]));
     }
     bool rowsFailed = false;
     for (size_t i = 0; i < programs.size(); ++i) {
-        std::printf("  %5d rows  median %6.0f   runs %s\n", rowCounts[i], Median(times[i]), Join(times[i]).c_str());
+        if (i < std::size(rowCounts))
+            std::printf("  %5d rows  median %6.0f   runs %s\n", rowCounts[i], Median(times[i]), Join(times[i]).c_str());
+        else
+            std::printf("  %5d hand-edited lines  median %6.0f   runs %s\n", editedCounts[i - std::size(rowCounts)],
+                        Median(times[i]), Join(times[i]).c_str());
         rowsFailed |= std::find(times[i].begin(), times[i].end(), -1.0) != times[i].end();
     }
-    const double added = Median(times.back()) - Median(times.front());
+    const double added = Median(times[std::size(rowCounts) - 1]) - Median(times.front());
     const bool rowsOk = !rowsFailed && added <= kMaxRowsCostMs;
     std::printf("  5000 rows add %.0f ms (target <= %.0f): %s\n", added, kMaxRowsCostMs, rowsOk ? "ok" : "MISS");
     misses += !rowsOk;
+    const double edited5000 = Median(times[std::size(rowCounts)]) - Median(times.front());
+    const double edited10000 = Median(times.back()) - Median(times.front());
+    const bool linear = !rowsFailed && edited10000 <= 2.5 * std::max(edited5000, 100.0);
+    std::printf("  hand-edited lines add %.0f ms (5000) and %.0f ms (10000), ratio %.2f (target <= 2.5): %s\n",
+                edited5000, edited10000, edited10000 / std::max(edited5000, 1.0), linear ? "ok" : "MISS");
+    misses += !linear;
     return misses ? 1 : 0;
 }

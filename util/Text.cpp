@@ -19,6 +19,13 @@ std::string FirstLine(std::string_view text)
     return std::string(text.substr(0, text.find("\r\n")));
 }
 
+std::string SignatureOfText(std::string_view text)
+{
+    std::string_view line = text.substr(0, text.find_first_of("\r\n"));
+    const size_t last = line.find_last_not_of(" \t");
+    return std::string(line.substr(0, last == std::string_view::npos ? 0 : last + 1));
+}
+
 std::string LocaleUpper(std::string_view text, UINT codePage)
 {
     std::string result(text);

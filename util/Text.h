@@ -10,6 +10,11 @@ namespace util {
 // The text before the first CR LF pair; a lone CR or LF does not end the line.
 std::string FirstLine(std::string_view text);
 
+// The signature detect mode takes from a control's text: the text before its first line break
+// of any kind (CR LF, LF or CR alone), without trailing blanks. A text that many programs break
+// with LF alone would otherwise give a signature holding line breaks, which no row can store.
+std::string SignatureOfText(std::string_view text);
+
 // The text upper-cased character by character as the user's locale does it. A character whose
 // upper case takes another number of bytes, or that is not valid in codePage, stays as it is,
 // so every byte keeps its position and every character its boundaries.

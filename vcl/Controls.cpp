@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "util/SystemLibrary.h"
-#include "util/Text.h"
 #include "vcl/Forms.h"
 #include "vcl/Strings.h"
 
@@ -445,7 +444,6 @@ void TMemo::Add(std::string_view line)
     SetText(text);
 }
 
-std::string TMemo::Line0() const { return util::FirstLine(Text()); }
 
 // ---------------------------------------------------------------- TComboBox
 

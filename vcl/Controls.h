@@ -193,13 +193,12 @@ public:
     TEdit(TWinControl* parent, int left, int top, int width, int height);
 };
 
-// A multi-line text box; the first line is the text before the first CR LF pair.
+// A multi-line text box.
 class TMemo : public TWinControl {
 public:
     TMemo(TWinControl* parent, int left, int top, int width, int height);
     void Clear();
     void Add(std::string_view line);  // appends the text and a CR LF
-    std::string Line0() const;
 };
 
 class TComboBox;

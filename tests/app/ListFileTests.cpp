@@ -2,10 +2,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
+#include "app/Alert.h"
+#include "app/Journal.h"
 #include "app/ListFile.h"
 #include "app/WatchList.h"
 #include "tests/app/AppTestSupport.h"
@@ -25,6 +30,7 @@ protected:
     {
         SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(SuiteListFile().c_str());
+        DeleteFileA(app::JournalFileOf(SuiteListFile()).c_str());
     }
     void TearDown() override { SetUp(); }
 
@@ -148,38 +154,85 @@ TEST(ListValue, CleanFieldKeepsFieldsApart)
     EXPECT_EQ(back.RunParams, "x  y");
 }
 
-// Which rows of the file the list takes, without a window: the load's own cases through the
-// form are LoadAppliesTheRowRules and LargeLoadComesOutAsAddingRowByRowDoes.
-TEST(ListValue, RowsToLoadDropRefusedAndRepeatedRows)
+// Which lines of the file the list shows and which it keeps, without a window: the load's own
+// cases through the form are LoadShowsEveryRowItTakesAndSavesEveryLineBack and
+// LargeLoadComesOutAsAddingRowByRowDoes.
+TEST(ListValue, SplitListLinesShowsRowsItTakesAndKeepsTheRest)
 {
     const std::string longSignature(2040, 's');  // 2048 bytes in all: the file would give it back cut
-    const std::vector<app::WatchEntry> read = {
-        {true, "Static", "Error", "C:\\A\\a.exe", "-auto", "\t2"},
-        {false, "static", "ERROR", "C:\\A\\a.exe", ""},          // other case: a row of its own
-        {true, "Static", "Error", "C:\\A\\a.exe", "dup", "\t9"},  // same class, signature, path: dropped
-        {true, "Static", "Error", "c:\\a\\A.EXE", "case"},        // path in other case: kept
-        {true, "", "NoClass", "C:\\b.exe", ""},                  // empty class: dropped
-        {true, "Edit", "", "C:\\b.exe", ""},                     // empty signature: dropped
-        {true, "Edit", "NoPath", "", ""},                         // empty path: dropped
-        {true, "C", longSignature, "C:\\long.exe", ""},          // too long: dropped
-        {true, "Edit\ttab", "Sig", "C:\\t.exe", "p\r\nq"},        // cleaned
-        {true, "Edit tab", "Sig", "C:\\t.exe", ""},               // the same once cleaned: dropped
-        {true, "Kept", "Before", "C:\\present.exe", ""},          // already in the list: dropped
+    const struct {
+        app::ListLine line;
+        const char* shownAs;  // nullptr: kept as it stood
+    } cases[] = {
+        {{"Item001", "1\tStatic\tError\tC:\\A\\a.exe\t-auto\t2"}, "1\tStatic\tError\tC:\\A\\a.exe\t-auto\t2"},
+        {{"Item002", "0\tstatic\tERROR\tC:\\A\\a.exe\t"}, "0\tstatic\tERROR\tC:\\A\\a.exe\t"},  // other case
+        {{"Item003", "1\tStatic\tError\tC:\\A\\a.exe\tdup\t9"}, nullptr},  // same class, signature, path
+        {{"Item004", "1\tStatic\tError\tc:\\a\\A.EXE\tcase"}, "1\tStatic\tError\tc:\\a\\A.EXE\tcase"},  // path in other case
+        {{"Item005", "1\t\tNoClass\tC:\\b.exe\t"}, nullptr},    // empty class
+        {{"Item006", "1\tEdit\t\tC:\\b.exe\t"}, nullptr},       // empty signature
+        {{"Item007", "1\tEdit\tNoPath\t\t"}, nullptr},           // empty path
+        {{"Item008", "1\tEdit\t   \tC:\\b.exe\t"}, nullptr},    // a signature of blanks
+        {{"Item009", "1\tC\t" + longSignature + "\tC:\\long.exe\t"}, nullptr},  // too long
+        {{"Item010", ""}, nullptr},                                // empty value
+        {{"Item011", "1\tKept\tBefore\tC:\\present.exe\t"}, nullptr},  // already in the list
+        // Keys are read whatever their number and case; a key that names no row is kept.
+        {{"ITEM7", "1\tEdit\tSeven\tC:\\7.exe\t"}, "1\tEdit\tSeven\tC:\\7.exe\t"},
+        {{"Item", "1\tEdit\tNoNumber\tC:\\n.exe\t"}, nullptr},
+        {{"Note", "hand-written"}, nullptr},
+        // Quotes go as the profile functions take them off one key's value.
+        {{"Item012", "\"1\tEdit\tQuoted\tC:\\q.exe\tq\""}, "1\tEdit\tQuoted\tC:\\q.exe\tq"},
+        {{"Item013", "\"1\tEdit\tHalf\tC:\\h.exe\t"}, "0\tEdit\tHalf\tC:\\h.exe\t"},  // "\"1" is no "1"
     };
+    std::vector<app::ListLine> lines;
+    std::vector<std::string> shown, kept;
+    for (const auto& c : cases) {
+        lines.push_back(c.line);
+        (c.shownAs ? shown : kept).push_back(c.shownAs ? c.shownAs : c.line.Key + "=" + c.line.Value);
+    }
     std::unordered_set<std::wstring> present = {app::RowKey({true, "Kept", "Before", "C:\\present.exe", ""})};
 
-    const std::vector<app::WatchEntry> taken = app::RowsToLoad(read, present);
+    const app::ListContent content = app::SplitListLines(lines, present);
 
-    std::vector<std::string> values;
-    for (const app::WatchEntry& e : taken)
+    std::vector<std::string> values, keptLines;
+    for (const app::WatchEntry& e : content.Rows)
         values.push_back(app::FormatListValue(e));
-    EXPECT_EQ(values, (std::vector<std::string>{
-                          "1\tStatic\tError\tC:\\A\\a.exe\t-auto\t2",
-                          "0\tstatic\tERROR\tC:\\A\\a.exe\t",
-                          "1\tStatic\tError\tc:\\a\\A.EXE\tcase",
-                          "1\tEdit tab\tSig\tC:\\t.exe\tp  q",
-                      }));
-    EXPECT_EQ(present.size(), 5u) << "the keys of the rows taken join those present";
+    for (const app::ListLine& l : content.Kept)
+        keptLines.push_back(l.Key + "=" + l.Value);
+    EXPECT_EQ(values, shown);
+    EXPECT_EQ(keptLines, kept);
+    EXPECT_EQ(content.KeptRows(), kept.size() - 2) << "\"Item\" and \"Note\" name no row";
+    EXPECT_EQ(present.size(), shown.size() + 1) << "the keys of the rows shown join those present";
+}
+
+// Fields holding a tab or a line break are cleaned as Add cleans them; the same row once cleaned
+// is a repeat.
+TEST(ListValue, SplitListLinesCleansFieldsBeforeComparing)
+{
+    std::unordered_set<std::wstring> present;
+    const app::ListContent content =
+        app::SplitListLines({{"Item001", "1\tEdit tab\tSig\tC:\\t.exe\tp\r\nq"}, {"Item002", "1\tEdit tab\tSig\tC:\\t.exe\t"}},
+                            present);
+    ASSERT_EQ(content.Rows.size(), 1u);
+    EXPECT_EQ(app::FormatListValue(content.Rows[0]), "1\tEdit tab\tSig\tC:\\t.exe\tp  q");
+    ASSERT_EQ(content.Kept.size(), 1u);
+    EXPECT_EQ(content.Kept[0].Key, "Item002");
+}
+
+// A save numbers the rows from Item001 and the kept row lines on after them, so no two lines
+// share a key, and writes every kept value as it stood.
+TEST(ListValue, ListSectionLinesPutTheKeptLinesAfterTheRows)
+{
+    const std::vector<app::WatchEntry> rows = {{true, "A", "B", "C:\\a.exe", "-x", "\thung=2"},
+                                               {false, "C", "D", "C:\\c.exe", ""}};
+    const std::vector<app::ListLine> kept = {{"Item002", "1\t\tNoClass\tC:\\b.exe\t"},
+                                             {"Note", "hand-written"},
+                                             {"item9", "\"quoted\""}};
+    EXPECT_EQ(app::ListSectionLines(rows, kept),
+              (std::vector<std::string>{"Item001=1\tA\tB\tC:\\a.exe\t-x\thung=2", "Item002=0\tC\tD\tC:\\c.exe\t",
+                                        "Item003=1\t\tNoClass\tC:\\b.exe\t", "Note=hand-written",
+                                        "Item004=\"quoted\""}));
+    EXPECT_EQ(app::ListSectionLines({}, kept).front(), "Item001=1\t\tNoClass\tC:\\b.exe\t");
+    EXPECT_TRUE(app::ListSectionLines({}, {}).empty());
 }
 
 // A row's key is its class, signature and path, exact to the character, and nothing else.
@@ -204,21 +257,29 @@ TEST(ListValue, RowKeyTellsRowsApartByClassSignatureAndPath)
     }
 }
 
-TEST_F(ListFileTest, ReadListFileGivesTheValuesAsTheFileHoldsThem)
+TEST_F(ListFileTest, ReadListFileGivesEveryLineOfTheSectionAsTheFileHoldsIt)
 {
     WriteFile("[Other]\r\nItem001=no\r\n[Item]\r\n"
               "Item001=1\tStatic\tError\tC:\\A\\a.exe\t-auto\r\n"
               "Item002=1\tStatic\tError\tC:\\A\\a.exe\tdup\textra\r\n"
               "Item003=1\t\tNoClass\tC:\\b.exe\t\r\n"
-              "Item005=1\tLate\tLate\tC:\\late.exe\t\r\n");  // after the missing Item004: not read
-    std::vector<std::string> values;
-    for (const app::WatchEntry& e : app::ReadListFile(SuiteListFile()))
-        values.push_back(app::FormatListValue(e));
-    EXPECT_EQ(values, (std::vector<std::string>{"1\tStatic\tError\tC:\\A\\a.exe\t-auto",
-                                                "1\tStatic\tError\tC:\\A\\a.exe\tdup\textra",
-                                                "1\t\tNoClass\tC:\\b.exe\t"}));
+              "Item005=1\tLate\tLate\tC:\\late.exe\t\r\n"  // after the missing Item004
+              " item004 = \r\n"                              // empty, out of order, blanks around
+              "Item002=\"1\tDup\tKey\tC:\\d.exe\t\"\r\n");    // a key again, quoted
+    const app::ListFileRead read = app::ReadListFile(SuiteListFile());
+    EXPECT_EQ(read.Error, 0u);
+    // Blanks around a value go, a trailing tab with them, as the profile functions give it.
+    std::vector<std::string> lines;
+    for (const app::ListLine& l : read.Lines)
+        lines.push_back(l.Key + "=" + l.Value);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Item001=1\tStatic\tError\tC:\\A\\a.exe\t-auto",
+                                               "Item002=1\tStatic\tError\tC:\\A\\a.exe\tdup\textra",
+                                               "Item003=1\t\tNoClass\tC:\\b.exe", "Item005=1\tLate\tLate\tC:\\late.exe",
+                                               "item004=", "Item002=\"1\tDup\tKey\tC:\\d.exe\t\""}));
     DeleteFileA(SuiteListFile().c_str());
-    EXPECT_TRUE(app::ReadListFile(SuiteListFile()).empty());
+    const app::ListFileRead none = app::ReadListFile(SuiteListFile());
+    EXPECT_TRUE(none.Lines.empty());
+    EXPECT_EQ(none.Error, 0u) << "a list that is not there is an empty list";
 }
 
 TEST_F(ListFileTest, FirstRunWithoutFileThenTwoRowsSaved)
@@ -243,37 +304,59 @@ TEST_F(ListFileTest, EmptyFileOrNoSectionGivesEmptyList)
     }
 }
 
-TEST_F(ListFileTest, LoadAppliesTheRowRules)
+// A hand-edited list: gaps in the numbering, rows the list refuses, a repeat. Every row the list
+// takes shows; every line the file held is in it after the save, the rows shown first.
+TEST_F(ListFileTest, LoadShowsEveryRowItTakesAndSavesEveryLineBack)
 {
     const std::string local = vktest::LocalText();
     WriteFile("[Item]\r\n"
               "Item001=1\tStatic\tError\tC:\\A\\a.exe\t-auto\r\n"
               "Item002=0\tstatic\tERROR\tC:\\A\\a.exe\t\r\n"           // other case: a row of its own
-              "Item003=true\tStatic\tError\tC:\\A\\a.exe\tdup\r\n"      // duplicate of row 1: dropped
-              "Item004=1\tStatic\tError\tc:\\a\\A.EXE\tcase\r\n"        // path in other case: kept
-              "Item005=1\t\tNoClass\tC:\\b.exe\t\r\n"                   // empty class: dropped
+              "Item003=true\tStatic\tError\tC:\\A\\a.exe\tdup\r\n"      // repeat of row 1: kept unshown
+              "Item004=1\tStatic\tError\tc:\\a\\A.EXE\tcase\r\n"        // path in other case: shown
+              "Item005=1\t\tNoClass\tC:\\b.exe\t\r\n"                   // empty class: kept unshown
               "Item006=01\tEdit\t" + local + "\tC:\\c.exe\tp\textra\tmore\r\n"
-              "Item007=1\tEdit\tNoPath\r\n"                             // missing path: dropped
-              "Item008=\r\n"                                            // empty: reading stops
-              "Item009=1\tLate\tLate\tC:\\late.exe\t\r\n");
-    auto form = MakeForm();
-    std::vector<std::string> expected = {
-        "0|1\tStatic\tError\tC:\\A\\a.exe\t-auto",
-        "0|0\tstatic\tERROR\tC:\\A\\a.exe\t",
-        "0|1\tStatic\tError\tc:\\a\\A.EXE\tcase",
-        // The sixth field (the row's options) and what follows it are kept as they were read.
-        "0|0\tEdit\t" + local + "\tC:\\c.exe\tp\textra\tmore",
-    };
-    EXPECT_EQ(Rows(*form), expected);
-    // Earlier values are offered once without regard to case, spelled as first met; empty ones too.
-    EXPECT_EQ(Items(*form->Edit_Comp), (std::vector<std::string>{"Static", "", "Edit"}));
-    EXPECT_EQ(Items(*form->Edit_Code), (std::vector<std::string>{"Error", "NoClass", local, "NoPath"}));
+              "Item007=1\tEdit\tNoPath\r\n"                             // missing path: kept unshown
+              "Item008=\r\n"                                            // empty: kept, reading goes on
+              "Item009=1\tLate\tLate\tC:\\late.exe\t\r\n"
+              "Item011=1\tGap\tGap\tC:\\gap.exe\t\r\n");              // after the missing Item010
+    std::string saved;
+    {
+        auto form = MakeForm();
+        const std::vector<std::string> expected = {
+            "0|1\tStatic\tError\tC:\\A\\a.exe\t-auto",
+            "0|0\tstatic\tERROR\tC:\\A\\a.exe\t",
+            "0|1\tStatic\tError\tc:\\a\\A.EXE\tcase",
+            // The sixth field (the row's options) and what follows it are kept as they were read.
+            "0|0\tEdit\t" + local + "\tC:\\c.exe\tp\textra\tmore",
+            "0|1\tLate\tLate\tC:\\late.exe\t",
+            "0|1\tGap\tGap\tC:\\gap.exe\t",
+        };
+        EXPECT_EQ(Rows(*form), expected);
+        // Earlier values are offered once without regard to case, spelled as first met; empty ones too.
+        EXPECT_EQ(Items(*form->Edit_Comp), (std::vector<std::string>{"Static", "", "Edit", "Late", "Gap"}));
+        EXPECT_EQ(Items(*form->Edit_Code),
+                  (std::vector<std::string>{"Error", "NoClass", local, "NoPath", "", "Late", "Gap"}));
+        const std::string journal = vktest::ReadFileBytes(app::JournalFileOf(SuiteListFile()));
+        EXPECT_NE(journal.find("\tstarted\t"), std::string::npos) << journal;
+        EXPECT_NE(journal.find("\t4 rows kept but not shown\t"), std::string::npos) << journal;
 
-    // The next save renumbers without gaps and drops what followed the empty key.
-    form->SaveList();
-    EXPECT_EQ(Value(4), "0\tEdit\t" + local + "\tC:\\c.exe\tp\textra\tmore");
-    EXPECT_EQ(Value(5), "<none>");
-    EXPECT_EQ(Value(9), "<none>");
+        // The save numbers the rows shown from Item001 and the kept lines on after them.
+        form->SaveList();
+        saved = FileText();
+        EXPECT_EQ(Value(4), "0\tEdit\t" + local + "\tC:\\c.exe\tp\textra\tmore");
+        EXPECT_EQ(Value(6), "1\tGap\tGap\tC:\\gap.exe\t");
+        EXPECT_EQ(Value(7), "true\tStatic\tError\tC:\\A\\a.exe\tdup");
+        EXPECT_EQ(Value(8), "1\t\tNoClass\tC:\\b.exe");
+        EXPECT_EQ(Value(9), "1\tEdit\tNoPath");
+        EXPECT_EQ(Value(10), "");
+        EXPECT_EQ(Value(11), "<none>");
+    }
+    // The next start shows the same and keeps the same: the file stays as it is.
+    auto again = MakeForm();
+    EXPECT_EQ(again->List_InfoUsed->Count(), 6);
+    SendMessageW(again->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(FileText(), saved);
 }
 
 TEST_F(ListFileTest, LargeLoadComesOutAsAddingRowByRowDoes)
@@ -305,44 +388,59 @@ TEST_F(ListFileTest, LargeLoadComesOutAsAddingRowByRowDoes)
     EXPECT_EQ(Items(*loaded->Edit_Code), Items(*expected->Edit_Code));
 }
 
-TEST_F(ListFileTest, LoadReadsEachValueAsTheProfileFunctionsGiveItKeyByKey)
+// The load reads the section at once, line by line: each row line gives its value as the profile
+// functions give that key's value (blanks around it and one pair of quotes gone), and a save
+// writes back every line it did not show.
+TEST_F(ListFileTest, LoadReadsEachLineAsTheProfileFunctionsGiveItsValue)
 {
-    // The load reads the section at once; whatever the file holds, the rows must be those that
-    // reading key by key gives.
     const std::string local = vktest::LocalText();
-    const std::string files[] = {
-        // Keys in other case and with blanks, a repeated key, a value holding "=", trailing blanks.
-        "[Item]\r\n item001 = 1\tStatic\tError\tC:\\a.exe\t-x  \r\nITEM002=0\tEdit\t" + local +
-            "\tC:\\b.exe\tk=v\r\nItem002=1\tDup\tKey\tC:\\c.exe\t\r\nItem003=1\tE\tF\tC:\\d.exe\t\t\r\n"
-            "[Other]\r\nItem004=1\tO\tO\tC:\\o.exe\t\r\n",
+    const std::string longValue = "1\tEdit\t" + std::string(2100, 'x') + "\tC:\\l.exe";
+    const struct {
+        std::string file;
+        std::vector<std::string> rows;  // as FormatListValue gives them
+        std::vector<std::string> keptAfterSave;  // the lines after the rows, as the save writes them
+    } cases[] = {
+        // Keys in other case and with blanks, a repeated key (each line a row), a value holding
+        // "=", trailing blanks; another section's keys are no rows.
+        {"[Item]\r\n item001 = 1\tStatic\tError\tC:\\a.exe\t-x  \r\nITEM002=0\tEdit\t" + local +
+             "\tC:\\b.exe\tk=v\r\nItem002=1\tDup\tKey\tC:\\c.exe\t\r\nItem003=1\tE\tF\tC:\\d.exe\t\t\r\n"
+             "[Other]\r\nItem004=1\tO\tO\tC:\\o.exe\t\r\n",
+         {"1\tStatic\tError\tC:\\a.exe\t-x", "0\tEdit\t" + local + "\tC:\\b.exe\tk=v", "1\tDup\tKey\tC:\\c.exe\t",
+          "1\tE\tF\tC:\\d.exe\t"},
+         {}},
         // Quoted values.
-        "[Item]\r\nItem001=\"0\tEdit\tQuoted\tC:\\q.exe\tq\"\r\nItem002='1\tEdit\tSingle\tC:\\s.exe\t'\r\n"
-        "Item003=\"1\tEdit\tHalf\tC:\\h.exe\t\r\n",
-        // A value longer than the profile functions give whole.
-        "[Item]\r\nItem001=1\tEdit\t" + std::string(2100, 'x') + "\tC:\\l.exe\t\r\nItem002=1\tA\tB\tC:\\m.exe\t\r\n",
-        // A comment, a line without "=", a key outside ASCII.
-        "[Item]\r\n; a note\r\nItem001=1\tA\tB\tC:\\n.exe\t\r\nloose line\r\nItem002=1\tC\tD\tC:\\p.exe\t\r\n",
-        "[Item]\r\nItem001=1\tA\tB\tC:\\n.exe\t\r\n" + local + "=1\tX\tY\tC:\\x.exe\t\r\nItem002=1\tC\tD\tC:\\p.exe\t\r\n",
+        {"[Item]\r\nItem001=\"0\tEdit\tQuoted\tC:\\q.exe\tq\"\r\nItem002='1\tEdit\tSingle\tC:\\s.exe\t'\r\n"
+         "Item003=\"1\tEdit\tHalf\tC:\\h.exe\t\r\n",
+         {"0\tEdit\tQuoted\tC:\\q.exe\tq", "1\tEdit\tSingle\tC:\\s.exe\t", "0\tEdit\tHalf\tC:\\h.exe\t"},
+         {}},
+        // A value longer than the profile functions give whole: not shown cut, kept whole.
+        {"[Item]\r\nItem001=" + longValue + "\r\nItem002=1\tA\tB\tC:\\m.exe\t\r\n",
+         {"1\tA\tB\tC:\\m.exe\t"},
+         {"Item002=" + longValue}},
+        // A comment and a line without "=" are no keys: a save cannot write them back.
+        {"[Item]\r\n; a note\r\nItem001=1\tA\tB\tC:\\n.exe\t\r\nloose line\r\nItem002=1\tC\tD\tC:\\p.exe\t\r\n",
+         {"1\tA\tB\tC:\\n.exe\t", "1\tC\tD\tC:\\p.exe\t"},
+         {}},
+        // A key outside ASCII names no row; it is kept with its own key.
+        {"[Item]\r\nItem001=1\tA\tB\tC:\\n.exe\t\r\n" + local + "=1\tX\tY\tC:\\x.exe\t\r\nItem002=1\tC\tD\tC:\\p.exe\t\r\n",
+         {"1\tA\tB\tC:\\n.exe\t", "1\tC\tD\tC:\\p.exe\t"},
+         {local + "=1\tX\tY\tC:\\x.exe"}},
     };
-    for (const std::string& file : files) {
-        SCOPED_TRACE(file.substr(0, 60));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.substr(0, 60));
         DeleteFileA(SuiteListFile().c_str());
-        auto expected = MakeForm();
-        WriteFile(file);
-        {
-            vcl::TIniFile ini(SuiteListFile());
-            for (int n = 1;; ++n) {
-                const std::string value = ini.ReadString(app::kListSection, app::ListKey(n), "");
-                if (value.empty())
-                    break;
-                AddAsTheWindowDoes(*expected, app::ParseListValue(value));
-            }
-        }
+        WriteFile(c.file);
         auto loaded = MakeForm();
-        EXPECT_GT(loaded->List_InfoUsed->Count(), 0);
-        EXPECT_EQ(Rows(*loaded), Rows(*expected));
-        EXPECT_EQ(Items(*loaded->Edit_Comp), Items(*expected->Edit_Comp));
-        EXPECT_EQ(Items(*loaded->Edit_Code), Items(*expected->Edit_Code));
+        std::vector<std::string> rows;
+        for (int i = 0; i < loaded->List_InfoUsed->Count(); ++i)
+            rows.push_back(app::FormatListValue(loaded->Rows()[i].Entry));
+        EXPECT_EQ(rows, c.rows);
+        loaded->SaveList();
+        std::vector<std::string> kept;
+        for (const std::string& line : vcl::TIniFile(SuiteListFile()).ReadSectionValues(app::kListSection))
+            kept.push_back(line);
+        kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min(kept.size(), rows.size())));
+        EXPECT_EQ(kept, c.keptAfterSave);
     }
 }
 
@@ -638,6 +736,108 @@ TEST_F(ListFileTest, SessionEndSavesTheList)
     vcl::Application->OnException = nullptr;
     EXPECT_EQ(reports, std::vector<std::string>{});
     EXPECT_EQ(Value(3), "<none>");
+}
+
+// ---------------------------------------------------------------- a list another program holds
+
+// The list as another program (a backup, a virus scanner) holds it: open, sharing nothing.
+util::FileHandle HoldList()
+{
+    return util::FileHandle(CreateFileA(SuiteListFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+}
+
+TEST_F(ListFileTest, AListHeldForAMomentAtStartIsReadOnceItIsFree)
+{
+    WriteFile("[Item]\r\nItem001=1\tA\tB\tC:\\a.exe\t\r\n");
+    util::FileHandle held = HoldList();
+    ASSERT_TRUE(held);
+    // Let go of by the other program while the start waits for it.
+    std::thread release([&] {
+        Sleep(1500);
+        held.reset();
+    });
+    auto form = MakeForm();
+    release.join();
+    EXPECT_EQ(form->Rows().ReadError(), 0u);
+    EXPECT_EQ(form->List_InfoUsed->Count(), 1);
+}
+
+// Held the whole start: the window says why the list is empty, every change is refused with the
+// reason, and neither a log-off nor the close writes the file.
+TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
+{
+    const std::string bytes = "[Item]\r\nItem001=1\tA\tB\tC:\\a.exe\t\r\n[Settings]\r\nRestartLimit=3\r\n";
+    WriteFile(bytes);
+    util::FileHandle held = HoldList();
+    ASSERT_TRUE(held);
+    const ULONGLONG start = GetTickCount64();
+    auto form = MakeForm();
+    const ULONGLONG waited = GetTickCount64() - start;
+    // Free again from here on: whatever the window writes now would reach the file.
+    held.reset();
+    EXPECT_GE(waited, app::kListReadPatienceMs) << "tried again before giving up";
+    EXPECT_EQ(form->Rows().ReadError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(form->List_InfoUsed->Count(), 0);
+
+    form->Clock = [] { return vktest::At(12, 30, 30); };
+    form->Time_MainTimer();
+    EXPECT_EQ(form->Caption(), L"12:30:30 监控列表无法读取");
+    EXPECT_NE(form->Tray_Main->Hint().find(L"\n监控列表无法读取"), std::wstring::npos);
+    const std::string reason = app::Utf8(app::SystemErrorText(ERROR_SHARING_VIOLATION));
+    const std::string journal = vktest::ReadFileBytes(app::JournalFileOf(SuiteListFile()));
+    EXPECT_NE(journal.find("\tlist-unreadable\t" + app::Utf8(vcl::Widen(SuiteListFile())) + "\t" + reason + "\t"),
+              std::string::npos)
+        << journal;
+
+    // A row that entered without the buttons, for Modify, Delete and the row menu to act on.
+    form->Rows().Add("Static", "Error", "C:\\a.exe", "", true);
+    form->List_InfoUsed->SetSelected(0);
+    form->Edit_File->SetItemIndex(form->Edit_File->Add("C:\\b.exe"));
+    form->Edit_Comp->SetText("Edit");
+    form->Edit_Code->SetText("Fail");
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } changes[] = {
+        {"add", [&] { form->Butt_addClick(); }},
+        {"modify", [&] { form->Butt_modClick(); }},
+        {"delete", [&] { form->Butt_delClick(); }},
+        {"row option", [&] { form->Menus->HungOptionClick(0); }},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        vktest::MessageBoxAnswer box(IDOK);
+        change.act();
+        ASSERT_TRUE(box.Answered());
+        EXPECT_NE(box.Text().find(vcl::Widen(SuiteListFile())), std::wstring::npos) << vcl::Narrow(box.Text());
+        EXPECT_NE(box.Text().find(app::SystemErrorText(ERROR_SHARING_VIOLATION)), std::wstring::npos);
+        ASSERT_EQ(form->List_InfoUsed->Count(), 1);
+        EXPECT_EQ(app::FormatListValue(form->Rows()[0].Entry), "1\tStatic\tError\tC:\\a.exe\t");
+        EXPECT_EQ(FileText(), bytes);
+    }
+
+    SendMessageW(form->Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    EXPECT_EQ(FileText(), bytes) << "log-off";
+    SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(form->Tray_Main, nullptr) << "closed without a question";
+    EXPECT_EQ(FileText(), bytes) << "close";
+}
+
+// A list that is not there is an empty list to fill, as on a first run: no wait, no refusal.
+TEST_F(ListFileTest, AMissingListIsAnEmptyListThatSaves)
+{
+    const ULONGLONG start = GetTickCount64();
+    auto form = MakeForm();
+    EXPECT_LT(GetTickCount64() - start, app::kListReadPatienceMs);
+    EXPECT_EQ(form->Rows().ReadError(), 0u);
+    form->Clock = [] { return vktest::At(12, 30, 30); };
+    form->Time_MainTimer();
+    EXPECT_EQ(form->Caption(), L"12:30:30 监控状态");
+    form->Edit_File->SetItemIndex(form->Edit_File->Add("C:\\b.exe"));
+    form->Edit_Comp->SetText("Edit");
+    form->Edit_Code->SetText("Fail");
+    form->Butt_addClick();
+    EXPECT_EQ(Value(1), "1\tEdit\tFail\tC:\\b.exe\t");
 }
 
 }  // namespace

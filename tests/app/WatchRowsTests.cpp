@@ -2,9 +2,12 @@
 // what the load takes, and what the view is told.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
+#include "app/ListFile.h"
 #include "app/WatchList.h"
 #include "app/WatchRows.h"
 
@@ -87,20 +90,29 @@ TEST(WatchRows, ModifyRefusesWhatAddRefusesARepeatIncluded)
     EXPECT_FALSE(rows.Modify(a, "C", "B2", "P"));
 }
 
-TEST(WatchRows, AppendTakesTheRowsOfAFileAsTheLoadDoesAndKeepsTheirOptions)
+TEST(WatchRows, LoadShowsTheRowsItTakesAndKeepsTheRest)
 {
     app::WatchRows rows;
     rows.Add("C", "present", "P", "", true);
-    const std::vector<app::WatchEntry> read = {
-        {true, "C", "S", "P", "-x", "\thung=2\tseventh"},
-        {true, "C", "", "P", "", ""},         // refused: no signature
-        {false, "C", "S", "P", "-y", ""},     // a repeat of the first read
-        {true, "C", "present", "P", "", ""},  // a repeat of a row already there
-        {false, "C\t", "T", "Q", "", ""},     // cleaned: the tab becomes a space
+    app::ListFileRead read;
+    read.Lines = {
+        {"Item001", "1\tC\tS\tP\t-x\thung=2\tseventh"},
+        {"Item002", "1\tC\t\tP\t"},       // kept: no signature
+        {"Item004", "0\tC\tS\tP\t-y"},    // kept: a repeat of the first, past a gap
+        {"Item005", "1\tC\tpresent\tP\t"},  // kept: a repeat of a row already there
+        {"Item006", "0\tC\t\tT\tQ\t"},    // kept: no signature, whatever follows
+        {"Item007", "0\tD\tT\tQ\t"},
     };
-    rows.Append(read);
+    rows.Load(read);
     EXPECT_EQ(Stored(rows), (std::vector<std::string>{"1\tC\tpresent\tP\t", "1\tC\tS\tP\t-x\thung=2\tseventh",
-                                                      "0\tC \tT\tQ\t"}));
+                                                      "0\tD\tT\tQ\t"}));
+    EXPECT_EQ(rows.KeptRows(), 4u);
+    EXPECT_EQ(rows.ReadError(), 0u);
+
+    app::ListFileRead unreadable;
+    unreadable.Error = ERROR_SHARING_VIOLATION;
+    rows.Load(unreadable);
+    EXPECT_EQ(rows.ReadError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << "never written in this session";
 }
 
 // The view is told of every change at the row's place; ids are never given again.

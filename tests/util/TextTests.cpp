@@ -68,7 +68,7 @@ TEST(LocaleUpper, KeepsEveryByteInPlace)
     }
 }
 
-// The first line of a text read from a control, as the check and detect mode both take it.
+// The first line of a text read from a control, as the check takes it.
 TEST(FirstLine, OnlyCrLfEndsTheLine)
 {
     const struct {
@@ -87,6 +87,30 @@ TEST(FirstLine, OnlyCrLfEndsTheLine)
     };
     for (const auto& c : cases)
         EXPECT_EQ(util::FirstLine(c.text), c.first) << c.text;
+}
+
+// The signature detect mode fills in: any line break ends it, trailing blanks go, so that the
+// row made from it holds text the control shows on one line.
+TEST(SignatureOfText, AnyLineBreakEndsItAndTrailingBlanksGo)
+{
+    const struct {
+        const char* text;
+        const char* signature;
+    } cases[] = {
+        {"exist.\n\nDo you want", "exist."},
+        {"exist.\r\nDo you want", "exist."},
+        {"lone\rcr", "lone"},
+        {"Error 5   \nmore", "Error 5"},
+        {"Error\t \r\n", "Error"},
+        {"  leading kept", "  leading kept"},
+        {"\nsecond line", ""},
+        {"   ", ""},
+        {"\r\n\n", ""},
+        {"", ""},
+        {"no break", "no break"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(util::SignatureOfText(c.text), c.signature) << c.text;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "inspect/ProcessQueries.h"
 #include "inspect/WindowQueries.h"
 #include "tests/app/edit/FormSupport.h"
+#include "tests/app/engine/EngineSupport.h"
 #include "vcl/Strings.h"
 
 namespace {
@@ -83,11 +84,11 @@ const char kBoxText[] = "Access violation at address 00410000\\r\\nin module tar
 
 // The fixture's message box once it shows, moved aside: the main window stays on top of the
 // screen's middle, and a box hidden under it could not be pointed at.
-HWND MessageBoxOf(const vktest::Fixture& fixture)
+HWND MessageBoxOf(DWORD processId)
 {
     HWND box = nullptr;
     vktest::WaitFor([&] {
-        const std::vector<HWND> boxes = vktest::TopLevelWindowsOf(fixture.Id(), "#32770");
+        const std::vector<HWND> boxes = vktest::TopLevelWindowsOf(processId, "#32770");
         box = boxes.empty() ? nullptr : boxes.front();
         return box != nullptr && IsWindowVisible(box);
     });
@@ -111,7 +112,7 @@ TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
     ASSERT_NE(top, nullptr);
     HWND box = nullptr;
     if (c.box != Box::None) {
-        box = MessageBoxOf(fixture);
+        box = MessageBoxOf(fixture.Id());
         ASSERT_NE(box, nullptr);
     }
     if (c.box == Box::Below) {
@@ -180,6 +181,52 @@ INSTANTIATE_TEST_SUITE_P(
         DetectCase{"MessageBoxIconCannotBeRead", {"--child", "Static", "all fine"}, Spot::BoxIcon, "Static", "",
                    "\r\n", false, Box::Above}),
     [](const ::testing::TestParamInfo<DetectCase>& info) { return std::string(info.param.name); });
+
+// Many programs break a message's lines with LF alone. The signature detect mode captures from
+// the box, added as a row, must be one the minute's check finds: the program is restarted.
+struct BoxBreakCase {
+    const char* name;
+    const char* text;  // the fixture's escapes
+};
+
+class DetectThenAdd : public ShownFormTest, public ::testing::WithParamInterface<BoxBreakCase> {};
+
+TEST_P(DetectThenAdd, TheRowMadeFromAMessageBoxRestartsItsProgramAtSecondZero)
+{
+    WatchedProgram program;
+    ChildProcess& first = program.Start("all fine", false, {"--message-box", GetParam().text});
+    const HWND box = MessageBoxOf(first.Id());
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(BringFormToFront());
+    const POINT spot = SpotPoint(nullptr, box, Spot::BoxText);
+    ASSERT_TRUE(PointAt(spot));
+    Click(*form->Check_AutoTest);
+    ASSERT_TRUE(vktest::WaitFor([&] {
+        return KeepPointerAt(spot) && form->Edit_Code->Text() == "Cannot find the file." &&
+               inspect::SamePath(form->Edit_File->Text(), program.Path());
+    })) << form->Edit_Code->Text() << " over " << ClassAt(spot);
+    Click(*form->Check_AutoTest);
+    form->Time_Main->SetEnabled(false);
+    form->Edit_Para->SetText(program.RelaunchParams("calm"));
+    Click(*form->Butt_add);
+    ASSERT_EQ(form->List_InfoUsed->Count(), 1);
+    EXPECT_EQ(form->List_InfoUsed->SubItem(0, 1), "Cannot find the file.");
+    EXPECT_EQ(form->List_InfoUsed->SubItem(0, 0), "Static");
+
+    form->Clock = [] { return At(12, 31, 0); };
+    form->Time_MainTimer();
+
+    EXPECT_EQ(form->List_InfoUsed->Caption(0), "1");
+    EXPECT_TRUE(program.WaitRelaunches(1));
+    EXPECT_TRUE(WaitFor([&] { return !first.Running(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Detect, DetectThenAdd,
+    ::testing::Values(BoxBreakCase{"LineFeedAlone", "Cannot find the file.  \\n\\nDo you want to create it?"},
+                      BoxBreakCase{"CrLf", "Cannot find the file.\\r\\n\\r\\nDo you want to create it?"},
+                      BoxBreakCase{"CrAlone", "Cannot find the file.\\rDo you want to create it?"}),
+    [](const ::testing::TestParamInfo<BoxBreakCase>& info) { return std::string(info.param.name); });
 
 using Detect = ShownFormTest;
 

@@ -98,6 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"NothingPickedDoesNothingAtAll", "", L"Static", L"Error", "-x", {}, false, {}, {}, {}},
         AddCase{"EmptyClassDoesNothingAtAll", kProgramA, L"", L"Error", "", {}, false, {}, {}, {}},
         AddCase{"EmptySignatureDoesNothingAtAll", kProgramA, L"Static", L"", "", {}, false, {}, {}, {}},
+        // Blanks alone are no signature: no row, though the lists grow as for a refused duplicate.
+        AddCase{"SignatureOfBlanksAddsNoRow", kProgramA, L"Static", L"   ", "", {}, false, {}, {"Static"}, {"   "}},
         AddCase{"ValueInOtherCaseIsNotListedAgainButTheRowKeepsTheTyping", kProgramA, L"edit", L"Error", "",
                 {"Edit"}, false, {{"0", "edit", "Error", kProgramA, "", true}}, {"Edit"}, {"Error"}},
         AddCase{"DuplicateRowIsRefusedButTheListsStillGrow", kProgramA, L"Static", L"Error", "-new", {}, true,
@@ -172,7 +174,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"0", "But ton", "Crash  here", kProgramC, "-b", false}},
         // The file would give such a value back cut, and the row would come back changed.
         ModifyCase{"ValueTooLongForTheFileIsRefused", 1, kProgramC, "Button", std::string(2100, 'x'),
-                   kRow1Untouched}),
+                   kRow1Untouched},
+        // The same row as the first by Add's rule: the next start would drop one of the two.
+        ModifyCase{"SameRowAsAnotherIsRefused", 1, kProgramA, "Static", "Error", kRow1Untouched},
+        // Another case is another row, and a row may stay the same as itself.
+        ModifyCase{"OtherCaseThanAnotherRowIsTaken", 1, kProgramA, "Static", "ERROR",
+                   {"0", "Static", "ERROR", kProgramA, "-b", false}},
+        ModifyCase{"UnchangedRowIsTaken", 1, kProgramB, "Edit", "Fail", {"0", "Edit", "Fail", kProgramB, "-b", false}},
+        // Line breaks and blanks alone are no signature.
+        ModifyCase{"SignatureOfBlanksIsRefused", 1, kProgramC, "Button", " \r\n ", kRow1Untouched}),
     [](const ::testing::TestParamInfo<ModifyCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- Delete

@@ -162,7 +162,7 @@ TEST(MinuteTick, SecondZeroDuringSuspendedScanStartsNone)
     int ticksInScan = 0;
     bool buttonsEnabledInScan = false;
     dog.onClock = [&] {
-        if (dog.clockReads > 1) {
+        if (dog.clockReads > 1 && dog.form->Supervision().Busy()) {
             ++ticksInScan;
             buttonsEnabledInScan = buttonsEnabledInScan || dog.form->Butt_mod->Enabled() ||
                                    dog.form->Butt_del->Enabled();

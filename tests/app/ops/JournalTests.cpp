@@ -121,6 +121,20 @@ TEST(Journal, AJournalThatCannotBeWrittenHoldsNoRestartUpAndIsShownOnceInTheTip)
     EXPECT_EQ(dog.form->Tray_Main->Hint(), tip) << "once, not once a minute";
 }
 
+// The tip's note goes once the journal takes a line again.
+TEST(Journal, TheTipSaysTheJournalWorksAgainAtTheNextLineWritten)
+{
+    Dog dog({}, false, true);
+    ASSERT_NE(dog.form->Tray_Main->Hint().find(L"重启记录无法写入"), std::wstring::npos);
+    ASSERT_TRUE(RemoveDirectoryA(Dog::JournalFile().c_str()));
+
+    dog.form->Menus->PauseClick();
+
+    EXPECT_EQ(dog.form->Tray_Main->Hint().find(L"重启记录无法写入"), std::wstring::npos) << vcl::Narrow(dog.form->Tray_Main->Hint());
+    ASSERT_FALSE(dog.Journal().empty());
+    EXPECT_EQ(dog.Journal().back().event, "paused");
+}
+
 TEST(Budget, PastTheLimitRestartsWaitAndTheBudgetRefillsAfterAQuietRun)
 {
     WatchedProgram program;

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "app/WatchList.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
+#include "util/Handle.h"
 #include "vcl/Strings.h"
 
 namespace {
@@ -118,6 +121,50 @@ TEST(JournalFile, AppendsEachLineAndRotatesPastOneMebibyte)
     ASSERT_TRUE(journal.Append("last\r\n"));
     EXPECT_EQ(vktest::ReadFileBytes(path), "last\r\n");
     EXPECT_EQ(vktest::ReadFileBytes(path + ".1").substr(0, 6), "next\r\n");
+}
+
+// A reader (an editor, a log viewer) holds the journal without sharing its deletion, so it cannot
+// be renamed: its lines are copied to the old file and it starts over in place, bounded still.
+TEST(JournalFile, AJournalThatCannotBeRenamedStartsOverInPlace)
+{
+    vktest::TempDir dir;
+    const std::string path = dir.File("VoktaCheck.log");
+    const app::JournalFile journal(vcl::Widen(path));
+    const std::string older = "older\r\n" + std::string(app::kJournalLimit - 100, 'f') + "\r\n";
+    ASSERT_TRUE(journal.Append(older));
+    const util::FileHandle reader(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(reader);
+
+    // Three times the limit in lines of 1000 bytes, each written whole.
+    const std::string line = std::string(998, 'x') + "\r\n";
+    auto sizeOf = [](const std::string& file) {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data);
+        return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    };
+    std::uint64_t largest = 0, before = sizeOf(path);
+    int startsOver = 0;
+    for (int i = 0; i < 3 * 1024; ++i) {
+        ASSERT_TRUE(journal.Append(line)) << i;
+        const std::uint64_t size = sizeOf(path);
+        if (size < before && ++startsOver == 1) {
+            EXPECT_EQ(vktest::ReadFileBytes(path + ".1"), older) << "the first start over keeps the older lines";
+        }
+        largest = std::max(largest, size);
+        before = size;
+    }
+    ASSERT_TRUE(journal.Append("last\r\n"));
+
+    EXPECT_EQ(startsOver, 3);
+    EXPECT_LE(largest, app::kJournalLimit);
+    LARGE_INTEGER held{};
+    ASSERT_TRUE(GetFileSizeEx(reader.get(), &held));
+    EXPECT_LT(static_cast<std::uint64_t>(held.QuadPart), app::kJournalLimit) << "the file the reader holds started over";
+    EXPECT_TRUE(vktest::ReadFileBytes(path).ends_with(line + "last\r\n"));
+    const std::string old = vktest::ReadFileBytes(path + ".1");
+    EXPECT_LE(old.size(), app::kJournalLimit);
+    EXPECT_TRUE(old.ends_with(line)) << "the lines before the last start over are in the old file";
 }
 
 TEST(JournalFile, AFolderThatCannotBeWrittenGivesFalse)
