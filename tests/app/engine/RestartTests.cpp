@@ -57,6 +57,40 @@ TEST(Restart, EachStepOfTheStopIsFollowedByOneWait)
     }
 }
 
+// A message box left open while a restart waits holds nothing up: the restart goes on inside
+// the box's own message loop, and the program is launched while the box still shows.
+TEST(Restart, AMessageBoxLeftOpenDuringTheWaitsHoldsNothingUp)
+{
+    WatchedProgram program;
+    program.Start("Error", true);
+    Watchdog dog;
+    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+    bool opened = false, launchedWhileOpen = false;
+    DuringWaits openBox([&] {
+        if (opened || CommandCount(program.CommandLog(), "F060") == 0)
+            return;
+        opened = true;
+        // The user comes back once the program is up again, or after half a minute.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        vcl::TTimer user;
+        user.SetInterval(50);
+        user.SetOnTimer([&] {
+            if (program.Relaunches().empty() && std::chrono::steady_clock::now() < deadline)
+                return;
+            launchedWhileOpen = !program.Relaunches().empty();
+            if (const HWND box = FindWindowW(L"#32770", L"left open"))
+                PostMessageW(box, WM_COMMAND, IDOK, 0);
+        });
+        MessageBoxW(nullptr, L"nobody answers this yet", L"left open", MB_OK);
+    });
+
+    dog.TickAt(At(12, 0, 0));
+
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(launchedWhileOpen) << "the restart waited for the box";
+    EXPECT_EQ(dog.Count(0), "1");
+}
+
 TEST(Restart, BothInstancesEnd)
 {
     WatchedProgram program;
