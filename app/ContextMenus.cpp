@@ -6,7 +6,7 @@
 #include "app/RowOptions.h"
 #include "app/StartAtLogon.h"
 #include "app/Vokta_Main.h"
-#include "vcl/Strings.h"
+#include "util/Strings.h"
 
 namespace app {
 
@@ -81,7 +81,7 @@ void MainMenus::PauseClick() { form_.Supervision().TogglePause(); }
 
 void MainMenus::JournalClick()
 {
-    const std::wstring journal = vcl::Widen(JournalFileOf(ListFileOf(vcl::Application->ExeName())));
+    const std::wstring journal = util::Widen(JournalFileOf(ListFileOf(vcl::Application->ExeName())));
     // Where no program is registered for the file, Notepad reads it: the system's, never one
     // lying in our folder or the current one.
     const auto opened = reinterpret_cast<INT_PTR>(

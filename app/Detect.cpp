@@ -4,7 +4,7 @@
 #include "inspect/ScanCache.h"
 #include "inspect/WindowQueries.h"
 #include "util/Text.h"
-#include "vcl/Strings.h"
+#include "util/Strings.h"
 
 namespace app {
 
@@ -22,7 +22,7 @@ bool TForm_Main::DetectAtPoint(POINT point)
     // One pass for the tick, as for a scan: pointing at the desktop asks each program once.
     inspect::ScanCache cache;
     const std::string path = inspect::GetWindowExePath(window, &cache);
-    Edit_File->SetHint(vcl::Widen(path));
+    Edit_File->SetHint(util::Widen(path));
     Edit_File->ClearItems();
     Edit_File->SetItemIndex(Edit_File->Add(path));
 

@@ -2,7 +2,7 @@
 #include "app/Vokta_Main.h"
 #include "inspect/WindowQueries.h"
 #include "vcl/Dialogs.h"
-#include "vcl/Strings.h"
+#include "util/Strings.h"
 
 namespace app {
 
@@ -74,7 +74,7 @@ void TForm_Main::Edit_FileDropDown()
     if (target == CB_ERR)
         target = Edit_File->Add(path);
     Edit_File->SetItemIndex(target);
-    Edit_File->SetHint(vcl::Widen(path));
+    Edit_File->SetHint(util::Widen(path));
 }
 
 void TForm_Main::OnClick_ShowMin(vcl::TWinControl* sender)

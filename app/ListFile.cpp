@@ -7,7 +7,7 @@
 
 #include "app/ListFile.h"
 #include "util/Handle.h"
-#include "vcl/IniFiles.h"
+#include "util/IniFile.h"
 
 namespace app {
 
@@ -15,13 +15,13 @@ namespace {
 
 [[noreturn]] void WriteFailed(const std::string& fileName)
 {
-    throw vcl::EIniFileException("Unable to write to " + fileName);
+    throw util::IniWriteError("Unable to write to " + fileName);
 }
 
 // One write for the whole section: key by key, the profile functions rewrite the file each time.
 void WriteRows(const std::string& fileName, const std::vector<WatchEntry>& rows, const std::vector<ListLine>& kept)
 {
-    vcl::TIniFile ini(fileName);
+    util::IniFile ini(fileName);
     const std::vector<std::string> lines = ListSectionLines(rows, kept);
     if (lines.empty())
         ini.EraseSection(kListSection);
@@ -97,7 +97,7 @@ void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& ro
         if (!FlushToDisk(tempName) ||
             !MoveFileExA(tempName.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             WriteFailed(fileName);
-    } catch (const vcl::EIniFileException&) {
+    } catch (const util::IniWriteError&) {
         DeleteFileA(tempName.c_str());
         WriteFailed(fileName);
     }
@@ -121,7 +121,7 @@ ListFileRead ReadListFile(const std::string& fileName)
             return std::string();
         return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
     };
-    vcl::TIniFile ini(fileName);
+    util::IniFile ini(fileName);
     ListFileRead read;
     for (const std::string& line : ini.ReadSectionValues(kListSection)) {
         // A line without "=" is no key; a save could not write it back.

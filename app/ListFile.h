@@ -27,7 +27,7 @@ inline constexpr DWORD kListReadPatienceMs = 5000;
 // Replaces the list section of fileName with rows and then the kept lines (see ListSectionLines),
 // keeping its other sections. The new file takes the old one's place in one step; where the
 // folder takes no temp file, the file is written in place. Temp files an earlier save of this
-// list left behind are removed. Throws vcl::EIniFileException "Unable to write to <fileName>"
+// list left behind are removed. Throws util::IniWriteError "Unable to write to <fileName>"
 // when the list cannot be written.
 void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& rows,
                   const std::vector<ListLine>& kept = {});

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "vcl/Strings.h"
+#include "util/Strings.h"
 
 namespace app {
 
@@ -28,7 +28,7 @@ std::uint64_t Fnv1a(std::wstring_view text)
 
 std::wstring Upper(std::string_view text)
 {
-    std::wstring wide = vcl::Widen(text);
+    std::wstring wide = util::Widen(text);
     if (!wide.empty())
         CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
     return wide;

@@ -4,7 +4,7 @@
 
 #include <charconv>
 
-#include "vcl/IniFiles.h"
+#include "util/IniFile.h"
 
 namespace app {
 
@@ -56,7 +56,7 @@ Settings ReadSettings(const std::string& listFile)
     // The section's lines as they are: the single-value reader would take the quotes off a
     // command line that begins and ends with one.
     std::vector<std::pair<std::string, std::string>> values;
-    for (const std::string& line : vcl::TIniFile(listFile).ReadSectionValues(kSettingsSection)) {
+    for (const std::string& line : util::IniFile(listFile).ReadSectionValues(kSettingsSection)) {
         const size_t eq = line.find('=');
         if (eq != std::string::npos)
             values.emplace_back(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));

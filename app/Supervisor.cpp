@@ -3,7 +3,7 @@
 #include "app/RowOptions.h"
 #include "app/StartAtLogon.h"
 #include "util/Text.h"
-#include "vcl/Strings.h"
+#include "util/Strings.h"
 
 namespace app {
 
@@ -109,8 +109,8 @@ void Supervisor::Check(WatchRow& row, CheckResult& result)
                                        : RestartOnText(result.Text, entry.Signature, programs_.Running(entry.ProgramPath));
     if (!result.Found || !WithinBudget(row, result))
         return;
-    const std::wstring whole = vcl::Widen(result.Text);
-    BeginRestart(row, "restart", vcl::Widen(SignatureLine(result.Text, entry.Signature)), &whole, true, result);
+    const std::wstring whole = util::Widen(result.Text);
+    BeginRestart(row, "restart", util::Widen(SignatureLine(result.Text, entry.Signature)), &whole, true, result);
 }
 
 bool Supervisor::RestartIfNotResponding(WatchRow& row, CheckResult& result)
@@ -141,7 +141,7 @@ bool Supervisor::WithinBudget(WatchRow& row, CheckResult& result)
     result.Outcome = RestartOutcome::Waiting;
     result.NextTry = decision.NextTry;
     if (decision.Verdict == BudgetVerdict::BackOff)
-        reporter_.Report("backing-off", vcl::Widen(row.Entry.ProgramPath), JournalTime(TimeOfMinute(decision.NextTry)),
+        reporter_.Report("backing-off", util::Widen(row.Entry.ProgramPath), JournalTime(TimeOfMinute(decision.NextTry)),
                          Extras(row.Id));
     return false;
 }
@@ -161,7 +161,7 @@ void Supervisor::BeginRestart(WatchRow& row, JournalEvent event, const std::wstr
     rows_.RaiseCount(row.Id);
     EventExtras extras = Extras(row.Id);
     extras.AlertDetail = alertDetail;
-    reporter_.Report(event, vcl::Widen(row.Entry.ProgramPath), detail, extras);
+    reporter_.Report(event, util::Widen(row.Entry.ProgramPath), detail, extras);
     restart_ = Restart{row.Id, row.Entry.ProgramPath, row.Entry.RunParams, closeFirst, Stage::Begin, 0,
                        std::move(result)};
     Proceed();
@@ -202,7 +202,7 @@ void Supervisor::Stop() noexcept
 void Supervisor::Proceed()
 {
     Restart& r = *restart_;
-    const std::wstring program = vcl::Widen(r.Path);
+    const std::wstring program = util::Widen(r.Path);
     switch (r.Next) {
     case Stage::Begin:
         // A row read from the file may name the watchdog itself: it would close and kill itself.

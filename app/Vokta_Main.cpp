@@ -10,8 +10,8 @@
 #include "app/OneWatchdog.h"
 #include "app/StartAtLogon.h"
 #include "util/MessageFilter.h"
-#include "vcl/IniFiles.h"
-#include "vcl/Strings.h"
+#include "util/IniFile.h"
+#include "util/Strings.h"
 
 namespace app {
 
@@ -46,11 +46,11 @@ public:
         : box_(box), items_(Less{static_cast<LCID>(SendMessageW(box.Handle(), CB_GETLOCALE, 0, 0))})
     {
         for (int i = 0, n = box.Count(); i < n; ++i)
-            items_.insert(vcl::Widen(box.Item(i)));
+            items_.insert(util::Widen(box.Item(i)));
     }
     void Offer(const std::string& text)
     {
-        if (items_.insert(vcl::Widen(text)).second)
+        if (items_.insert(util::Widen(text)).second)
             box_.Add(text);
     }
 
@@ -103,7 +103,7 @@ std::wstring AnswerText(const CheckResult& result)
             break;
         }
     }
-    return message + L"\n\n读到的文字：\n" + (text.empty() ? std::wstring(L"（无）") : vcl::Widen(text));
+    return message + L"\n\n读到的文字：\n" + (text.empty() ? std::wstring(L"（无）") : util::Widen(text));
 }
 
 }  // namespace
@@ -305,7 +305,7 @@ void TForm_Main::FormCreate()
     }
 
     settings_ = ReadSettings(listFile);
-    reporter_ = std::make_unique<Reporter>(vcl::Widen(JournalFileOf(listFile)), vcl::Widen(settings_.OnEvent),
+    reporter_ = std::make_unique<Reporter>(util::Widen(JournalFileOf(listFile)), util::Widen(settings_.OnEvent),
                                            [this] { return Clock(); });
     reporter_->OnJournalStateChanged = [this] { UpdateTip(); };
     programs_ = std::make_unique<SystemPrograms>(vcl::Application->Handle());
@@ -332,10 +332,10 @@ void TForm_Main::FormCreate()
         detail = std::to_wstring(kept) + (kept == 1 ? L" row" : L" rows") + L" kept but not shown";
     for (std::size_t i = 0; i < settings_.Ignored.size(); ++i)
         detail += (i == 0 ? std::wstring(detail.empty() ? L"" : L"; ") + L"ignored setting " : L", ") +
-                  vcl::Widen(settings_.Ignored[i]);
+                  util::Widen(settings_.Ignored[i]);
     reporter_->Report("started", OwnExePath(), detail);
     if (rows_.ReadError() != 0)
-        reporter_->Record("list-unreadable", vcl::Widen(listFile), SystemErrorText(rows_.ReadError()));
+        reporter_->Record("list-unreadable", util::Widen(listFile), SystemErrorText(rows_.ReadError()));
     Menus = std::make_unique<MainMenus>(*this);
     Tray_Main->SetPopupMenu(Menus->Menu_Tray.get());
     List_InfoUsed->OnContextPopup = [this](int row, POINT at) { Menus->List_InfoUsedContextPopup(row, at); };
@@ -349,7 +349,7 @@ bool TForm_Main::ListWritable()
 {
     if (rows_.ReadError() == 0)
         return true;
-    const std::wstring text = L"监控列表 " + vcl::Widen(ListFileOf(vcl::Application->ExeName())) +
+    const std::wstring text = L"监控列表 " + util::Widen(ListFileOf(vcl::Application->ExeName())) +
                               L" 在启动时无法读取：" + SystemErrorText(rows_.ReadError()) +
                               L"\n\n为免覆盖其中的条目，本次运行不修改监控列表。";
     MessageBoxW(Handle(), text.c_str(), vcl::Application->Title().c_str(), MB_OK | MB_ICONWARNING);
@@ -362,9 +362,9 @@ void TForm_Main::FormClose(vcl::TCloseAction& action)
     if (!closed_) {
         try {
             SaveList();
-        } catch (const vcl::EIniFileException& e) {
+        } catch (const util::IniWriteError& e) {
             // The user can always quit: the list on disk is then the one of the last good save.
-            const std::wstring question = vcl::Widen(e.what()) + L"\n\n" + kCloseUnsaved;
+            const std::wstring question = util::Widen(e.what()) + L"\n\n" + kCloseUnsaved;
             if (MessageBoxW(Handle(), question.c_str(), vcl::Application->Title().c_str(),
                             MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
                 action = vcl::TCloseAction::caNone;
@@ -390,7 +390,7 @@ void TForm_Main::WMEndSession(bool ending)
         return;
     try {
         SaveList();
-    } catch (const vcl::EIniFileException&) {
+    } catch (const util::IniWriteError&) {
         // The file keeps the list of the last save that worked.
     }
 }

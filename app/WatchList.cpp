@@ -7,7 +7,7 @@
 
 #include "inspect/PathRules.h"
 #include "util/Fields.h"
-#include "vcl/Strings.h"
+#include "util/Strings.h"
 
 namespace app {
 
@@ -77,7 +77,7 @@ std::optional<WatchEntry> EntryToAdd(const std::string& controlClass, const std:
 // Cleaned fields hold no tab, so the tabs between them keep the key unambiguous.
 std::wstring RowKey(const WatchEntry& entry)
 {
-    return vcl::Widen(entry.ProgramPath) + L'\t' + vcl::Widen(entry.ControlClass) + L'\t' + vcl::Widen(entry.Signature);
+    return util::Widen(entry.ProgramPath) + L'\t' + util::Widen(entry.ControlClass) + L'\t' + util::Widen(entry.Signature);
 }
 
 bool IsRowKey(std::string_view key)

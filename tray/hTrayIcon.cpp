@@ -5,7 +5,7 @@
 #include "util/MessageFilter.h"
 #include "util/Platform.h"
 #include "vcl/Forms.h"
-#include "vcl/Strings.h"
+#include "util/Strings.h"
 
 namespace tray {
 
@@ -32,11 +32,11 @@ void PutText(wchar_t (&field)[N], const std::wstring& text)
 template <size_t N>
 void PutText(char (&field)[N], const std::wstring& text)
 {
-    CopyField(field, N, vcl::Narrow(text));
+    CopyField(field, N, util::Narrow(text));
 }
 
 // Texts count as equal when they read the same in the ANSI code page.
-bool SameText(const std::wstring& a, const std::wstring& b) { return vcl::Narrow(a) == vcl::Narrow(b); }
+bool SameText(const std::wstring& a, const std::wstring& b) { return util::Narrow(a) == util::Narrow(b); }
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 
 #include "util/SystemLibrary.h"
 #include "vcl/Forms.h"
-#include "vcl/Strings.h"
+#include "util/Strings.h"
 
 namespace vcl {
 
@@ -286,8 +286,8 @@ void TWinControl::SetCaption(std::wstring_view caption)
     SetWindowTextW(hwnd_, std::wstring(caption).c_str());
 }
 
-std::string TWinControl::Text() const { return Narrow(Caption()); }
-void TWinControl::SetText(std::string_view text) { SetCaption(Widen(text)); }
+std::string TWinControl::Text() const { return util::Narrow(Caption()); }
+void TWinControl::SetText(std::string_view text) { SetCaption(util::Widen(text)); }
 
 int TWinControl::AddHook(TMessageHook hook)
 {
@@ -492,12 +492,12 @@ std::string TComboBox::Item(int index) const
     std::wstring text(static_cast<size_t>(len) + 1, L'\0');
     len = SendMessageW(Handle(), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
     text.resize(len == CB_ERR ? 0 : static_cast<size_t>(len));
-    return Narrow(text);
+    return util::Narrow(text);
 }
 
 int TComboBox::Add(std::string_view text)
 {
-    std::wstring wide = Widen(text);
+    std::wstring wide = util::Widen(text);
     return static_cast<int>(SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str())));
 }
 
@@ -509,7 +509,7 @@ void TComboBox::ClearItems()
 
 int TComboBox::FindExact(std::string_view text) const
 {
-    std::wstring wide = Widen(text);
+    std::wstring wide = util::Widen(text);
     return static_cast<int>(
         SendMessageW(Handle(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str())));
 }
@@ -580,7 +580,7 @@ int TListView::Count() const { return static_cast<int>(SendMessageW(Handle(), LV
 
 int TListView::Add(std::string_view caption)
 {
-    std::wstring wide = Widen(caption);
+    std::wstring wide = util::Widen(caption);
     LVITEMW item{};
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = Count();
@@ -607,7 +607,7 @@ std::string TListView::ItemText(int row, int column) const
             SendMessageW(Handle(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item)));
         if (len + 1 < buffer.size()) {
             buffer.resize(len);
-            return Narrow(buffer);
+            return util::Narrow(buffer);
         }
         buffer.resize(buffer.size() * 2);
     }
@@ -615,7 +615,7 @@ std::string TListView::ItemText(int row, int column) const
 
 void TListView::SetItemText(int row, int column, std::string_view text)
 {
-    std::wstring wide = Widen(text);
+    std::wstring wide = util::Widen(text);
     LVITEMW item{};
     item.iSubItem = column;
     item.pszText = wide.data();

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "util/SystemLibrary.h"
-#include "vcl/Strings.h"
+#include "util/Strings.h"
 
 namespace vcl {
 
@@ -15,7 +15,7 @@ void HandleException(const std::exception& e)
     if (Application)
         Application->ShowException(e);
     else
-        MessageBoxW(nullptr, Widen(e.what()).c_str(), nullptr, MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, util::Widen(e.what()).c_str(), nullptr, MB_OK | MB_ICONERROR);
 }
 
 // ---------------------------------------------------------------- TForm
@@ -438,7 +438,7 @@ void TApplication::ShowException(const std::exception& e)
         return;
     }
     HWND owner = mainForm_ && IsWindowVisible(mainForm_->Handle()) ? mainForm_->Handle() : Handle();
-    MessageBoxW(owner, Widen(e.what()).c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, util::Widen(e.what()).c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
 }
 
 void TApplication::WndProc(TMessage& message)

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/app/AppTestSupport.h"
-#include "vcl/Strings.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ void ExpectLayoutAt(app::TForm_Main& form, UINT dpi)
     for (size_t i = 0; i < controls.size(); ++i) {
         const Designed& d = kPanelControls[i];
         vcl::TWinControl& c = *controls[i];
-        SCOPED_TRACE(vcl::Narrow(c.Caption()) + " designed at " + std::to_string(d.left) + "," +
+        SCOPED_TRACE(util::Narrow(c.Caption()) + " designed at " + std::to_string(d.left) + "," +
                      std::to_string(d.top) + " for " + std::to_string(dpi) + " DPI");
         RECT r = c.BoundsRect();
         EXPECT_EQ(r.left, At(d.left, dpi));
@@ -169,8 +169,8 @@ TEST_F(DpiTest, NoCaptionIsClipped)
         RECT client;
         GetClientRect(label->Handle(), &client);
         SIZE text = TextSize(*label);
-        EXPECT_LE(text.cx, client.right - 4) << vcl::Narrow(label->Caption());
-        EXPECT_LE(text.cy, client.bottom - 4) << vcl::Narrow(label->Caption());
+        EXPECT_LE(text.cx, client.right - 4) << util::Narrow(label->Caption());
+        EXPECT_LE(text.cy, client.bottom - 4) << util::Narrow(label->Caption());
     }
     // Buttons and the check box say themselves what they need to show their whole caption.
     for (vcl::TWinControl* c : {static_cast<vcl::TWinControl*>(form->Butt_add.get()),
@@ -181,8 +181,8 @@ TEST_F(DpiTest, NoCaptionIsClipped)
         ASSERT_TRUE(SendMessageW(c->Handle(), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
         RECT client;
         GetClientRect(c->Handle(), &client);
-        EXPECT_LE(ideal.cx, client.right) << vcl::Narrow(c->Caption());
-        EXPECT_LE(TextSize(*c).cy, client.bottom) << vcl::Narrow(c->Caption());
+        EXPECT_LE(ideal.cx, client.right) << util::Narrow(c->Caption());
+        EXPECT_LE(TextSize(*c).cy, client.bottom) << util::Narrow(c->Caption());
     }
 }
 

@@ -16,8 +16,8 @@
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/Dialogs.h"
 #include "util/Handle.h"
-#include "vcl/IniFiles.h"
-#include "vcl/Strings.h"
+#include "util/IniFile.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -437,7 +437,7 @@ TEST_F(ListFileTest, LoadReadsEachLineAsTheProfileFunctionsGiveItsValue)
         EXPECT_EQ(rows, c.rows);
         loaded->SaveList();
         std::vector<std::string> kept;
-        for (const std::string& line : vcl::TIniFile(SuiteListFile()).ReadSectionValues(app::kListSection))
+        for (const std::string& line : util::IniFile(SuiteListFile()).ReadSectionValues(app::kListSection))
             kept.push_back(line);
         kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min(kept.size(), rows.size())));
         EXPECT_EQ(kept, c.keptAfterSave);
@@ -561,7 +561,7 @@ TEST_F(ListFileTest, FailedSaveKeepsTheOldFileAndSaysWhere)
     std::string message;
     try {
         form->SaveList();
-    } catch (const vcl::EIniFileException& e) {
+    } catch (const util::IniWriteError& e) {
         message = e.what();
     }
     EXPECT_EQ(message, "Unable to write to " + SuiteListFile());
@@ -592,7 +592,7 @@ TEST_F(ListFileTest, RefusedReplaceKeepsTheOldBytesAndNoTempFile)
         ASSERT_TRUE(holder);
         try {
             form->SaveList();
-        } catch (const vcl::EIniFileException& e) {
+        } catch (const util::IniWriteError& e) {
             message = e.what();
         }
         EXPECT_EQ(FileText(), old);
@@ -652,7 +652,7 @@ TEST_F(ListFileTest, WrittenInPlaceWhenNoTempFileCanBeMade)
     std::string message;
     try {
         app::SaveListFile(list, {});
-    } catch (const vcl::EIniFileException& e) {
+    } catch (const util::IniWriteError& e) {
         message = e.what();
     }
     EXPECT_EQ(message, "Unable to write to " + list);
@@ -680,8 +680,8 @@ TEST_F(ListFileTest, FailedSaveAtCloseAsksWhetherToCloseWithoutSaving)
             vktest::MessageBoxAnswer box(answer);
             SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
             ASSERT_TRUE(box.Answered()) << "no question came up";
-            EXPECT_NE(box.Text().find(vcl::Widen("Unable to write to " + SuiteListFile())), std::wstring::npos)
-                << vcl::Narrow(box.Text());
+            EXPECT_NE(box.Text().find(util::Widen("Unable to write to " + SuiteListFile())), std::wstring::npos)
+                << util::Narrow(box.Text());
             EXPECT_EQ(box.DefaultButton(), IDNO);
         }
         EXPECT_EQ(FileText(), old);
@@ -785,7 +785,7 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
     EXPECT_NE(form->Tray_Main->Hint().find(L"\n监控列表无法读取"), std::wstring::npos);
     const std::string reason = app::Utf8(app::SystemErrorText(ERROR_SHARING_VIOLATION));
     const std::string journal = vktest::ReadFileBytes(app::JournalFileOf(SuiteListFile()));
-    EXPECT_NE(journal.find("\tlist-unreadable\t" + app::Utf8(vcl::Widen(SuiteListFile())) + "\t" + reason + "\t"),
+    EXPECT_NE(journal.find("\tlist-unreadable\t" + app::Utf8(util::Widen(SuiteListFile())) + "\t" + reason + "\t"),
               std::string::npos)
         << journal;
 
@@ -809,7 +809,7 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
         vktest::MessageBoxAnswer box(IDOK);
         change.act();
         ASSERT_TRUE(box.Answered());
-        EXPECT_NE(box.Text().find(vcl::Widen(SuiteListFile())), std::wstring::npos) << vcl::Narrow(box.Text());
+        EXPECT_NE(box.Text().find(util::Widen(SuiteListFile())), std::wstring::npos) << util::Narrow(box.Text());
         EXPECT_NE(box.Text().find(app::SystemErrorText(ERROR_SHARING_VIOLATION)), std::wstring::npos);
         ASSERT_EQ(form->List_InfoUsed->Count(), 1);
         EXPECT_EQ(app::FormatListValue(form->Rows()[0].Entry), "1\tStatic\tError\tC:\\a.exe\t");

@@ -16,7 +16,7 @@
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
 #include "util/Handle.h"
-#include "vcl/Strings.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ TEST(RealStart, ShowsTheListAndTheClockAndWritesTheListAtClose)
     // From the first tick on the title is the clock and the mode.
     const std::wregex clock(LR"(\d\d:\d\d:\d\d 监控状态)");
     ASSERT_TRUE(vktest::WaitFor([&] { return std::regex_match(Title(main), clock); }, std::chrono::seconds(5)))
-        << vcl::Narrow(Title(main));
+        << util::Narrow(Title(main));
     std::wstring first = Title(main);
     EXPECT_TRUE(vktest::WaitFor([&] { return Title(main) != first; }, std::chrono::seconds(3)));
     EXPECT_TRUE(GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST);
@@ -258,7 +258,7 @@ std::string UnixPathOf(const std::string& path)
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
     if (!unixName)
         return {};
-    char* name = unixName(vcl::Widen(path).c_str());
+    char* name = unixName(util::Widen(path).c_str());
     const std::string text = name ? name : "";
     HeapFree(GetProcessHeap(), 0, name);
     return text;

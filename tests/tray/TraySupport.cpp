@@ -4,7 +4,7 @@
 
 #include "tests/support/TestSupport.h"
 #include "vcl/Forms.h"
-#include "vcl/Strings.h"
+#include "util/Strings.h"
 
 namespace vktest {
 
@@ -66,9 +66,9 @@ ShellLog::ShellLog()
             s.icon = a->hIcon;
             s.tipBytes = a->szTip;
             s.infoTitleBytes = a->szInfoTitle;
-            s.tip = vcl::Widen(a->szTip);
-            s.info = vcl::Widen(a->szInfo);
-            s.infoTitle = vcl::Widen(a->szInfoTitle);
+            s.tip = util::Widen(a->szTip);
+            s.info = util::Widen(a->szInfo);
+            s.infoTitle = util::Widen(a->szInfoTitle);
             s.timeout = a->uTimeout;
             s.infoFlags = a->dwInfoFlags;
         }

@@ -7,7 +7,7 @@
 #include "inspect/WindowQueries.h"
 #include "tests/app/edit/FormSupport.h"
 #include "tests/app/engine/EngineSupport.h"
-#include "vcl/Strings.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -138,10 +138,10 @@ TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
     EXPECT_EQ(form->Memo1->Text(), c.memo);
     EXPECT_EQ(form->Edit_File->Count(), 1);
     EXPECT_EQ(form->Edit_File->ItemIndex(), 0);
-    EXPECT_EQ(form->Edit_File->Hint(), vcl::Widen(form->Edit_File->Text()));
+    EXPECT_EQ(form->Edit_File->Hint(), util::Widen(form->Edit_File->Text()));
     EXPECT_EQ(form->List_InfoUsed->Count(), 0) << "detection adds no row";
     const std::wstring title = form->Caption();
-    EXPECT_NE(title.find(c.readable ? L" 侦测状态" : L" 无法读取状态"), std::wstring::npos) << vcl::Narrow(title);
+    EXPECT_NE(title.find(c.readable ? L" 侦测状态" : L" 无法读取状态"), std::wstring::npos) << util::Narrow(title);
 
     // A row made from the fields reads what detect mode showed.
     if (!c.signature.empty()) {
@@ -388,14 +388,14 @@ TEST_F(Detect, TheDesktopKeepsTheModeWord)
     ASSERT_EQ(WindowFromPoint(desktop), GetDesktopWindow()) << "over " << ClassAt(desktop);
     Click(*form->Check_AutoTest);
     form->Time_MainTimer();
-    EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos) << vcl::Narrow(form->Caption());
+    EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos) << util::Narrow(form->Caption());
 
     form->Edit_Para->SetText("");
     const POINT empty = Center(form->Edit_Para->Handle());
     ASSERT_TRUE(PointAt(empty));
     form->Time_MainTimer();
     EXPECT_EQ(form->Edit_Comp->Text(), "Edit");
-    EXPECT_NE(form->Caption().find(L" 无法读取状态"), std::wstring::npos) << vcl::Narrow(form->Caption());
+    EXPECT_NE(form->Caption().find(L" 无法读取状态"), std::wstring::npos) << util::Narrow(form->Caption());
 }
 
 TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/app/edit/FormSupport.h"
-#include "vcl/Strings.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -253,7 +253,7 @@ std::ostream& operator<<(std::ostream& out, const Fields& f)
     out << "{" << f.controlClass << "|" << f.signature << "|" << f.params << "|";
     for (const std::string& p : f.programs)
         out << p << ";";
-    return out << "|" << f.programIndex << "|" << vcl::Narrow(f.hint) << "}";
+    return out << "|" << f.programIndex << "|" << util::Narrow(f.hint) << "}";
 }
 
 Fields ReadFields(const app::TForm_Main& form)
@@ -322,13 +322,13 @@ TEST_F(ProgramPick, AddsOrSelectsThePickedPathAndCancelChangesNothing)
     EXPECT_EQ(Items(*form->Edit_File), (std::vector<std::string>{kProgramA, picked}));
     EXPECT_EQ(form->Edit_File->ItemIndex(), 1);
     EXPECT_EQ(form->Edit_File->Text(), picked);
-    EXPECT_EQ(form->Edit_File->Hint(), vcl::Widen(picked));
+    EXPECT_EQ(form->Edit_File->Hint(), util::Widen(picked));
 
     Pick(pickedOtherCase);
     EXPECT_EQ(Items(*form->Edit_File), (std::vector<std::string>{kProgramA, picked}))
         << "the same path in other case is not added again";
     EXPECT_EQ(form->Edit_File->ItemIndex(), 1);
-    EXPECT_EQ(form->Edit_File->Hint(), vcl::Widen(pickedOtherCase)) << "the hint shows the path as picked";
+    EXPECT_EQ(form->Edit_File->Hint(), util::Widen(pickedOtherCase)) << "the hint shows the path as picked";
 
     form->Edit_File->SetItemIndex(0);
     const Fields before = ReadFields(*form);

@@ -130,7 +130,7 @@ TEST(Journal, TheTipSaysTheJournalWorksAgainAtTheNextLineWritten)
 
     dog.form->Menus->PauseClick();
 
-    EXPECT_EQ(dog.form->Tray_Main->Hint().find(L"重启记录无法写入"), std::wstring::npos) << vcl::Narrow(dog.form->Tray_Main->Hint());
+    EXPECT_EQ(dog.form->Tray_Main->Hint().find(L"重启记录无法写入"), std::wstring::npos) << util::Narrow(dog.form->Tray_Main->Hint());
     ASSERT_FALSE(dog.Journal().empty());
     EXPECT_EQ(dog.Journal().back().event, "paused");
 }
@@ -270,10 +270,10 @@ TEST(Alert, TheEventReachesTheCommandOnlyThroughItsEnvironmentByteForByte)
     EXPECT_FALSE(vktest::WaitFor([&] { return AlertsIn(out).size() > 1; }, 2s));
     const std::vector<Received> alerts = AlertsIn(out);
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].commandLine, vcl::Widen(command)) << "nothing was added to the command line";
+    EXPECT_EQ(alerts[0].commandLine, util::Widen(command)) << "nothing was added to the command line";
     // The text as the control holds it, widened from the code page: line breaks, quotes and all.
-    const std::vector<std::wstring> expected{L"VOKTA_EVENT=restart", L"VOKTA_PROGRAM=" + vcl::Widen(program.Path()),
-                                             L"VOKTA_DETAIL=" + vcl::Widen(hostile), L"VOKTA_COUNT=1",
+    const std::vector<std::wstring> expected{L"VOKTA_EVENT=restart", L"VOKTA_PROGRAM=" + util::Widen(program.Path()),
+                                             L"VOKTA_DETAIL=" + util::Widen(hostile), L"VOKTA_COUNT=1",
                                              L"VOKTA_TIME=2026-12-15 12:00:00"};
     EXPECT_EQ(alerts[0].variables, expected);
     EXPECT_TRUE(AlertsIn(marker).empty()) << "the detail ran a command";

@@ -108,8 +108,8 @@ TEST(RowMenu, CheckNowSaysWhetherTheSignatureWasFoundAndShowsTheTextRead)
         dog.form->Menus->CheckNowClick(quiet);
         Settle(*dog.form);
         EXPECT_EQ(box.shown, 1);
-        EXPECT_NE(box.text.find(L"未找到特征码"), std::wstring::npos) << vcl::Narrow(box.text);
-        EXPECT_NE(box.text.find(L"All quiet\r\nsecond line"), std::wstring::npos) << vcl::Narrow(box.text);
+        EXPECT_NE(box.text.find(L"未找到特征码"), std::wstring::npos) << util::Narrow(box.text);
+        EXPECT_NE(box.text.find(L"All quiet\r\nsecond line"), std::wstring::npos) << util::Narrow(box.text);
         EXPECT_EQ(dog.Count(quiet), "0");
     }
     {
@@ -117,7 +117,7 @@ TEST(RowMenu, CheckNowSaysWhetherTheSignatureWasFoundAndShowsTheTextRead)
         dog.form->Menus->CheckNowClick(loud);
         Settle(*dog.form);
         EXPECT_EQ(box.shown, 1);
-        EXPECT_NE(box.text.find(L"找到特征码，程序已重启"), std::wstring::npos) << vcl::Narrow(box.text);
+        EXPECT_NE(box.text.find(L"找到特征码，程序已重启"), std::wstring::npos) << util::Narrow(box.text);
         EXPECT_NE(box.text.find(L"Runtime Error 217"), std::wstring::npos);
     }
     // As at second 0: the signature found, the program was restarted.
@@ -167,7 +167,7 @@ TEST(TrayMenu, PauseRestsTheScanShowsInTitleAndTipAndEndsByItself)
     dog.form->Menus->Menu_Tray->Click(app::kTrayPause);
 
     EXPECT_NE(dog.form->Tray_Main->Hint().find(L"暂停监控至 12:14:30"), std::wstring::npos)
-        << vcl::Narrow(dog.form->Tray_Main->Hint());
+        << util::Narrow(dog.form->Tray_Main->Hint());
     std::wstring caption;
     MenuPeek peek([&] { caption = dog.form->Menus->Menu_Tray->Caption(app::kTrayPause); });
     SendMessageW(dog.form->Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
@@ -201,7 +201,7 @@ TEST(TrayMenu, ResumeEndsThePauseAtOnce)
 TEST(TrayMenu, StartAtLogonWritesAndRemovesTheUsersRunValue)
 {
     Dog dog;
-    const std::wstring exe = vcl::Widen(vcl::Application->ExeName());
+    const std::wstring exe = util::Widen(vcl::Application->ExeName());
     ASSERT_EQ(RunValue(), L"<none>");
     bool checked = true;
     auto peekChecked = [&] {

@@ -13,7 +13,7 @@
 #include "tests/app/engine/EngineSupport.h"
 #include "tests/support/TestSupport.h"
 #include "vcl/ExtCtrls.h"
-#include "vcl/Strings.h"
+#include "util/Strings.h"
 
 namespace vktest {
 
@@ -27,7 +27,7 @@ inline bool WaitRelaunchesReady(const WatchedProgram& program, size_t count)
         [&] { return ReadFileBytes(program.InfoFile()).find(ready) != std::string::npos; }, 20s);
 }
 
-inline std::string Utf8Of(const std::string& ansi) { return app::Utf8(vcl::Widen(ansi)); }
+inline std::string Utf8Of(const std::string& ansi) { return app::Utf8(util::Widen(ansi)); }
 
 // The main window made in the test, its timer stopped and its clock at the time the test says.
 // Its list file (named after the test program) holds what the test gives before the window is

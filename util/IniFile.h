@@ -5,19 +5,19 @@
 #include <string_view>
 #include <vector>
 
-namespace vcl {
+namespace util {
 
-class EIniFileException : public std::runtime_error {
+class IniWriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-class TIniFile {
+class IniFile {
 public:
-    explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
-    ~TIniFile();  // flushes the profile cache once more
-    TIniFile(const TIniFile&) = delete;
-    TIniFile& operator=(const TIniFile&) = delete;
+    explicit IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+    ~IniFile();  // flushes the profile cache once more
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
 
     const std::string& FileName() const noexcept { return fileName_; }
     // The profile functions give at most 2047 bytes of a value.
@@ -34,4 +34,4 @@ private:
     std::string fileName_;
 };
 
-}  // namespace vcl
+}  // namespace util

@@ -1,12 +1,12 @@
-#include "vcl/IniFiles.h"
+#include "util/IniFile.h"
 
 #include <windows.h>
 
-namespace vcl {
+namespace util {
 
-TIniFile::~TIniFile() { WritePrivateProfileStringA(nullptr, nullptr, nullptr, fileName_.c_str()); }
+IniFile::~IniFile() { WritePrivateProfileStringA(nullptr, nullptr, nullptr, fileName_.c_str()); }
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const
 {
     char buffer[2048];
     DWORD n = GetPrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
@@ -14,7 +14,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     return std::string(buffer, n);
 }
 
-std::vector<std::string> TIniFile::ReadSectionValues(std::string_view section) const
+std::vector<std::string> IniFile::ReadSectionValues(std::string_view section) const
 {
     const std::string name(section);
     std::string buffer(64 * 1024, '\0');
@@ -32,13 +32,13 @@ std::vector<std::string> TIniFile::ReadSectionValues(std::string_view section) c
     return lines;
 }
 
-void TIniFile::EraseSection(std::string_view section)
+void IniFile::EraseSection(std::string_view section)
 {
     if (!WritePrivateProfileStringA(std::string(section).c_str(), nullptr, nullptr, fileName_.c_str()))
         WriteError();
 }
 
-void TIniFile::WriteSection(std::string_view section, const std::vector<std::string>& lines)
+void IniFile::WriteSection(std::string_view section, const std::vector<std::string>& lines)
 {
     std::string block;
     for (const std::string& line : lines) {
@@ -50,11 +50,11 @@ void TIniFile::WriteSection(std::string_view section, const std::vector<std::str
         WriteError();
 }
 
-void TIniFile::UpdateFile()
+void IniFile::UpdateFile()
 {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, fileName_.c_str());
 }
 
-void TIniFile::WriteError() const { throw EIniFileException("Unable to write to " + fileName_); }
+void IniFile::WriteError() const { throw IniWriteError("Unable to write to " + fileName_); }
 
-}  // namespace vcl
+}  // namespace util

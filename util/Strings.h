@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace vcl {
+namespace util {
 
 std::wstring Widen(std::string_view ansi);
 std::string Narrow(std::wstring_view wide);
 
-}  // namespace vcl
+}  // namespace util

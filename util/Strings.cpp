@@ -1,8 +1,8 @@
-#include "vcl/Strings.h"
+#include "util/Strings.h"
 
 #include <windows.h>
 
-namespace vcl {
+namespace util {
 
 std::wstring Widen(std::string_view ansi)
 {
@@ -24,4 +24,4 @@ std::string Narrow(std::wstring_view wide)
     return out;
 }
 
-}  // namespace vcl
+}  // namespace util
