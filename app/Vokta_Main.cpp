@@ -388,6 +388,9 @@ void TForm_Main::WMEndSession(bool ending)
 {
     if (!ending || closed_)
         return;
+    // The session ends with this process: a restart under way launches nothing more.
+    supervisor_->Stop();
+    wake_.SetEnabled(false);
     try {
         SaveList();
     } catch (const util::IniWriteError&) {

@@ -6,14 +6,6 @@ namespace util {
 
 IniFile::~IniFile() { WritePrivateProfileStringA(nullptr, nullptr, nullptr, fileName_.c_str()); }
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const
-{
-    char buffer[2048];
-    DWORD n = GetPrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
-                                       std::string(def).c_str(), buffer, sizeof buffer, fileName_.c_str());
-    return std::string(buffer, n);
-}
-
 std::vector<std::string> IniFile::ReadSectionValues(std::string_view section) const
 {
     const std::string name(section);

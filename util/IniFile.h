@@ -20,8 +20,6 @@ public:
     IniFile& operator=(const IniFile&) = delete;
 
     const std::string& FileName() const noexcept { return fileName_; }
-    // The profile functions give at most 2047 bytes of a value.
-    std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
     // The section's lines as the profile functions give them ("key=value"), in one read.
     std::vector<std::string> ReadSectionValues(std::string_view section) const;
     void EraseSection(std::string_view section);
