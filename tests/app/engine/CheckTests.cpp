@@ -254,4 +254,30 @@ TEST(MinuteTick, CloseDuringSuspendedScan)
         << "launched after the window closed";
 }
 
+// The session ending while the scan waits in a restart saves the list, and nothing is launched
+// after it.
+TEST(MinuteTick, SessionEndDuringARestart)
+{
+    WatchedProgram program;
+    program.Start("Error", true);
+    Watchdog dog;
+    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+    bool ended = false;
+    std::string saved;
+    DuringWaits endIt([&] {
+        if (!ended && CommandCount(program.CommandLog(), "F060") == 1) {
+            ended = true;
+            SendMessageW(dog.form->Handle(), WM_ENDSESSION, TRUE, 0);
+            saved = vktest::ReadFileBytes(SuiteListFile());
+        }
+    });
+
+    dog.TickAt(At(12, 0, 0));
+
+    ASSERT_TRUE(ended);
+    EXPECT_NE(saved.find(app::FormatListValue(dog.form->Rows()[0].Entry)), std::string::npos) << saved;
+    EXPECT_FALSE(WaitFor([&] { return !program.Relaunches().empty(); }, 3 * std::chrono::milliseconds(app::kStopWaitMs)))
+        << "launched after the session ended";
+}
+
 }  // namespace
