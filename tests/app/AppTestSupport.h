@@ -6,16 +6,17 @@
 #include <string>
 
 #include "app/Vokta_Main.h"
+#include "tests/support/MainWindow.h"
 #include "tests/support/TestSupport.h"
 
 namespace vktest {
 
-// The main window with its clock stopped, so nothing but the test drives it.
-inline std::unique_ptr<app::TForm_Main> MakeForm()
+// The main window on the list file the test wrote: the test alone writes and removes its files.
+inline MainWindow::Start OnTheTestsFiles()
 {
-    auto form = std::make_unique<app::TForm_Main>();
-    form->Time_Main->SetEnabled(false);
-    return form;
+    MainWindow::Start start;
+    start.filesAsTheTestLeftThem = true;
+    return start;
 }
 
 // A fresh main window for every test, not shown, with no list file before or after it.
@@ -23,16 +24,17 @@ class FreshFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DeleteFileA(SuiteListFile().c_str());
-        form = MakeForm();
+        window = std::make_unique<MainWindow>();
+        form = window->form.get();
     }
     void TearDown() override
     {
-        form.reset();
-        DeleteFileA(SuiteListFile().c_str());
+        form = nullptr;
+        window.reset();
     }
 
-    std::unique_ptr<app::TForm_Main> form;
+    std::unique_ptr<MainWindow> window;
+    app::TForm_Main* form = nullptr;
 };
 
 // A text that differs between the code pages the suites run under: Chinese in 936, Latin-1 elsewhere.

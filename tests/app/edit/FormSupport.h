@@ -10,6 +10,7 @@
 
 #include "app/Vokta_Main.h"
 #include "tests/support/Dialogs.h"
+#include "tests/support/MainWindow.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
 
@@ -36,22 +37,25 @@ inline bool PointAt(POINT p)
     return WaitFor([&] { return KeepPointerAt(p); }, std::chrono::seconds(5));
 }
 
-// The main window shown and in front, its clock at second 30, with no list file before or after.
+// The main window shown and in front, its timer running and its clock at second 30 (so no scan
+// runs behind a test's back), with no list file before or after.
 class ShownFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DeleteFileA(SuiteListFile().c_str());
         ParkPointer();
-        form = std::make_unique<app::TForm_Main>();
-        form->Clock = [] { return At(12, 30, 30); };
+        MainWindow::Start start;
+        start.timerRuns = true;
+        window = std::make_unique<MainWindow>(start);
+        window->now = At(12, 30, 30);
+        form = window->form.get();
         form->Show();
         ASSERT_TRUE(BringFormToFront());
     }
     void TearDown() override
     {
-        form.reset();
-        DeleteFileA(SuiteListFile().c_str());
+        form = nullptr;
+        window.reset();
     }
 
     // A fixture's window that shows takes the activation; the test takes it back, and waits until
@@ -75,10 +79,11 @@ protected:
     void AddRow(const std::string& cls, const std::string& sig, const std::string& path, const std::string& params,
                 bool enabled = true)
     {
-        form->Rows().Add(cls, sig, path, params, enabled);
+        window->AddRow(cls, sig, path, params, enabled);
     }
 
-    std::unique_ptr<app::TForm_Main> form;
+    std::unique_ptr<MainWindow> window;
+    app::TForm_Main* form = nullptr;
 };
 
 }  // namespace vktest

@@ -18,6 +18,7 @@
 #include "inspect/PathRules.h"
 #include "inspect/ProcessQueries.h"
 #include "inspect/WindowQueries.h"
+#include "tests/support/MainWindow.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
 #include "vcl/ExtCtrls.h"
@@ -176,62 +177,6 @@ private:
     CopiedProgram copy_;
     // Ended before the copy ends what else runs from it.
     std::vector<std::unique_ptr<ChildProcess>> instances_;
-};
-
-// Lets the window's supervision finish what it began (a scan waiting in a restart, a check on
-// demand) and handles what it posted, its answer box included.
-inline bool Settle(app::TForm_Main& form)
-{
-    const bool settled = WaitFor([&] { return !form.Supervision().Busy(); }, 120s);
-    vcl::Application->ProcessMessages();
-    return settled;
-}
-
-// The main window made in the test, its timer stopped and its clock at the time the test says.
-// Its list file, named after the test program, is removed before and after.
-class Watchdog {
-public:
-    Watchdog()
-    {
-        DeleteFileA(SuiteListFile().c_str());
-        form = std::make_unique<app::TForm_Main>();
-        form->Time_Main->SetEnabled(false);
-        form->Clock = [this] {
-            ++clockReads;
-            if (onClock)
-                onClock();
-            return now;
-        };
-    }
-    ~Watchdog()
-    {
-        form.reset();
-        DeleteFileA(SuiteListFile().c_str());
-    }
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-
-    int AddRow(const std::string& controlClass, const std::string& signature, const std::string& path,
-               const std::string& params = {}, bool enabled = true)
-    {
-        form->Rows().Add(controlClass, signature, path, params, enabled);
-        return form->List_InfoUsed->Count() - 1;
-    }
-    std::string Count(int row) const { return form->List_InfoUsed->Caption(row); }
-
-    // One tick at the given time, as the timer would run it; returns when what the tick began
-    // (a scan and its restarts) has ended.
-    void TickAt(const SYSTEMTIME& time)
-    {
-        now = time;
-        form->Time_MainTimer();
-        Settle(*form);
-    }
-
-    std::unique_ptr<app::TForm_Main> form;
-    SYSTEMTIME now = At(12, 0, 0);
-    int clockReads = 0;
-    std::function<void()> onClock;
 };
 
 // Runs step every 20 ms while the test waits for a tick's restarts to end.

@@ -17,7 +17,7 @@ TEST(ScanCache, RowsOfOneScanTakeOneSnapshotPerProcess)
     WatchedProgram running;
     running.Start("calm");
     vktest::TempDir dir;
-    Watchdog dog;
+    MainWindow dog;
     for (int row = 0; row < 8; ++row)
         dog.AddRow("Static", "error", dir.File("absent" + std::to_string(row) + ".exe"));
     dog.AddRow("Static", "error", running.Path());
@@ -38,7 +38,7 @@ TEST(ScanCache, ProgramThatComesUpDuringARestartIsFoundByTheNextRow)
     WatchedProgram first;
     first.Start("Error");
     WatchedProgram late;
-    Watchdog dog;
+    MainWindow dog;
     dog.AddRow("Static", "error", first.Path(), first.RelaunchParams("calm"));
     const int lateRow = dog.AddRow("Static", "error", late.Path(), late.RelaunchParams("calm"));
 

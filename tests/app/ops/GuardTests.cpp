@@ -48,7 +48,7 @@ std::string Upper(std::string s)
 TEST(OwnProgram, ARowNamingTheWatchdogNeverStopsIt)
 {
     const std::string row = app::FormatListValue({true, "Edit", "Runtime Error", OwnExe(), ""});
-    Dog dog("[Item]\r\nItem001=" + row + "\r\n");
+    MainWindow dog("[Item]\r\nItem001=" + row + "\r\n");
     ASSERT_EQ(dog.form->List_InfoUsed->Count(), 1);
     dog.form->Show();
     dog.form->Edit_Para->SetText("Runtime Error 217");
@@ -70,7 +70,7 @@ TEST(OwnProgram, AddAndModifyRefuseTheWatchdogsOwnProgramInAnySpelling)
     ASSERT_FALSE(ShortPath(own).empty());
     for (const std::string& path : spellings) {
         SCOPED_TRACE(path);
-        Dog dog;
+        MainWindow dog;
         PickProgram(*dog.form->Edit_File, path);
         dog.form->Edit_Comp->SetText("Static");
         dog.form->Edit_Code->SetText("Error");
@@ -108,7 +108,7 @@ TEST(Spelling, AProgramStartedByItsShortNameIsRestartedOnceAndItsHealthyCopyKept
     ChildProcess failing;
     ASSERT_TRUE(failing.Start(shortPath, options("Runtime Error 217")));
     ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(info).find("ready " + std::to_string(failing.Id())) != std::string::npos; }, 20s));
-    Dog dog;
+    MainWindow dog;
     dog.AddRow("Static", "error", copy.Path(), relaunch);
 
     dog.TickAt(At(12, 0, 0));
@@ -192,7 +192,7 @@ TEST(Elevation, AProgramThatNeedsAdministratorRightsIsNotLaunchedWithoutThem)
         ASSERT_TRUE(first.Start(copy.Path(), {}));
         ASSERT_TRUE(WaitFor([&] { return startLines() == before + 1 && !TopLevelWindowsOf(first.Id()).empty(); }, 20s));
         ElevationStandIn standIn(elevated);
-        Dog dog;
+        MainWindow dog;
         dog.AddRow("Static", "error", copy.Path());
 
         dog.TickAt(At(12, 0, 0));

@@ -37,7 +37,7 @@ TEST(Journal, ARealRestartIsJournaledFromTheSignatureToTheNewProcess)
         program.Start(std::string("status ok\\r\\n") + (cp936 ? "\\xB4\\xED\\xCE\\xF3" : "\\xE4") +
                           " Runtime\\tError 217\\r\\nthird",
                       c.ignoreClose);
-        Dog dog;
+        MainWindow dog;
         dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
 
         dog.TickAt(At(12, 0, 0));
@@ -63,7 +63,7 @@ TEST(Journal, ALaunchThatFailsIsJournaledWithTheSystemsText)
 {
     WatchedProgram program;
     vktest::ChildProcess& first = program.Start("Error", true);
-    Dog dog;
+    MainWindow dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     bool removed = false;
     DuringWaits remove([&] {
@@ -88,7 +88,7 @@ TEST(Journal, AStopThatFailsIsJournaledAndLaunchesNothing)
 {
     WatchedProgram program;
     vktest::ChildProcess& first = program.Start("Error", true);
-    Dog dog;
+    MainWindow dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     {
         KillRefused refused;
@@ -107,7 +107,7 @@ TEST(Journal, AJournalThatCannotBeWrittenHoldsNoRestartUpAndIsShownOnceInTheTip)
 {
     WatchedProgram program;
     program.Start("Error");
-    Dog dog({}, false, true);
+    MainWindow dog({}, false, true);
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("Error"));
     const std::wstring tip = dog.form->Tray_Main->Hint();
     EXPECT_NE(tip.find(L"重启记录无法写入"), std::wstring::npos) << "said at the start already";
@@ -124,9 +124,9 @@ TEST(Journal, AJournalThatCannotBeWrittenHoldsNoRestartUpAndIsShownOnceInTheTip)
 // The tip's note goes once the journal takes a line again.
 TEST(Journal, TheTipSaysTheJournalWorksAgainAtTheNextLineWritten)
 {
-    Dog dog({}, false, true);
+    MainWindow dog({}, false, true);
     ASSERT_NE(dog.form->Tray_Main->Hint().find(L"重启记录无法写入"), std::wstring::npos);
-    ASSERT_TRUE(RemoveDirectoryA(Dog::JournalFile().c_str()));
+    ASSERT_TRUE(RemoveDirectoryA(MainWindow::JournalFile().c_str()));
 
     dog.form->Menus->PauseClick();
 
@@ -139,7 +139,7 @@ TEST(Budget, PastTheLimitRestartsWaitAndTheBudgetRefillsAfterAQuietRun)
 {
     WatchedProgram program;
     program.Start("Error");
-    Dog dog("[Settings]\r\nRestartLimit=1\r\nRestartWindowMinutes=10\r\nBackoffMaxMinutes=60\r\nStableMinutes=30\r\n");
+    MainWindow dog("[Settings]\r\nRestartLimit=1\r\nRestartWindowMinutes=10\r\nBackoffMaxMinutes=60\r\nStableMinutes=30\r\n");
     // Every relaunch shows the signature again.
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("Error"));
 
@@ -182,9 +182,9 @@ TEST(NotResponding, AWindowThatStopsAnsweringIsKilledAfterItsNScansAndNotBefore)
                    std::string::npos;
         },
         20s));
-    Dog dog;
+    MainWindow dog;
     // The signature is no matter here: a window that does not answer shows nothing.
-    dog.AddRow("Static", "never shown", program.Path(), program.RelaunchParams("calm"), "\tcolor=red;hung=2");
+    dog.AddRowWithOptions("Static", "never shown", program.Path(), program.RelaunchParams("calm"), "\tcolor=red;hung=2");
 
     dog.TickAt(At(12, 0, 0));
     EXPECT_TRUE(hung.Running()) << "restarted after one scan of two";
@@ -259,7 +259,7 @@ TEST(Alert, TheEventReachesTheCommandOnlyThroughItsEnvironmentByteForByte)
     }();
     WatchedProgram program;
     program.Start(escaped, true);
-    Dog dog("[Settings]\r\nOnEvent=" + command + "\r\n");
+    MainWindow dog("[Settings]\r\nOnEvent=" + command + "\r\n");
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
 
     dog.TickAt(At(12, 0, 0));
@@ -297,7 +297,7 @@ TEST(Alert, ACommandThatCannotBeFoundIsJournaledOnceWithTheReasonAndRestartsGoOn
         SCOPED_TRACE(c.command);
         WatchedProgram program;
         program.Start("Error");
-        Dog dog("[Settings]\r\nOnEvent=" + c.command + "\r\n");
+        MainWindow dog("[Settings]\r\nOnEvent=" + c.command + "\r\n");
         dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("Error"));
 
         dog.TickAt(At(12, 0, 0));
@@ -331,7 +331,7 @@ TEST(Alert, AProgramPlantedBesideTheWatchdogIsNeverStarted)
     WatchedProgram program;
     program.Start("Error");
     {
-        Dog dog("[Settings]\r\nOnEvent=cmd /c " + dumper + " " + out.Path().substr(0, out.Path().size() - 1) + "\r\n");
+        MainWindow dog("[Settings]\r\nOnEvent=cmd /c " + dumper + " " + out.Path().substr(0, out.Path().size() - 1) + "\r\n");
         dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
 
         dog.TickAt(At(12, 0, 0));

@@ -33,9 +33,9 @@ std::wstring Title(const app::TForm_Main& form) { return form.Caption(); }
 
 TEST(RowMenu, ARightClickOnARowPopsUpItsMenuWithTheHungOptionChecked)
 {
-    Dog dog;
+    MainWindow dog;
     dog.AddRow("Static", "error", "C:\\a.exe");
-    dog.AddRow("Static", "error", "C:\\b.exe", {}, "\thung=3");
+    dog.AddRowWithOptions("Static", "error", "C:\\b.exe", {}, "\thung=3");
     dog.form->Show();
     ListView_SetColumnWidth(dog.form->List_InfoUsed->Handle(), 0, 40);
     std::vector<std::wstring> captions;
@@ -78,8 +78,8 @@ TEST(RowMenu, ARightClickOnARowPopsUpItsMenuWithTheHungOptionChecked)
 
 TEST(RowMenu, TheHungOptionIsSwitchedWithNTwoAndKeepsTheOtherOptions)
 {
-    Dog dog;
-    const int row = dog.AddRow("Static", "error", "C:\\a.exe", {}, "\tcolor=red\tseventh");
+    MainWindow dog;
+    const int row = dog.AddRowWithOptions("Static", "error", "C:\\a.exe", {}, "\tcolor=red\tseventh");
     dog.form->Menus->HungOptionClick(row);
     EXPECT_EQ(dog.form->Rows()[row].Entry.Tail, "\tcolor=red;hung=2\tseventh");
     EXPECT_EQ(app::HungScans(dog.form->Rows()[row].Entry.Tail), app::kMenuHungScans);
@@ -99,14 +99,14 @@ TEST(RowMenu, CheckNowSaysWhetherTheSignatureWasFoundAndShowsTheTextRead)
     program.Start("All quiet\\r\\nsecond line");
     WatchedProgram failing;
     failing.Start("Runtime Error 217");
-    Dog dog;
+    MainWindow dog;
     const int quiet = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     const int loud = dog.AddRow("Static", "error", failing.Path(), failing.RelaunchParams("calm"));
 
     {
         MessageBoxCounter box;
         dog.form->Menus->CheckNowClick(quiet);
-        Settle(*dog.form);
+        dog.Settle();
         EXPECT_EQ(box.shown, 1);
         EXPECT_NE(box.text.find(L"未找到特征码"), std::wstring::npos) << util::Narrow(box.text);
         EXPECT_NE(box.text.find(L"All quiet\r\nsecond line"), std::wstring::npos) << util::Narrow(box.text);
@@ -115,7 +115,7 @@ TEST(RowMenu, CheckNowSaysWhetherTheSignatureWasFoundAndShowsTheTextRead)
     {
         MessageBoxCounter box;
         dog.form->Menus->CheckNowClick(loud);
-        Settle(*dog.form);
+        dog.Settle();
         EXPECT_EQ(box.shown, 1);
         EXPECT_NE(box.text.find(L"找到特征码，程序已重启"), std::wstring::npos) << util::Narrow(box.text);
         EXPECT_NE(box.text.find(L"Runtime Error 217"), std::wstring::npos);
@@ -131,11 +131,11 @@ TEST(RowMenu, RestartNowRestartsTheRowsProgramAndJournalsManual)
 {
     WatchedProgram program;
     program.Start("All quiet");
-    Dog dog;
+    MainWindow dog;
     const int row = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
 
     dog.form->Menus->RestartNowClick(row);
-    Settle(*dog.form);
+    dog.Settle();
 
     EXPECT_TRUE(program.WaitRelaunches(1));
     EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), 1);
@@ -145,7 +145,7 @@ TEST(RowMenu, RestartNowRestartsTheRowsProgramAndJournalsManual)
 
 TEST(TrayMenu, ARightClickOnTheIconPopsUpTheMenu)
 {
-    Dog dog;
+    MainWindow dog;
     std::vector<std::wstring> captions;
     MenuPeek peek([&] {
         for (int i = 0; i < dog.form->Menus->Menu_Tray->Count(); ++i)
@@ -161,7 +161,7 @@ TEST(TrayMenu, PauseRestsTheScanShowsInTitleAndTipAndEndsByItself)
 {
     WatchedProgram program;
     program.Start("Error");
-    Dog dog;
+    MainWindow dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     dog.now = At(11, 59, 30);
     dog.form->Menus->Menu_Tray->Click(app::kTrayPause);
@@ -190,7 +190,7 @@ TEST(TrayMenu, PauseRestsTheScanShowsInTitleAndTipAndEndsByItself)
 
 TEST(TrayMenu, ResumeEndsThePauseAtOnce)
 {
-    Dog dog;
+    MainWindow dog;
     dog.form->Menus->Menu_Tray->Click(app::kTrayPause);
     dog.form->Menus->Menu_Tray->Click(app::kTrayPause);
     dog.TickAt(At(12, 0, 1));
@@ -200,7 +200,7 @@ TEST(TrayMenu, ResumeEndsThePauseAtOnce)
 
 TEST(TrayMenu, StartAtLogonWritesAndRemovesTheUsersRunValue)
 {
-    Dog dog;
+    MainWindow dog;
     const std::wstring exe = util::Widen(vcl::Application->ExeName());
     ASSERT_EQ(RunValue(), L"<none>");
     bool checked = true;
@@ -222,8 +222,8 @@ TEST(TrayMenu, StartAtLogonWritesAndRemovesTheUsersRunValue)
 
 TEST(TrayMenu, ShowBringsTheHiddenWindowBackAndExitClosesAsTheCloseButtonDoes)
 {
-    Dog dog;
-    dog.AddRow("Static", "error", "C:\\a.exe", {}, "\thung=2");
+    MainWindow dog;
+    dog.AddRowWithOptions("Static", "error", "C:\\a.exe", {}, "\thung=2");
     dog.form->Tray_Main->HideToTray();
     ASSERT_FALSE(IsWindowVisible(dog.form->Handle()));
     dog.form->Menus->Menu_Tray->Click(app::kTrayShowMain);
@@ -250,7 +250,7 @@ BOOL CALLBACK TakeJournalViewer(HWND w, LPARAM out)
 
 TEST(TrayMenu, TheJournalItemOpensTheJournal)
 {
-    Dog dog;
+    MainWindow dog;
     const DWORD before = GetTickCount();
     dog.form->Menus->Menu_Tray->Click(app::kTrayJournal);
     // Whatever program the system opens it with shows the file's name in its title.
@@ -280,7 +280,7 @@ TEST(ListFileOptions, TheSixthFieldAndTheSettingsSectionAreKeptAcrossLoadAndSave
                              "RestartLimit=3\r\n"
                              "StableMinutes=soon\r\n"
                              "OnEvent=\"C:\\tools\\mail.exe\" -q\r\n";
-    Dog dog(file);
+    MainWindow dog(file);
     EXPECT_EQ(dog.form->Rows()[0].Entry.Tail, "\thung=2;future=yes");
     EXPECT_EQ(dog.form->Rows()[1].Entry.Tail, "\t;;=odd\tseventh");
     EXPECT_EQ(dog.form->Rows()[2].Entry.Tail, "");

@@ -1,0 +1,140 @@
+// The main window as every window suite makes it: its list file (named after the suite) holds
+// what the test gives before the window is made, the list file and the journal are removed before
+// and after, the timer is stopped, and the clock says the time the test sets.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Vokta_Main.h"
+#include "tests/support/TestSupport.h"
+
+namespace vktest {
+
+class MainWindow {
+public:
+    struct Start {
+        std::string listFile;       // the list file's bytes, written before the window is made
+        bool startInTray = false;   // the /tray switch
+        bool blockJournal = false;  // a folder stands where the journal should be, so it cannot be written
+        // The list file and the journal are the test's own: written before and read after, by the
+        // test alone; the window does not touch them before or after.
+        bool filesAsTheTestLeftThem = false;
+        bool timerRuns = false;  // the window's own second timer keeps ticking
+    };
+
+    explicit MainWindow(Start start) : start_(std::move(start))
+    {
+        if (!start_.filesAsTheTestLeftThem) {
+            RemoveFiles();
+            if (start_.blockJournal)
+                CreateDirectoryA(JournalFile().c_str(), nullptr);
+            if (!start_.listFile.empty())
+                WriteFileBytes(SuiteListFile(), start_.listFile);
+        }
+        form = std::make_unique<app::TForm_Main>(start_.startInTray);
+        form->Time_Main->SetEnabled(start_.timerRuns);
+        form->Clock = [this] {
+            ++clockReads;
+            if (onClock)
+                onClock();
+            return now;
+        };
+    }
+    explicit MainWindow(const std::string& listFile = {}, bool startInTray = false, bool blockJournal = false)
+        : MainWindow(Start{listFile, startInTray, blockJournal})
+    {
+    }
+    ~MainWindow()
+    {
+        form.reset();
+        if (!start_.filesAsTheTestLeftThem)
+            RemoveFiles();
+    }
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
+
+    app::TForm_Main* operator->() const noexcept { return form.get(); }
+    app::TForm_Main& operator*() const noexcept { return *form; }
+
+    static std::string JournalFile() { return app::JournalFileOf(SuiteListFile()); }
+
+    // A row as the list takes it; its place in the list (the last, or the one before when refused).
+    int AddRow(const std::string& controlClass, const std::string& signature, const std::string& path,
+               const std::string& params = {}, bool enabled = true)
+    {
+        form->Rows().Add(controlClass, signature, path, params, enabled);
+        return form->List_InfoUsed->Count() - 1;
+    }
+    // The same with the row's options: tail is what follows its fifth field ("\thung=2").
+    int AddRowWithOptions(const std::string& controlClass, const std::string& signature, const std::string& path,
+                          const std::string& params, const std::string& tail)
+    {
+        const int row = AddRow(controlClass, signature, path, params);
+        form->Rows().SetTail(form->Rows()[static_cast<size_t>(row)].Id, tail);
+        return row;
+    }
+    // The restart counter as the list view shows it.
+    std::string Count(int row) const { return form->List_InfoUsed->Caption(row); }
+
+    // One tick at the given time, as the timer would run it; returns when what the tick began (a
+    // scan and its restarts) has ended.
+    void TickAt(const SYSTEMTIME& time)
+    {
+        now = time;
+        form->Time_MainTimer();
+        Settle();
+    }
+    // Lets the supervision finish what it began (a scan waiting in a restart, a check on demand)
+    // and handles what it posted, its answer box included.
+    bool Settle()
+    {
+        const bool settled = WaitFor([&] { return !form->Supervision().Busy(); }, std::chrono::seconds(120));
+        vcl::Application->ProcessMessages();
+        return settled;
+    }
+
+    std::vector<JournalEntry> Journal() const { return ParseJournal(ReadFileBytes(JournalFile())); }
+    // The event words after the start, in order.
+    std::vector<std::string> Events() const
+    {
+        std::vector<std::string> words;
+        for (const JournalEntry& e : Journal()) {
+            if (e.event != "started")
+                words.push_back(e.event);
+        }
+        return words;
+    }
+    // The last journal line of the event, or null.
+    const JournalEntry* Last(const std::string& event) const
+    {
+        kept_ = Journal();
+        for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) {
+            if (it->event == event)
+                return &*it;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<app::TForm_Main> form;
+    SYSTEMTIME now = At(12, 0, 0);
+    int clockReads = 0;
+    std::function<void()> onClock;
+
+private:
+    static void RemoveFiles()
+    {
+        DeleteFileA(SuiteListFile().c_str());
+        DeleteFileA(JournalFile().c_str());
+        DeleteFileA((JournalFile() + ".1").c_str());
+        RemoveDirectoryA(JournalFile().c_str());
+    }
+
+    Start start_;
+    mutable std::vector<JournalEntry> kept_;
+};
+
+}  // namespace vktest
