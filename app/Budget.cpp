@@ -6,11 +6,7 @@ namespace app {
 
 namespace {
 
-void Record(RestartBudget& budget, std::int64_t now)
-{
-    budget.Recent.push_back(now);
-    budget.LastRestart = now;
-}
+void Record(RestartBudget& budget, std::int64_t now) { budget.Recent.push_back(now); }
 
 }  // namespace
 
@@ -18,8 +14,11 @@ BudgetDecision DecideRestart(RestartBudget& budget, const BudgetRules& rules, st
 {
     if (rules.Limit <= 0)
         return {BudgetVerdict::Restart, -1};
-    if (budget.LastRestart >= 0 && now - budget.LastRestart >= rules.StableMinutes)
+    // Refilled only by a run of checks that found the program well for StableMinutes; the
+    // signature showing now ends any such run.
+    if (budget.WellSince >= 0 && now - budget.WellSince >= rules.StableMinutes)
         budget = RestartBudget{};
+    budget.WellSince = -1;
     if (budget.NextTry >= 0) {
         if (now < budget.NextTry)
             return {BudgetVerdict::Waiting, budget.NextTry};
@@ -43,6 +42,14 @@ BudgetDecision DecideRestart(RestartBudget& budget, const BudgetRules& rules, st
     ++budget.Waits;
     budget.NextTry = now + wait;
     return {BudgetVerdict::BackOff, budget.NextTry};
+}
+
+void NoteCheck(RestartBudget& budget, std::int64_t now, bool well) noexcept
+{
+    if (!well)
+        budget.WellSince = -1;
+    else if (budget.WellSince < 0)
+        budget.WellSince = now;
 }
 
 std::int64_t TicksOf(const SYSTEMTIME& time)

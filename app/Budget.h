@@ -1,6 +1,7 @@
 // The restart budget: at most a number of restarts of one entry within a window of minutes;
 // past it every restart waits, each wait twice the one before up to a ceiling, until the budget
-// refills once the program has run a while without a restart. It never gives up for good.
+// refills once the program has been checked and found well for a while (waiting does not count).
+// It never gives up for good. Minutes are those of a clock that only moves forward.
 #pragma once
 #include <windows.h>
 
@@ -21,7 +22,7 @@ struct RestartBudget {
     std::vector<std::int64_t> Recent;  // restarts still inside the window
     int Waits = 0;                     // waits since the budget last refilled
     std::int64_t NextTry = -1;         // the minute a wait ends; -1 while none runs
-    std::int64_t LastRestart = -1;
+    std::int64_t WellSince = -1;       // the first check of an unbroken run that found it well; -1: none
 };
 
 enum class BudgetVerdict {
@@ -40,6 +41,8 @@ inline constexpr int kFirstBackoffMinutes = 2;
 
 // What to do when the entry's signature shows at minute now; updates the history.
 BudgetDecision DecideRestart(RestartBudget& budget, const BudgetRules& rules, std::int64_t now);
+// A check at minute now found the entry's program well (running, its signature absent) or not.
+void NoteCheck(RestartBudget& budget, std::int64_t now, bool well) noexcept;
 
 // A local time as 100 ns units since 1601, and back; and whole minutes of it.
 inline constexpr std::int64_t kTicksPerMinute = 60LL * 10000000LL;

@@ -28,7 +28,7 @@ Supervisor::Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& repo
 
 void Supervisor::Tick(const SYSTEMTIME& now, bool detecting)
 {
-    const bool paused = PausedAt(now);
+    const bool paused = PausedNow();
     if (detecting || paused || now.wSecond != 0 || Busy())
         return;
     Pass pass;
@@ -98,16 +98,27 @@ void Supervisor::Deliver(const CheckResult& result)
 
 void Supervisor::Check(WatchRow& row, CheckResult& result)
 {
-    if (RestartIfNotResponding(row, result))
+    if (RestartIfNotResponding(row, result)) {
+        // A window that does not answer is not well.
+        NoteCheck(row.Budget, Minute(), false);
         return;
+    }
     const WatchEntry& entry = row.Entry;
     result.Text = programs_.ControlText(entry);
     // Whether the program runs changes only some decisions, and asking walks every process.
     const bool ifRunning = RestartOnText(result.Text, entry.Signature, true);
     const bool ifGone = RestartOnText(result.Text, entry.Signature, false);
-    result.Found = ifRunning == ifGone ? ifRunning
-                                       : RestartOnText(result.Text, entry.Signature, programs_.Running(entry.ProgramPath));
-    if (!result.Found || !WithinBudget(row, result))
+    std::optional<bool> running;
+    if (ifRunning != ifGone)
+        running = programs_.Running(entry.ProgramPath);
+    result.Found = running ? RestartOnText(result.Text, entry.Signature, *running) : ifRunning;
+    if (!result.Found) {
+        // Only a program that runs with its signature absent counts as well, for the budget.
+        if (rules_.Limit > 0)
+            NoteCheck(row.Budget, Minute(), running.value_or(programs_.Running(entry.ProgramPath)));
+        return;
+    }
+    if (!WithinBudget(row, result))
         return;
     const std::wstring whole = util::Widen(result.Text);
     BeginRestart(row, "restart", util::Widen(SignatureLine(result.Text, entry.Signature)), &whole, true, result);
@@ -135,15 +146,22 @@ bool Supervisor::RestartIfNotResponding(WatchRow& row, CheckResult& result)
 
 bool Supervisor::WithinBudget(WatchRow& row, CheckResult& result)
 {
-    const BudgetDecision decision = DecideRestart(row.Budget, rules_, MinuteOf(clock_()));
+    const BudgetDecision decision = DecideRestart(row.Budget, rules_, Minute());
     if (decision.Verdict == BudgetVerdict::Restart)
         return true;
+    const SYSTEMTIME nextTry = LocalTimeOfMinute(decision.NextTry);
     result.Outcome = RestartOutcome::Waiting;
-    result.NextTry = decision.NextTry;
+    result.NextTry = MinuteOf(nextTry);
     if (decision.Verdict == BudgetVerdict::BackOff)
-        reporter_.Report("backing-off", util::Widen(row.Entry.ProgramPath), JournalTime(TimeOfMinute(decision.NextTry)),
-                         Extras(row.Id));
+        reporter_.Report("backing-off", util::Widen(row.Entry.ProgramPath), JournalTime(nextTry), Extras(row.Id));
     return false;
+}
+
+std::int64_t Supervisor::Minute() const { return static_cast<std::int64_t>(msClock_() / 60000); }
+
+SYSTEMTIME Supervisor::LocalTimeOfMinute(std::int64_t minute) const
+{
+    return TimeOfMinute(MinuteOf(clock_()) + (minute - Minute()));
 }
 
 EventExtras Supervisor::Extras(RowId id) const
@@ -258,29 +276,30 @@ void Supervisor::Finish(RestartOutcome outcome)
     }
 }
 
-bool Supervisor::PausedAt(const SYSTEMTIME& now)
+bool Supervisor::PausedNow()
 {
-    if (pausedUntil_ < 0)
+    if (pauseEnds_ == 0)
         return false;
-    if (TicksOf(now) < pausedUntil_)
+    if (msClock_() < pauseEnds_)
         return true;
-    pausedUntil_ = -1;
+    pauseEnds_ = 0;
     reporter_.Record("resumed", OwnExePath(), {});
     if (host_.PauseChanged)
         host_.PauseChanged();
     return false;
 }
 
-SYSTEMTIME Supervisor::PausedUntil() const { return TimeOfTicks(pausedUntil_); }
+SYSTEMTIME Supervisor::PausedUntil() const { return pausedUntil_; }
 
 void Supervisor::TogglePause()
 {
-    if (pausedUntil_ >= 0) {
-        pausedUntil_ = -1;
+    if (pauseEnds_ > 0) {
+        pauseEnds_ = 0;
         reporter_.Record("resumed", OwnExePath(), {});
     } else {
-        pausedUntil_ = TicksOf(clock_()) + kPauseMinutes * kTicksPerMinute;
-        reporter_.Record("paused", OwnExePath(), L"until " + JournalTime(TimeOfTicks(pausedUntil_)));
+        pauseEnds_ = msClock_() + kPauseMinutes * 60000ULL;
+        pausedUntil_ = TimeOfTicks(TicksOf(clock_()) + kPauseMinutes * kTicksPerMinute);
+        reporter_.Record("paused", OwnExePath(), L"until " + JournalTime(pausedUntil_));
     }
     if (host_.PauseChanged)
         host_.PauseChanged();

@@ -65,8 +65,9 @@ public:
         std::function<void()> PauseChanged;
     };
 
-    // clock: the local time (the scan's second, the budget's minutes, the journal); msClock: a
-    // count of milliseconds for the restart's waits.
+    // clock: the local time (the scan's second, the times the journal and the window show);
+    // msClock: milliseconds of a clock that only moves forward, for every duration (the restart's
+    // waits, the budget's minutes, the pause), so that a clock set back or forward changes none.
     Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& reporter, BudgetRules rules,
                std::function<SYSTEMTIME()> clock, std::function<std::uint64_t()> msClock, Host host);
 
@@ -85,9 +86,9 @@ public:
     // A scan or an action on demand is under way (it may be waiting in a restart).
     bool Busy() const noexcept { return pass_.has_value(); }
 
-    bool Paused() const noexcept { return pausedUntil_ >= 0; }
-    // Whether a pause goes on at now; one whose time has come ends here.
-    bool PausedAt(const SYSTEMTIME& now);
+    bool Paused() const noexcept { return pauseEnds_ > 0; }
+    // Whether a pause goes on; one whose time has come ends here.
+    bool PausedNow();
     // The end of the pause, as a local time; meaningful while Paused.
     SYSTEMTIME PausedUntil() const;
     // Begins a pause of kPauseMinutes, or ends the one that runs.
@@ -122,6 +123,9 @@ private:
     void Finish(RestartOutcome outcome);
     void Deliver(const CheckResult& result);
     EventExtras Extras(RowId row) const;
+    // The minute of msClock, and a minute of it as the local time it will be.
+    std::int64_t Minute() const;
+    SYSTEMTIME LocalTimeOfMinute(std::int64_t minute) const;
 
     WatchRows& rows_;
     ProgramQueries& programs_;
@@ -132,7 +136,8 @@ private:
     Host host_;
     std::optional<Pass> pass_;
     std::optional<Restart> restart_;
-    std::int64_t pausedUntil_ = -1;  // in FILETIME units of the clock's local time; -1: not paused
+    std::uint64_t pauseEnds_ = 0;  // on msClock; 0: not paused
+    SYSTEMTIME pausedUntil_{};      // the pause's end as the local time showed it when it began
 };
 
 }  // namespace app

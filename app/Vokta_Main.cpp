@@ -428,7 +428,7 @@ void TForm_Main::Time_MainTimer()
     // The title first: the scan looks only at windows that have one, this window included. A
     // pause shows in place of the mode, and so does a list that could not be read (the scan then
     // has nothing to watch).
-    const wchar_t* mode = supervisor_->PausedAt(now) ? L"暂停状态"
+    const wchar_t* mode = supervisor_->PausedNow() ? L"暂停状态"
                           : detecting                 ? L"侦测状态"
                           : rows_.ReadError() != 0    ? kListUnreadable
                                                       : L"监控状态";

@@ -54,7 +54,8 @@ public:
 
     // The local time the tick reads; tests set it to say what time it is.
     std::function<SYSTEMTIME()> Clock;
-    // The milliseconds a restart's waits are counted in; tests may move them on.
+    // Milliseconds of a clock that only moves forward, which every duration is counted in (the
+    // restart's waits, the budget, the pause); tests may move it on.
     std::function<std::uint64_t()> WaitClock;
 
     // What the window shows and drives, made when the window is created.

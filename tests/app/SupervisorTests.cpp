@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +15,7 @@
 #include "app/Supervisor.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -86,13 +89,19 @@ public:
         return id;
     }
 
-    // The tick at the time given, then every wait it asked for let run out.
+    // The tick at the time given, then every wait it asked for let run out. The forward clock
+    // moves on as far as the local time did (JumpTo moves the local time alone).
     void TickAt(const SYSTEMTIME& time, bool detecting = false)
     {
+        const std::int64_t moved = (app::TicksOf(time) - app::TicksOf(now)) / 10000;
+        if (moved > 0)
+            ms += static_cast<std::uint64_t>(moved);
         now = time;
         supervisor.Tick(now, detecting);
         RunOutWaits();
     }
+    // The local time set back or forward, as a time sync or a user does; the forward clock stays.
+    void JumpTo(const SYSTEMTIME& time) { now = time; }
     void RunOutWaits()
     {
         while (wake) {
@@ -379,6 +388,110 @@ TEST(ScanTimes, DisabledRowsAreNotCheckedAndRestartNowNeedsNoCheck)
     EXPECT_EQ(s.Events(), (std::vector<std::string>{"manual", "closed", "launched"}));
     EXPECT_EQ(s.Count(row), 1);
     EXPECT_FALSE(s.supervisor.Busy());
+}
+
+// The local time moved back a day, forward an hour or back an hour changes no duration: the
+// budget's wait, the pause and the restart's waits run on the forward clock, while the journal's
+// times follow the local time.
+TEST(ClockJumps, NoDurationGrowsOrShrinks)
+{
+    const struct {
+        const char* name;
+        int minutes;
+    } jumps[] = {{"back a day", -24 * 60}, {"forward an hour", 60}, {"back an hour", -60}};
+    for (const auto& j : jumps) {
+        SCOPED_TRACE(j.name);
+        Supervision s({1, 10, 60, 60});
+        s.programs.programs["P"] = {true, false, true, false, "Error"};
+        s.programs.programs["P"].textAfterLaunch = "Error";
+        const app::RowId row = s.Add("P");
+        auto local = [&](int minute, int second = 0) {
+            return app::TimeOfTicks(app::TicksOf(At(12, 0, 0)) + (minute + j.minutes) * app::kTicksPerMinute +
+                                    second * 10000000LL);
+        };
+        s.TickAt(At(12, 0, 0));
+        ASSERT_EQ(s.Count(row), 1);
+        s.TickAt(At(12, 1, 0));  // over budget: the next try two minutes on, at 12:03
+        ASSERT_EQ(s.Journal().back().event, "backing-off");
+        EXPECT_EQ(s.Journal().back().detail, "2026-12-15 12:03:00");
+        s.TickAt(At(12, 1, 30));
+        s.JumpTo(local(1, 30));
+        s.TickAt(local(2));
+        EXPECT_EQ(s.Count(row), 1) << "the wait was cut short";
+        s.TickAt(local(3));
+        EXPECT_EQ(s.Count(row), 2) << "the wait grew";
+        EXPECT_EQ(s.waited, 2 * (2 * app::kStopWaitMs)) << "a restart's waits changed";
+
+        s.TickAt(local(3, 30));
+        s.supervisor.TogglePause();
+        EXPECT_EQ(s.Journal().back().detail, "until " + util::Narrow(app::JournalTime(local(18, 30))));
+        s.TickAt(local(18, 29));
+        EXPECT_TRUE(s.supervisor.Paused());
+        s.TickAt(local(18, 30));
+        EXPECT_FALSE(s.supervisor.Paused());
+    }
+}
+
+// With the default budget a program that fails at every minute's check settles at one try per
+// BackoffMaxMinutes for as long as it fails, and is never given up: the wait is no reason to refill.
+TEST(BudgetInTheScan, AProgramFailingEveryMinuteForSixHoursSettlesAtOneTryAnHour)
+{
+    Supervision s({3, 10, 60, 60});
+    s.programs.programs["P"] = {true, true, true, false, "Error"};
+    s.programs.programs["P"].textAfterLaunch = "Error";
+    const app::RowId row = s.Add("P");
+    std::vector<int> perHour(6, 0);
+    for (int minute = 0; minute < 6 * 60; ++minute) {
+        const int before = s.Count(row);
+        s.TickAt(app::TimeOfMinute(app::MinuteOf(At(12, 0, 0)) + minute));
+        perHour[static_cast<size_t>(minute / 60)] += s.Count(row) - before;
+    }
+    std::printf("restarts per hour: %d %d %d %d %d %d\n", perHour[0], perHour[1], perHour[2], perHour[3], perHour[4],
+                perHour[5]);
+    EXPECT_EQ(perHour, (std::vector<int>{7, 1, 1, 1, 1, 1}));
+    // Each backing-off line names the try that came.
+    const std::vector<JournalEntry> journal = s.Journal();
+    for (size_t i = 0; i + 1 < journal.size(); ++i) {
+        if (journal[i].event != "backing-off")
+            continue;
+        const auto next = std::find_if(journal.begin() + static_cast<std::ptrdiff_t>(i) + 1, journal.end(),
+                                       [](const JournalEntry& e) { return e.event == "restart"; });
+        if (next != journal.end()) {
+            EXPECT_EQ(next->time, journal[i].detail);
+        }
+    }
+}
+
+// A row found well resets nothing while the program does not run: only a run of checks that found
+// it running without its signature refills the budget.
+TEST(BudgetInTheScan, RefillsAfterAnHourFoundWellNotAfterAnHourGone)
+{
+    const struct {
+        const char* name;
+        bool runsMeanwhile;
+        int restartsAfter;
+    } cases[] = {{"running and calm for an hour", true, 3}, {"not running for an hour", false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Supervision s({3, 10, 60, 60});
+        s.programs.programs["P"] = {true, true, true, false, "Error"};
+        s.programs.programs["P"].textAfterLaunch = "Error";
+        const app::RowId row = s.Add("P");
+        int minute = 0;
+        auto tick = [&] { s.TickAt(app::TimeOfMinute(app::MinuteOf(At(12, 0, 0)) + minute++)); };
+        for (int i = 0; i < 4; ++i)
+            tick();  // three restarts, then a wait
+        s.programs.programs["P"].text = "calm";
+        s.programs.programs["P"].running = c.runsMeanwhile;
+        for (int i = 0; i < 61; ++i)
+            tick();
+        s.programs.programs["P"] = {true, true, true, false, "Error"};
+        s.programs.programs["P"].textAfterLaunch = "Error";
+        const int before = s.Count(row);
+        for (int i = 0; i < 3; ++i)
+            tick();
+        EXPECT_EQ(s.Count(row) - before, c.restartsAfter);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Budget.h"
 #include "app/Vokta_Main.h"
 #include "tests/support/TestSupport.h"
 
@@ -42,6 +43,12 @@ public:
             if (onClock)
                 onClock();
             return now;
+        };
+        // The forward clock runs as the system's does, and moves as far as the test moves now (a
+        // test that sets now earlier chooses where its own time line starts).
+        const std::int64_t madeAt = app::TicksOf(now);
+        form->WaitClock = [this, madeAt] {
+            return GetTickCount64() + static_cast<std::uint64_t>((app::TicksOf(now) - madeAt) / 10000);
         };
     }
     explicit MainWindow(const std::string& listFile = {}, bool startInTray = false, bool blockJournal = false)

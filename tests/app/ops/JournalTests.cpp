@@ -135,7 +135,7 @@ TEST(Journal, TheTipSaysTheJournalWorksAgainAtTheNextLineWritten)
     EXPECT_EQ(dog.Journal().back().event, "paused");
 }
 
-TEST(Budget, PastTheLimitRestartsWaitAndTheBudgetRefillsAfterAQuietRun)
+TEST(Budget, PastTheLimitRestartsWaitAndTheBudgetRefillsAfterARunFoundWell)
 {
     WatchedProgram program;
     program.Start("Error");
@@ -158,11 +158,18 @@ TEST(Budget, PastTheLimitRestartsWaitAndTheBudgetRefillsAfterAQuietRun)
     dog.TickAt(At(12, 4, 0));
     EXPECT_EQ(dog.Last("backing-off")->detail, "2026-12-15 12:08:00") << "the wait doubles";
 
-    // Thirty minutes after the last restart the budget is full again.
-    dog.TickAt(At(12, 33, 0));
+    // Found well (running, the signature gone) at every check for thirty minutes, the budget is full
+    // again; the minutes of the wait count as well only because the checks found it so.
+    const HWND label = FindWindowExA(FindWindowA(nullptr, "Watched"), nullptr, "Static", nullptr);
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(SendMessageA(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("calm")));
+    for (WORD minute = 5; minute <= 35; ++minute)
+        dog.TickAt(At(12, minute, 0));
+    ASSERT_TRUE(SendMessageA(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Error")));
+    dog.TickAt(At(12, 36, 0));
     ASSERT_TRUE(WaitRelaunchesReady(program, 3));
-    dog.TickAt(At(12, 34, 0));
-    EXPECT_EQ(dog.Last("backing-off")->detail, "2026-12-15 12:36:00") << "and the first wait is short again";
+    dog.TickAt(At(12, 37, 0));
+    EXPECT_EQ(dog.Last("backing-off")->detail, "2026-12-15 12:39:00") << "and the first wait is short again";
     EXPECT_EQ(dog.Count(0), "3");
     EXPECT_EQ(dog.Events(),
               (std::vector<std::string>{"restart", "closed", "launched", "backing-off", "restart", "closed", "launched",

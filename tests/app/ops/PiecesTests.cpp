@@ -370,20 +370,28 @@ TEST(Budget, PastTheLimitTheWaitDoublesFromTwoMinutesUpToTheCeiling)
                               });
 }
 
-TEST(Budget, RefillsAfterTheProgramRanStableMinutesWithoutARestart)
+// The budget refills after StableMinutes of checks that found the program well; minutes in which
+// it was not checked well (a wait, a program that does not run) do not count.
+TEST(Budget, RefillsOnlyAfterTheProgramWasFoundWellForStableMinutes)
 {
-    RunSteps({2, 10, 60, 30}, {
-                                  {0, V::Restart, 0},
-                                  {1, V::Restart, 0},
-                                  {2, V::BackOff, 4},
-                                  {4, V::Restart, 0},
-                                  {5, V::BackOff, 9},
-                                  {9, V::Restart, 0},
-                                  // 30 quiet minutes: full budget, and the next wait is short again.
-                                  {39, V::Restart, 0},
-                                  {40, V::Restart, 0},
-                                  {41, V::BackOff, 43},
-                              });
+    const app::BudgetRules rules{2, 10, 60, 30};
+    app::RestartBudget budget;
+    for (std::int64_t m : {0, 1})
+        ASSERT_EQ(app::DecideRestart(budget, rules, m).Verdict, V::Restart);
+    ASSERT_EQ(app::DecideRestart(budget, rules, 2).NextTry, 4);
+    ASSERT_EQ(app::DecideRestart(budget, rules, 4).Verdict, V::Restart);
+    ASSERT_EQ(app::DecideRestart(budget, rules, 5).NextTry, 9);
+    ASSERT_EQ(app::DecideRestart(budget, rules, 9).Verdict, V::Restart);
+    // Well from 10 on, but not running at 20: the run that counts begins again at 21.
+    for (std::int64_t m = 10; m < 40; ++m)
+        app::NoteCheck(budget, m, m != 20);
+    EXPECT_EQ(app::DecideRestart(budget, rules, 40).Verdict, V::BackOff) << "29 minutes well are not 30";
+    for (std::int64_t m = 41; m < 80; ++m)
+        app::NoteCheck(budget, m, true);
+    // 30 minutes and more found well: full budget, and the next wait is short again.
+    EXPECT_EQ(app::DecideRestart(budget, rules, 80).Verdict, V::Restart);
+    EXPECT_EQ(app::DecideRestart(budget, rules, 81).Verdict, V::Restart);
+    EXPECT_EQ(app::DecideRestart(budget, rules, 82).NextTry, 84);
 }
 
 TEST(Budget, NeverGivesUpForGood)
