@@ -31,6 +31,14 @@ struct FakeProgram {
     std::string textAfterLaunch = "calm";
 };
 
+// A program that closes when asked and shows its signature again after every launch.
+FakeProgram AlwaysFailing(bool closesWhenAsked = true)
+{
+    FakeProgram p{true, closesWhenAsked, true, false, "Error"};
+    p.textAfterLaunch = "Error";
+    return p;
+}
+
 class FakePrograms : public app::ProgramQueries {
 public:
     std::map<std::string, FakeProgram> programs;
@@ -292,8 +300,7 @@ TEST(CheckNow, ResultSaysWhatTheCheckFoundAndWhatTheRestartDid)
 TEST(CheckNow, AnOverBudgetRestartIsPutOffAndSaysUntilWhen)
 {
     Supervision s({1, 10, 60, 60});
-    s.programs.programs["P"] = {true, true, true, false, "Error"};
-    s.programs.programs["P"].textAfterLaunch = "Error";
+    s.programs.programs["P"] = AlwaysFailing();
     const app::RowId row = s.Add("P");
     s.TickAt(At(12, 0, 0));
     s.results.clear();
@@ -402,8 +409,7 @@ TEST(ClockJumps, NoDurationGrowsOrShrinks)
     for (const auto& j : jumps) {
         SCOPED_TRACE(j.name);
         Supervision s({1, 10, 60, 60});
-        s.programs.programs["P"] = {true, false, true, false, "Error"};
-        s.programs.programs["P"].textAfterLaunch = "Error";
+        s.programs.programs["P"] = AlwaysFailing(false);
         const app::RowId row = s.Add("P");
         auto local = [&](int minute, int second = 0) {
             return app::TimeOfTicks(app::TicksOf(At(12, 0, 0)) + (minute + j.minutes) * app::kTicksPerMinute +
@@ -437,8 +443,7 @@ TEST(ClockJumps, NoDurationGrowsOrShrinks)
 TEST(BudgetInTheScan, AProgramFailingEveryMinuteForSixHoursSettlesAtOneTryAnHour)
 {
     Supervision s({3, 10, 60, 60});
-    s.programs.programs["P"] = {true, true, true, false, "Error"};
-    s.programs.programs["P"].textAfterLaunch = "Error";
+    s.programs.programs["P"] = AlwaysFailing();
     const app::RowId row = s.Add("P");
     std::vector<int> perHour(6, 0);
     for (int minute = 0; minute < 6 * 60; ++minute) {
@@ -474,8 +479,7 @@ TEST(BudgetInTheScan, RefillsAfterAnHourFoundWellNotAfterAnHourGone)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Supervision s({3, 10, 60, 60});
-        s.programs.programs["P"] = {true, true, true, false, "Error"};
-        s.programs.programs["P"].textAfterLaunch = "Error";
+        s.programs.programs["P"] = AlwaysFailing();
         const app::RowId row = s.Add("P");
         int minute = 0;
         auto tick = [&] { s.TickAt(app::TimeOfMinute(app::MinuteOf(At(12, 0, 0)) + minute++)); };
@@ -485,8 +489,7 @@ TEST(BudgetInTheScan, RefillsAfterAnHourFoundWellNotAfterAnHourGone)
         s.programs.programs["P"].running = c.runsMeanwhile;
         for (int i = 0; i < 61; ++i)
             tick();
-        s.programs.programs["P"] = {true, true, true, false, "Error"};
-        s.programs.programs["P"].textAfterLaunch = "Error";
+        s.programs.programs["P"] = AlwaysFailing();
         const int before = s.Count(row);
         for (int i = 0; i < 3; ++i)
             tick();
