@@ -306,7 +306,11 @@ TEST_F(Detect, TurningToAnotherApplicationEndsTheMode)
 
     SetForegroundWindow(other.Window("Other"));
     EXPECT_TRUE(vktest::WaitFor([&] { return !form->Check_AutoTest->Checked(); }));
-    EXPECT_EQ(GetForegroundWindow(), other.Window("Other")) << "ending the mode must not take the activation back";
+    // The switch of the foreground goes through the display server; it may pass through no
+    // foreground at all on its way.
+    EXPECT_TRUE(vktest::WaitFor([&] { return GetForegroundWindow() == other.Window("Other"); }))
+        << "ending the mode must not take the activation back; the foreground is " << GetForegroundWindow();
+    EXPECT_FALSE(form->Check_AutoTest->Checked());
 }
 
 struct ActivateCase {
