@@ -6,16 +6,18 @@
 #include "app/RowOptions.h"
 #include "app/StartAtLogon.h"
 #include "app/Vokta_Main.h"
+#include "res/TextIds.h"
 #include "util/Strings.h"
+#include "util/UiText.h"
 
 namespace app {
 
 MainMenus::MainMenus(TForm_Main& form) : form_(form)
 {
     Menu_Row = std::make_unique<vcl::TPopupMenu>();
-    Menu_Row->Add(L"立即检查", [this] { CheckNowClick(menuRow_); });
-    Menu_Row->Add(L"立即重启", [this] { RestartNowClick(menuRow_); });
-    Menu_Row->Add(L"无响应时重启", [this] { HungOptionClick(menuRow_); });
+    Menu_Row->Add(util::UiText(IDS_MENU_CHECK_NOW), [this] { CheckNowClick(menuRow_); });
+    Menu_Row->Add(util::UiText(IDS_MENU_RESTART_NOW), [this] { RestartNowClick(menuRow_); });
+    Menu_Row->Add(util::UiText(IDS_MENU_RESTART_WHEN_HUNG), [this] { HungOptionClick(menuRow_); });
     Menu_Row->OnPopup = [this] {
         const WatchRows& rows = form_.Rows();
         const bool there = menuRow_ >= 0 && static_cast<std::size_t>(menuRow_) < rows.Count();
@@ -26,13 +28,13 @@ MainMenus::MainMenus(TForm_Main& form) : form_(form)
     };
 
     Menu_Tray = std::make_unique<vcl::TPopupMenu>();
-    Menu_Tray->Add(L"显示主窗口", [this] { ShowMainClick(); });
-    Menu_Tray->Add(L"暂停监控 15 分钟", [this] { PauseClick(); });
-    Menu_Tray->Add(L"重启记录", [this] { JournalClick(); });
-    Menu_Tray->Add(L"开机自动运行", [this] { StartAtLogonClick(); });
-    Menu_Tray->Add(L"退出", [this] { ExitClick(); });
+    Menu_Tray->Add(util::UiText(IDS_MENU_SHOW_WINDOW), [this] { ShowMainClick(); });
+    Menu_Tray->Add(util::UiText(IDS_MENU_PAUSE), [this] { PauseClick(); });
+    Menu_Tray->Add(util::UiText(IDS_MENU_JOURNAL), [this] { JournalClick(); });
+    Menu_Tray->Add(util::UiText(IDS_MENU_START_AT_LOGON), [this] { StartAtLogonClick(); });
+    Menu_Tray->Add(util::UiText(IDS_MENU_EXIT), [this] { ExitClick(); });
     Menu_Tray->OnPopup = [this] {
-        Menu_Tray->SetCaption(kTrayPause, form_.Supervision().Paused() ? L"恢复监控" : L"暂停监控 15 分钟");
+        Menu_Tray->SetCaption(kTrayPause, form_.Supervision().Paused() ? util::UiText(IDS_MENU_RESUME) : util::UiText(IDS_MENU_PAUSE));
         Menu_Tray->SetChecked(kTrayStartAtLogon, StartsAtLogon(OwnExePath()));
     };
 }

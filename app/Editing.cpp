@@ -2,7 +2,9 @@
 #include "app/Vokta_Main.h"
 #include "inspect/WindowQueries.h"
 #include "vcl/Dialogs.h"
+#include "res/TextIds.h"
 #include "util/Strings.h"
+#include "util/UiText.h"
 
 namespace app {
 
@@ -68,7 +70,7 @@ void TForm_Main::List_InfoUsedClick()
 void TForm_Main::Edit_FileDropDown()
 {
     std::string path;
-    if (!vcl::SelectFile(path, vcl::ExeFileFilter))
+    if (!vcl::SelectFile(path, util::UiText(IDS_EXE_FILTER)))
         return;
     int target = Edit_File->FindExact(path);
     if (target == CB_ERR)

@@ -37,16 +37,32 @@ void ReadNumber(const std::function<std::string(std::string_view)>& reader, std:
     value = number;
 }
 
+bool SameWord(std::string_view a, std::string_view b) noexcept
+{
+    return a.size() == b.size() && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
+                                                  b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
 }  // namespace
+
+bool IsLanguageSetting(std::string_view value) noexcept
+{
+    return SameWord(value, kLanguageChinese) || SameWord(value, kLanguageEnglish);
+}
 
 Settings ParseSettings(const std::function<std::string(std::string_view key)>& reader)
 {
     Settings s;
     for (const SettingKey& key : kSettingKeys) {
-        if (key.Number)
+        if (key.Number) {
             ReadNumber(reader, key.Key, key.Low, key.High, s.*key.Number, s.Ignored);
+            continue;
+        }
+        const std::string text = reader(key.Key);
+        if (!text.empty() && key.Allowed && !key.Allowed(Trim(text)))
+            s.Ignored.push_back(std::string(key.Key) + "=" + text);
         else
-            s.*key.Text = reader(key.Key);
+            s.*key.Text = key.Allowed ? Trim(text) : text;
     }
     return s;
 }
@@ -64,13 +80,25 @@ Settings ReadSettings(const std::string& listFile)
     return ParseSettings([&](std::string_view key) {
         // Keys are found without regard to case, the first one counting, as the profile functions do.
         for (const auto& [name, value] : values) {
-            if (name.size() == key.size() &&
-                CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.data(), static_cast<int>(name.size()),
-                               key.data(), static_cast<int>(key.size())) == CSTR_EQUAL)
+            if (SameWord(name, key))
                 return value;
         }
         return std::string();
     });
+}
+
+util::UiLanguage ChooseUiLanguage(std::string_view setting, LANGID userUiLanguage) noexcept
+{
+    if (SameWord(setting, kLanguageChinese))
+        return util::UiLanguage::Chinese;
+    if (SameWord(setting, kLanguageEnglish))
+        return util::UiLanguage::English;
+    return PRIMARYLANGID(userUiLanguage) == LANG_CHINESE ? util::UiLanguage::Chinese : util::UiLanguage::English;
+}
+
+util::UiLanguage UiLanguageOfList(const std::string& listFile)
+{
+    return ChooseUiLanguage(ReadSettings(listFile).Language, GetUserDefaultUILanguage());
 }
 
 }  // namespace app

@@ -1,10 +1,12 @@
-// The [Settings] section of the list file: the restart budget and the alert command. Without
-// it the watchdog behaves as it always has.
+// The [Settings] section of the list file: the restart budget, the alert command and the language
+// of the window. Without it the watchdog behaves as it always has.
 #pragma once
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "util/UiText.h"
 
 namespace app {
 
@@ -16,7 +18,8 @@ struct Settings {
     int BackoffMaxMinutes = 60;
     int StableMinutes = 60;
     std::string OnEvent;  // a command line in the ANSI code page; empty: no alerts
-    // Keys whose value was not a number in range, as "Key=value", in reading order.
+    std::string Language;  // kLanguageChinese, kLanguageEnglish or empty: the system's choice
+    // Keys whose value was not a number in range or not one of the words allowed, as "Key=value", in reading order.
     std::vector<std::string> Ignored;
 };
 
@@ -24,7 +27,8 @@ struct Settings {
 inline constexpr int kWeekMinutes = 7 * 24 * 60;
 
 // Every key of the section, in reading order. A number is taken only when it is whole and within
-// Low..High; otherwise its default stays and the key goes into Ignored. The user's guides explain
+// Low..High, a text only when Allowed (where given) takes it; otherwise its default stays and the
+// key goes into Ignored. The user's guides explain
 // each key; a test holds them to this table.
 struct SettingKey {
     std::string_view Key;
@@ -32,17 +36,32 @@ struct SettingKey {
     int Low = 0;
     int High = 0;
     std::string Settings::*Text = nullptr;
+    bool (*Allowed)(std::string_view value) = nullptr;
 };
+
+inline constexpr char kLanguageChinese[] = "zh-CN";
+inline constexpr char kLanguageEnglish[] = "en";
+// One of the two words, in any case.
+bool IsLanguageSetting(std::string_view value) noexcept;
+
 inline constexpr SettingKey kSettingKeys[] = {
     {"RestartLimit", &Settings::RestartLimit, 1, 1000},
     {"RestartWindowMinutes", &Settings::RestartWindowMinutes, 1, kWeekMinutes},
     {"BackoffMaxMinutes", &Settings::BackoffMaxMinutes, 2, kWeekMinutes},
     {"StableMinutes", &Settings::StableMinutes, 1, kWeekMinutes},
     {"OnEvent", nullptr, 0, 0, &Settings::OnEvent},
+    {"Language", nullptr, 0, 0, &Settings::Language, IsLanguageSetting},
 };
 
 // reader(key) gives the key's value, or empty when the key is missing or empty.
 Settings ParseSettings(const std::function<std::string(std::string_view key)>& reader);
 Settings ReadSettings(const std::string& listFile);
+
+// The language the program speaks: the setting where it names one, otherwise Chinese for a user
+// whose UI language is Chinese (any of its forms: the texts are in simplified characters, still
+// closer to a reader of traditional ones than English), otherwise English.
+util::UiLanguage ChooseUiLanguage(std::string_view setting, LANGID userUiLanguage) noexcept;
+// The same for the list file's setting and this user, as the program chooses at start.
+util::UiLanguage UiLanguageOfList(const std::string& listFile);
 
 }  // namespace app

@@ -2,10 +2,12 @@
 #include <windows.h>
 
 #include "app/OneWatchdog.h"
+#include "app/Settings.h"
 #include "app/StartAtLogon.h"
 #include "app/Vokta_Main.h"
 #include "app/WatchList.h"
 #include "util/SystemLibrary.h"
+#include "util/UiText.h"
 #include "vcl/Forms.h"
 
 namespace {
@@ -43,9 +45,12 @@ std::string OwnListFile()
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     LoadLibrariesFromSystemOnly();
-    app::ListClaim claim(OwnListFile());
+    const std::string listFile = OwnListFile();
+    app::ListClaim claim(listFile);
     if (!claim.Owned() && !claim.WakeOwnerOrTakeOver(kReleaseWaitMs))
         return 0;
+    // Before any window: every caption is read in this language.
+    util::UseUiLanguage(app::UiLanguageOfList(listFile));
 
     vcl::TApplication application;
     application.Initialize();

@@ -11,7 +11,9 @@
 #include "app/StartAtLogon.h"
 #include "util/MessageFilter.h"
 #include "util/IniFile.h"
+#include "res/TextIds.h"
 #include "util/Strings.h"
+#include "util/UiText.h"
 
 namespace app {
 
@@ -19,8 +21,6 @@ namespace {
 
 constexpr int kPanelHeight = 72;
 constexpr UINT kLabelBevel = BDR_RAISEDINNER | BDR_SUNKENOUTER;
-// Asked after the error report when the list cannot be saved at close: close without saving?
-constexpr wchar_t kCloseUnsaved[] = L"监控列表未能保存。不保存就关闭吗？";
 
 SYSTEMTIME LocalNow()
 {
@@ -30,11 +30,11 @@ SYSTEMTIME LocalNow()
 }
 
 // The clock, then the mode.
-std::wstring TitleText(const SYSTEMTIME& now, const wchar_t* mode)
+std::wstring TitleText(const SYSTEMTIME& now, unsigned mode)
 {
-    wchar_t title[64];
-    std::swprintf(title, std::size(title), L"%02d:%02d:%02d %ls", now.wHour, now.wMinute, now.wSecond, mode);
-    return title;
+    wchar_t clock[16];
+    std::swprintf(clock, std::size(clock), L"%02d:%02d:%02d ", now.wHour, now.wMinute, now.wSecond);
+    return clock + util::UiText(mode);
 }
 
 // A combo box's list of earlier values, kept in a set so that "is an equal item there already?"
@@ -85,25 +85,26 @@ constexpr UINT kShowAnswer = WM_APP + 1;
 std::wstring AnswerText(const CheckResult& result)
 {
     if (result.NoAnswer)
-        return L"程序窗口无响应。";
+        return util::UiText(IDS_ANSWER_NO_ANSWER);
     std::string text = result.Text;
     if (text.ends_with("\r\n"))
         text.resize(text.size() - 2);
-    std::wstring message = L"未找到特征码。";
+    unsigned message = IDS_ANSWER_NOT_FOUND;
     if (result.Found) {
         switch (result.Outcome) {
         case RestartOutcome::Restarted:
-            message = L"找到特征码，程序已重启。";
+            message = IDS_ANSWER_RESTARTED;
             break;
         case RestartOutcome::Waiting:
-            message = L"找到特征码，重启推迟（见重启记录）。";
+            message = IDS_ANSWER_PUT_OFF;
             break;
         default:
-            message = L"找到特征码，但程序未能重启（见重启记录）。";
+            message = IDS_ANSWER_NOT_RESTARTED;
             break;
         }
     }
-    return message + L"\n\n读到的文字：\n" + (text.empty() ? std::wstring(L"（无）") : util::Widen(text));
+    return util::UiText(message) + L"\n\n" + util::UiText(IDS_ANSWER_TEXT_READ) + L"\n" +
+           (text.empty() ? util::UiText(IDS_ANSWER_NO_TEXT) : util::Widen(text));
 }
 
 }  // namespace
@@ -118,28 +119,28 @@ TForm_Main::TForm_Main(bool startInTray)
     Time_Main = std::make_unique<vcl::TTimer>();
     Memo1 = std::make_unique<vcl::TMemo>(this, 0, 0, 392, 198);
     Panel1 = std::make_unique<vcl::TPanel>(this, 0, 198, 392, kPanelHeight);
-    Pane_TTYPath = std::make_unique<vcl::TPanel>(Panel1.get(), 0, 0, 64, 23, L"被监控程序");
+    Pane_TTYPath = std::make_unique<vcl::TPanel>(Panel1.get(), 0, 0, 64, 23, util::UiText(IDS_LABEL_PROGRAM));
     Edit_File = std::make_unique<vcl::TComboBox>(Panel1.get(), 64, 0, 128, 22, vcl::TComboStyle::csDropDownList);
     List_InfoUsed = std::make_unique<vcl::TListView>(this, 0, 0, 392, 198,
-                                                     std::vector<vcl::TListColumn>{{L"重启次数", 40},
-                                                                                   {L"控件名称", 100},
-                                                                                   {L"特征码", 100},
-                                                                                   {L"被监控程序", 500},
-                                                                                   {L"运行参数", 100}});
-    Panel2 = std::make_unique<vcl::TPanel>(Panel1.get(), 0, 24, 64, 23, L"控件名称");
-    Panel3 = std::make_unique<vcl::TPanel>(Panel1.get(), 200, 24, 64, 23, L"特征码");
+                                                     std::vector<vcl::TListColumn>{{util::UiText(IDS_COLUMN_COUNT), 40},
+                                                                                   {util::UiText(IDS_COLUMN_CLASS), 100},
+                                                                                   {util::UiText(IDS_COLUMN_SIGNATURE), 100},
+                                                                                   {util::UiText(IDS_COLUMN_PROGRAM), 500},
+                                                                                   {util::UiText(IDS_COLUMN_PARAMS), 100}});
+    Panel2 = std::make_unique<vcl::TPanel>(Panel1.get(), 0, 24, 64, 23, util::UiText(IDS_LABEL_CLASS));
+    Panel3 = std::make_unique<vcl::TPanel>(Panel1.get(), 200, 24, 64, 23, util::UiText(IDS_LABEL_SIGNATURE));
     Edit_Comp = std::make_unique<vcl::TComboBox>(Panel1.get(), 64, 24, 128, 22, vcl::TComboStyle::csDropDown);
     Edit_Code = std::make_unique<vcl::TComboBox>(Panel1.get(), 264, 24, 128, 22, vcl::TComboStyle::csDropDown);
-    Butt_add = std::make_unique<vcl::TButton>(Panel1.get(), 200, 48, 64, 22, L"增加[&A]");
-    Butt_mod = std::make_unique<vcl::TButton>(Panel1.get(), 264, 48, 64, 22, L"修改[&M]");
-    Check_AutoTest = std::make_unique<vcl::TCheckBox>(Panel1.get(), 1, 50, 97, 17, L"自动侦测");
+    Butt_add = std::make_unique<vcl::TButton>(Panel1.get(), 200, 48, 64, 22, util::UiText(IDS_BUTTON_ADD));
+    Butt_mod = std::make_unique<vcl::TButton>(Panel1.get(), 264, 48, 64, 22, util::UiText(IDS_BUTTON_MODIFY));
+    Check_AutoTest = std::make_unique<vcl::TCheckBox>(Panel1.get(), 1, 50, 97, 17, util::UiText(IDS_DETECT));
     // Its design sets only Visible: the icon shows the application's icon and title from the start.
     Tray_Main = std::make_unique<tray::ThTrayIcon>(this);
     Tray_Main->SetVisible(true);
     Check_showMin = std::make_unique<vcl::TCheckBox>(Panel1.get(), 176, 50, 15, 15);
     Check_OnTop = std::make_unique<vcl::TCheckBox>(Panel1.get(), 161, 50, 15, 15);
-    Butt_del = std::make_unique<vcl::TButton>(Panel1.get(), 328, 48, 64, 22, L"删除[&D]");
-    Panel4 = std::make_unique<vcl::TPanel>(Panel1.get(), 200, 0, 64, 23, L"运行参数");
+    Butt_del = std::make_unique<vcl::TButton>(Panel1.get(), 328, 48, 64, 22, util::UiText(IDS_BUTTON_DELETE));
+    Panel4 = std::make_unique<vcl::TPanel>(Panel1.get(), 200, 0, 64, 23, util::UiText(IDS_LABEL_PARAMS));
     Edit_Para = std::make_unique<vcl::TEdit>(Panel1.get(), 264, 0, 128, 22);
 
     // The scratch buffer shares the list's place but is never seen.
@@ -162,8 +163,8 @@ TForm_Main::TForm_Main(bool startInTray)
         b->SetFont(vcl::SongTi(14));
         AddMnemonic(b);
     }
-    Check_OnTop->SetHint(L"置顶显示");
-    Check_showMin->SetHint(L"最小化运行");
+    Check_OnTop->SetHint(util::UiText(IDS_HINT_ON_TOP));
+    Check_showMin->SetHint(util::UiText(IDS_HINT_RUN_MINIMIZED));
     SendMessageW(Check_OnTop->Handle(), BM_SETCHECK, BST_CHECKED, 0);
 
     SetTabOrder({Edit_File.get(), Edit_Comp.get(), Edit_Code.get(), Butt_add.get(), Butt_mod.get(),
@@ -263,11 +264,11 @@ void TForm_Main::UpdateTip()
         return;
     std::wstring tip = vcl::Application->Title();
     if (supervisor_ && supervisor_->Paused())
-        tip += L"\n暂停监控至 " + JournalTime(supervisor_->PausedUntil()).substr(11);
+        tip += L"\n" + util::UiTextWith(IDS_TIP_PAUSED_UNTIL, {JournalTime(supervisor_->PausedUntil()).substr(11)});
     if (rows_.ReadError() != 0)
-        tip += L"\n" + std::wstring(kListUnreadable);
+        tip += L"\n" + util::UiText(IDS_LIST_UNREADABLE);
     if (reporter_ && reporter_->JournalFailed())
-        tip += L"\n重启记录无法写入";
+        tip += L"\n" + util::UiText(IDS_TIP_JOURNAL_FAILED);
     Tray_Main->SetHint(tip);
 }
 
@@ -349,9 +350,8 @@ bool TForm_Main::ListWritable()
 {
     if (rows_.ReadError() == 0)
         return true;
-    const std::wstring text = L"监控列表 " + util::Widen(ListFileOf(vcl::Application->ExeName())) +
-                              L" 在启动时无法读取：" + SystemErrorText(rows_.ReadError()) +
-                              L"\n\n为免覆盖其中的条目，本次运行不修改监控列表。";
+    const std::wstring text = util::UiTextWith(
+        IDS_LIST_READ_REFUSED, {util::Widen(ListFileOf(vcl::Application->ExeName())), SystemErrorText(rows_.ReadError())});
     MessageBoxW(Handle(), text.c_str(), vcl::Application->Title().c_str(), MB_OK | MB_ICONWARNING);
     return false;
 }
@@ -364,7 +364,8 @@ void TForm_Main::FormClose(vcl::TCloseAction& action)
             SaveList();
         } catch (const util::IniWriteError& e) {
             // The user can always quit: the list on disk is then the one of the last good save.
-            const std::wstring question = util::Widen(e.what()) + L"\n\n" + kCloseUnsaved;
+            // Asked after the error report: close without saving?
+            const std::wstring question = util::Widen(e.what()) + L"\n\n" + util::UiText(IDS_CLOSE_UNSAVED);
             if (MessageBoxW(Handle(), question.c_str(), vcl::Application->Title().c_str(),
                             MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
                 action = vcl::TCloseAction::caNone;
@@ -428,16 +429,16 @@ void TForm_Main::Time_MainTimer()
     // The title first: the scan looks only at windows that have one, this window included. A
     // pause shows in place of the mode, and so does a list that could not be read (the scan then
     // has nothing to watch).
-    const wchar_t* mode = supervisor_->PausedNow() ? L"暂停状态"
-                          : detecting                 ? L"侦测状态"
-                          : rows_.ReadError() != 0    ? kListUnreadable
-                                                      : L"监控状态";
+    const unsigned mode = supervisor_->PausedNow() ? IDS_MODE_PAUSED
+                          : detecting                 ? IDS_MODE_DETECTING
+                          : rows_.ReadError() != 0    ? IDS_LIST_UNREADABLE
+                                                      : IDS_MODE_WATCHING;
     SetCaption(TitleText(now, mode));
     supervisor_->Tick(now, detecting);
     POINT pointer;
     // A control whose text the scan could not read says so while the pointer rests on it.
     if (detecting && GetCursorPos(&pointer) && !DetectAtPoint(pointer))
-        SetCaption(TitleText(now, L"无法读取状态"));
+        SetCaption(TitleText(now, IDS_MODE_UNREADABLE_CONTROL));
 }
 
 void TForm_Main::WndProc(vcl::TMessage& message)

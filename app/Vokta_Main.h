@@ -21,9 +21,6 @@
 
 namespace app {
 
-// The title's mode and a line of the tray tip when the list could not be read at start.
-inline constexpr wchar_t kListUnreadable[] = L"监控列表无法读取";
-
 class TForm_Main : public vcl::TForm {
 public:
     // startInTray: the window starts hidden, only the tray icon shows (the /tray switch).
@@ -34,11 +31,11 @@ public:
     std::unique_ptr<vcl::TTimer> Time_Main;  // the minute scan and the title clock, every second
     std::unique_ptr<vcl::TMemo> Memo1;  // hidden: the last control text a check read
     std::unique_ptr<vcl::TPanel> Panel1;  // the editing strip below the list
-    std::unique_ptr<vcl::TPanel> Pane_TTYPath;  // label "被监控程序" (watched program)
+    std::unique_ptr<vcl::TPanel> Pane_TTYPath;  // label IDS_LABEL_PROGRAM
     std::unique_ptr<vcl::TComboBox> Edit_File;  // the watched program's path; dropping it down opens a file picker
     std::unique_ptr<vcl::TListView> List_InfoUsed;  // the watch list, one row per entry
-    std::unique_ptr<vcl::TPanel> Panel2;  // label "控件名称" (control class)
-    std::unique_ptr<vcl::TPanel> Panel3;  // label "特征码" (signature)
+    std::unique_ptr<vcl::TPanel> Panel2;  // label IDS_LABEL_CLASS
+    std::unique_ptr<vcl::TPanel> Panel3;  // label IDS_LABEL_SIGNATURE
     std::unique_ptr<vcl::TComboBox> Edit_Comp;  // the control class to read
     std::unique_ptr<vcl::TComboBox> Edit_Code;  // the signature text that calls for a restart
     std::unique_ptr<vcl::TButton> Butt_add;  // adds the fields as a new row
@@ -48,7 +45,7 @@ public:
     std::unique_ptr<vcl::TCheckBox> Check_showMin;  // minimize to the tray
     std::unique_ptr<vcl::TCheckBox> Check_OnTop;  // keep the window on top
     std::unique_ptr<vcl::TButton> Butt_del;  // deletes the chosen row
-    std::unique_ptr<vcl::TPanel> Panel4;  // label "运行参数" (run parameters)
+    std::unique_ptr<vcl::TPanel> Panel4;  // label IDS_LABEL_PARAMS
     std::unique_ptr<vcl::TEdit> Edit_Para;  // the run parameters the program is started with
     std::unique_ptr<MainMenus> Menus;  // the row's and the tray icon's menus
 

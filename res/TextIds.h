@@ -1,6 +1,57 @@
 // The ids of the texts the user reads, shared by the resource script and the code (hence macros).
-// Each text has a Chinese and an English entry in res/Texts.rc under the same id.
+// Each text has a Chinese and an English entry in res/Texts.rc under the same id. Ranges by area:
+// 100.. the journal window, 1000.. the main window, 2000.. the menus, 3000.. message boxes, tips
+// and the file picker; 4000.. belong to the tests.
 #pragma once
 
 // The journal window.
 #define IDS_HISTORY_TITLE 100
+
+// The main window: the bottom panel's labels and buttons, the list's columns, the tips of the two
+// small check boxes and the title's mode words.
+#define IDS_LABEL_PROGRAM 1000
+#define IDS_LABEL_PARAMS 1001
+#define IDS_LABEL_CLASS 1002
+#define IDS_LABEL_SIGNATURE 1003
+#define IDS_DETECT 1004
+#define IDS_BUTTON_ADD 1005
+#define IDS_BUTTON_MODIFY 1006
+#define IDS_BUTTON_DELETE 1007
+#define IDS_COLUMN_COUNT 1008
+#define IDS_COLUMN_CLASS 1009
+#define IDS_COLUMN_SIGNATURE 1010
+#define IDS_COLUMN_PROGRAM 1011
+#define IDS_COLUMN_PARAMS 1012
+#define IDS_HINT_ON_TOP 1013
+#define IDS_HINT_RUN_MINIMIZED 1014
+#define IDS_MODE_WATCHING 1015
+#define IDS_MODE_DETECTING 1016
+#define IDS_MODE_PAUSED 1017
+#define IDS_MODE_UNREADABLE_CONTROL 1018
+#define IDS_LIST_UNREADABLE 1019
+
+// The row's and the tray icon's menus.
+#define IDS_MENU_CHECK_NOW 2000
+#define IDS_MENU_RESTART_NOW 2001
+#define IDS_MENU_RESTART_WHEN_HUNG 2002
+#define IDS_MENU_SHOW_WINDOW 2003
+#define IDS_MENU_PAUSE 2004
+#define IDS_MENU_RESUME 2005
+#define IDS_MENU_JOURNAL 2006
+#define IDS_MENU_START_AT_LOGON 2007
+#define IDS_MENU_EXIT 2008
+
+// Message boxes, the tray tip's lines and the file picker's filter. %1, %2: filled in by
+// FormatMessage.
+#define IDS_ANSWER_NO_ANSWER 3000
+#define IDS_ANSWER_NOT_FOUND 3001
+#define IDS_ANSWER_RESTARTED 3002
+#define IDS_ANSWER_PUT_OFF 3003
+#define IDS_ANSWER_NOT_RESTARTED 3004
+#define IDS_ANSWER_TEXT_READ 3005
+#define IDS_ANSWER_NO_TEXT 3006
+#define IDS_LIST_READ_REFUSED 3007
+#define IDS_CLOSE_UNSAVED 3008
+#define IDS_TIP_PAUSED_UNTIL 3009
+#define IDS_TIP_JOURNAL_FAILED 3010
+#define IDS_EXE_FILTER 3011

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Takes a picture of VoktaCheck with the sample list, in a Wine desktop with its taskbar and
 # notification area, on a virtual display of its own.
-#   scripts/screenshot.sh [DPI [OUT.png]]     DPI 96 (default), 144, 192...; OUT docs/screenshot.png
+#   scripts/screenshot.sh [DPI [OUT.png [LOCALE]]]     DPI 96 (default), 144, 192...; OUT
+#   docs/screenshot.png; LOCALE zh_CN.UTF-8 (default) or en_US.UTF-8, the user's language, which
+#   the window's language follows.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dpi=${1:-96}
 out=$(realpath -m "${2:-$root/docs/screenshot.png}")
+export LC_ALL=${3:-zh_CN.UTF-8} LANG=${3:-zh_CN.UTF-8}
 # Room for the window at its designed place above the taskbar, as large as a screen of that scale.
 size="$((1040 * dpi / 96))x$((620 * dpi / 96))"
 
@@ -30,11 +33,12 @@ vokta_set_dpi "$dpi"
 (cd "$work/run" && "$VOKTA_WINE" explorer "/desktop=VoktaCheck,$size" VoktaCheck.exe >/dev/null 2>&1 &)
 
 # The title shows the clock from the first tick on: then the window is up and drawn.
+titled() { xwininfo -root -tree 2>/dev/null | grep -aqE '"[0-9]{2}:[0-9]{2}:[0-9]{2} [^"]*": \("voktacheck\.exe"'; }
 for _ in $(seq 1 300); do
-  xwininfo -root -tree 2>/dev/null | grep -q '监控状态' && break
+  titled && break
   sleep 0.1
 done
-xwininfo -root -tree 2>/dev/null | grep -q '监控状态' || { echo "screenshot.sh: no VoktaCheck window within 30 s" >&2; exit 1; }
+titled || { echo "screenshot.sh: no VoktaCheck window within 30 s" >&2; exit 1; }
 sleep 0.5  # let the tray icon and the list finish drawing
 mkdir -p "$(dirname "$out")"
 import -window root "$out"

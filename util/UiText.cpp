@@ -52,4 +52,20 @@ std::wstring UiText(unsigned id, UiLanguage language)
 
 std::wstring UiText(unsigned id) { return UiText(id, current); }
 
+std::wstring UiTextWith(unsigned id, std::initializer_list<std::wstring_view> values)
+{
+    const std::wstring text = UiText(id);
+    std::wstring out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const wchar_t next = i + 1 < text.size() ? text[i + 1] : L'\0';
+        if (text[i] == L'%' && next >= L'1' && next <= L'9' && static_cast<std::size_t>(next - L'1') < values.size()) {
+            out += values.begin()[next - L'1'];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace util

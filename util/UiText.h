@@ -3,7 +3,9 @@
 #pragma once
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace util {
 
@@ -18,5 +20,8 @@ UiLanguage CurrentUiLanguage() noexcept;
 std::wstring UiText(unsigned id);
 // The same text in the given language, whatever the current one.
 std::wstring UiText(unsigned id, UiLanguage language);
+// The text of id in the current language with %1..%9 replaced by the values, in whatever place
+// the language puts them; a value is inserted as it is, never read for markers itself.
+std::wstring UiTextWith(unsigned id, std::initializer_list<std::wstring_view> values);
 
 }  // namespace util

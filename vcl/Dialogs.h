@@ -5,8 +5,6 @@
 
 namespace vcl {
 
-inline constexpr wchar_t ExeFileFilter[] = L"程序文件(*.exe)|*.exe";
-
 class TOpenDialog {
 public:
     std::string InitialDir;  // ANSI; empty leaves the folder to the dialog

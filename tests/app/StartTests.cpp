@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "app/OneWatchdog.h"
+#include "app/Settings.h"
 #include "app/WatchList.h"
+#include "res/TextIds.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
 #include "util/Handle.h"
 #include "util/Strings.h"
+#include "util/UiText.h"
 
 namespace {
 
@@ -50,8 +53,9 @@ TEST(RealStart, ShowsTheListAndTheClockAndWritesTheListAtClose)
     HWND main = nullptr;
     ASSERT_TRUE(vktest::WaitFor([&] { return (main = MainWindowOf(program.Id())) && IsWindowVisible(main); }));
 
-    // From the first tick on the title is the clock and the mode.
-    const std::wregex clock(LR"(\d\d:\d\d:\d\d 监控状态)");
+    // From the first tick on the title is the clock and the mode, in the user's language.
+    const std::wstring mode = util::UiText(IDS_MODE_WATCHING, app::ChooseUiLanguage({}, GetUserDefaultUILanguage()));
+    const std::wregex clock(LR"(\d\d:\d\d:\d\d )" + mode);
     ASSERT_TRUE(vktest::WaitFor([&] { return std::regex_match(Title(main), clock); }, std::chrono::seconds(5)))
         << util::Narrow(Title(main));
     std::wstring first = Title(main);

@@ -1,17 +1,21 @@
 // The main window as every window suite makes it: its list file (named after the suite) holds
 // what the test gives before the window is made, the list file and the journal are removed before
-// and after, the timer is stopped, and the clock says the time the test sets.
+// and after, the timer is stopped, and the clock says the time the test sets. It speaks Chinese
+// unless the test asks for another language or for the one the program would choose.
 #pragma once
 #include <windows.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Budget.h"
+#include "app/Settings.h"
 #include "app/Vokta_Main.h"
 #include "tests/support/TestSupport.h"
+#include "util/UiText.h"
 
 namespace vktest {
 
@@ -25,6 +29,9 @@ public:
         // test alone; the window does not touch them before or after.
         bool filesAsTheTestLeftThem = false;
         bool timerRuns = false;  // the window's own second timer keeps ticking
+        // The language the window speaks; none: chosen as the program chooses at start, from the
+        // list file's setting and the user's UI language.
+        std::optional<util::UiLanguage> language = util::UiLanguage::Chinese;
     };
 
     explicit MainWindow(Start start) : start_(std::move(start))
@@ -36,6 +43,7 @@ public:
             if (!start_.listFile.empty())
                 WriteFileBytes(SuiteListFile(), start_.listFile);
         }
+        util::UseUiLanguage(start_.language ? *start_.language : app::UiLanguageOfList(SuiteListFile()));
         form = std::make_unique<app::TForm_Main>(start_.startInTray);
         form->Time_Main->SetEnabled(start_.timerRuns);
         form->Clock = [this] {
@@ -60,6 +68,7 @@ public:
         form.reset();
         if (!start_.filesAsTheTestLeftThem)
             RemoveFiles();
+        util::UseUiLanguage(util::UiLanguage::Chinese);
     }
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;

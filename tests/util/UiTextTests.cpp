@@ -44,4 +44,24 @@ TEST(UiText, TheChosenLanguageHoldsForEveryLaterText)
     EXPECT_EQ(util::UiText(IDS_HISTORY_TITLE), L"重启记录");
 }
 
+TEST(UiText, ValuesGoWhereTheLanguagePutsThemAndAreNotReadAgain)
+{
+    const struct {
+        util::UiLanguage language;
+        std::initializer_list<std::wstring_view> values;
+        const wchar_t* text;
+    } cases[] = {
+        {util::UiLanguage::Chinese, {L"X", L"Y"}, L"乙Y甲X"},
+        {util::UiLanguage::English, {L"X", L"Y"}, L"a X b Y c %3 d %"},
+        {util::UiLanguage::English, {L"%2", L"%1"}, L"a %2 b %1 c %3 d %"},
+        {util::UiLanguage::English, {L"", L"Y", L"Z"}, L"a  b Y c Z d %"},
+        {util::UiLanguage::English, {}, L"a %1 b %2 c %3 d %"},
+    };
+    for (const auto& c : cases) {
+        util::UseUiLanguage(c.language);
+        EXPECT_EQ(util::UiTextWith(4002, c.values), c.text);
+    }
+    util::UseUiLanguage(util::UiLanguage::Chinese);
+}
+
 }  // namespace

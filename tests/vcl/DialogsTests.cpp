@@ -25,7 +25,7 @@ TEST(SelectFile, ConfirmGivesTheChosenFullPath)
     bool confirmed = false;
     {
         vktest::FileDialogAnswer driver(target);
-        confirmed = vcl::SelectFile(path, vcl::ExeFileFilter);
+        confirmed = vcl::SelectFile(path, L"Programs (*.exe)|*.exe");
     }
     EXPECT_TRUE(confirmed);
     EXPECT_EQ(lstrcmpiA(path.c_str(), target.c_str()), 0) << path;
@@ -38,7 +38,7 @@ TEST(SelectFile, CancelLeavesPathAsItWas)
         bool confirmed = true;
         {
             vktest::FileDialogAnswer driver("");
-            confirmed = vcl::SelectFile(path, vcl::ExeFileFilter);
+            confirmed = vcl::SelectFile(path, L"Programs (*.exe)|*.exe");
         }
         EXPECT_FALSE(confirmed);
         EXPECT_EQ(path, start);
