@@ -75,9 +75,10 @@ public:
     // row is checked in list order, unless detect mode or a pause rests the scan or the last scan
     // is still waiting in a restart (that minute is not made up later).
     void Tick(const SYSTEMTIME& now, bool detecting);
-    // The row's check now, enabled or not; nothing while the supervisor is busy.
+    // The row's check now, enabled or not; nothing while the supervisor is busy, or for a row that
+    // names the watchdog itself (as for the scan).
     void CheckNow(RowId row);
-    // The row's restart now, without a check; nothing while busy.
+    // The row's restart now, without a check; nothing while busy or for the watchdog's own row.
     void RestartNow(RowId row);
     // Takes a restart on to its next step once its wait is over.
     void Advance();

@@ -9,9 +9,11 @@
 #include "app/ListFile.h"
 #include "app/OneWatchdog.h"
 #include "app/StartAtLogon.h"
+#include "res/TextIds.h"
 #include "util/MessageFilter.h"
 #include "util/IniFile.h"
 #include "util/Strings.h"
+#include "util/UiText.h"
 
 namespace app {
 
@@ -226,7 +228,8 @@ void TForm_Main::ShowRow(std::size_t index)
 {
     const WatchRow& row = rows_[index];
     const int item = static_cast<int>(index);
-    List_InfoUsed->SetCaption(item, std::to_string(row.RestartCount));
+    // The counter cell says why the watchdog's own row never counts.
+    List_InfoUsed->SetCaption(item, row.NamesWatchdog ? util::UiText(IDS_ROW_NAMES_WATCHDOG) : util::Widen(std::to_string(row.RestartCount)));
     List_InfoUsed->SetSubItem(item, 0, row.Entry.ControlClass);
     List_InfoUsed->SetSubItem(item, 1, row.Entry.Signature);
     List_InfoUsed->SetSubItem(item, 2, row.Entry.ProgramPath);

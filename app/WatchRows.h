@@ -25,6 +25,9 @@ struct WatchRow {
     int RestartCount = 0;
     int HungScans = 0;  // scans in a row in which the program's window did not answer
     RestartBudget Budget;
+    // The row names the watchdog itself (a hand-edited file): it is shown, never checked, stopped
+    // or launched.
+    bool NamesWatchdog = false;
 };
 
 class WatchRows {

@@ -4,3 +4,6 @@
 
 // The journal window.
 #define IDS_HISTORY_TITLE 100
+
+// The list's rows.
+#define IDS_ROW_NAMES_WATCHDOG 500

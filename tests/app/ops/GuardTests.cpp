@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <commctrl.h>
+
 #include "app/Launch.h"
 #include "inspect/PathRules.h"
+#include "res/TextIds.h"
 #include "tests/app/ops/OpsSupport.h"
+#include "util/UiText.h"
 
 namespace {
 
@@ -43,24 +47,51 @@ std::string Upper(std::string s)
     return s;
 }
 
-// A row read from the file that names the watchdog's own program, whose window shows the
-// signature at second 0: the restart is journaled as a stop that failed, and the watchdog lives on.
-TEST(OwnProgram, ARowNamingTheWatchdogNeverStopsIt)
+std::wstring CounterCell(const app::TForm_Main& form, int row)
 {
-    const std::string row = app::FormatListValue({true, "Edit", "Runtime Error", OwnExe(), ""});
+    wchar_t text[64] = {};
+    LVITEMW item{};
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(form.List_InfoUsed->Handle(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+// A row read from the file that names the watchdog's own program (its short name here), whose
+// window shows the signature: neither the scan at second 0 nor the row's menu checks, stops or
+// launches anything, and the row's counter cell says why.
+TEST(OwnProgram, ARowNamingTheWatchdogIsNeverCheckedStoppedOrLaunched)
+{
+    const std::string own = ShortPath(OwnExe());
+    ASSERT_FALSE(own.empty());
+    const std::string row = app::FormatListValue({true, "Edit", "Runtime Error", own, ""});
     MainWindow dog("[Item]\r\nItem001=" + row + "\r\n");
     ASSERT_EQ(dog.form->List_InfoUsed->Count(), 1);
     dog.form->Show();
     dog.form->Edit_Para->SetText("Runtime Error 217");
 
     dog.TickAt(At(12, 0, 0));
+    MessageBoxCounter box;
+    dog.form->Menus->CheckNowClick(0);
+    dog.form->Menus->RestartNowClick(0);
+    dog.Settle();
 
-    EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "stop-failed"}));
-    const JournalEntry* refused = dog.Last("stop-failed");
-    ASSERT_NE(refused, nullptr);
-    EXPECT_NE(refused->detail.find("own program"), std::string::npos) << refused->detail;
-    EXPECT_TRUE(IsWindow(dog.form->Handle()));
+    EXPECT_EQ(dog.Events(), std::vector<std::string>{});
+    EXPECT_EQ(box.shown, 0);
+    EXPECT_EQ(CounterCell(*dog.form, 0), util::UiText(IDS_ROW_NAMES_WATCHDOG));
+    EXPECT_NE(CounterCell(*dog.form, 0), L"0");
     EXPECT_TRUE(IsWindowVisible(dog.form->Handle())) << "the close request reached the watchdog";
+
+    // The menu offers neither action for that row.
+    bool checkEnabled = true, restartEnabled = true;
+    MenuPeek peek([&] {
+        checkEnabled = dog.form->Menus->Menu_Row->Enabled(app::kRowCheckNow);
+        restartEnabled = dog.form->Menus->Menu_Row->Enabled(app::kRowRestartNow);
+    });
+    dog.form->Menus->List_InfoUsedContextPopup(0, POINT{100, 100});
+    ASSERT_TRUE(peek.seen);
+    EXPECT_FALSE(checkEnabled);
+    EXPECT_FALSE(restartEnabled);
 }
 
 TEST(OwnProgram, AddAndModifyRefuseTheWatchdogsOwnProgramInAnySpelling)
