@@ -252,6 +252,8 @@ void Supervisor::Proceed()
     const bool minimized = host_.LaunchMinimized && host_.LaunchMinimized();
     const LaunchResult launched = programs_.Launch(r.Path, r.Params, minimized);
     EventExtras extras = Extras(r.Row);
+    if (WatchRow* row = rows_.Find(r.Row))
+        row->NeedsElevation = launched.NeedsElevation;
     if (launched.Started) {
         extras.ProcessId = launched.ProcessId;
         reporter_.Report("launched", program, {}, extras);

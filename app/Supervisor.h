@@ -57,7 +57,8 @@ public:
         std::function<bool()> LaunchMinimized;
         // Call Advance after ms milliseconds.
         std::function<void(unsigned ms)> WakeAfter;
-        // A scan, a check on demand or a restart on demand begins or ends.
+        // A scan, a check on demand or a restart on demand begins or ends (with the rows' state
+        // as it left them).
         std::function<void(bool busy)> BusyChanged;
         // A check ended (with its restart, if it began one).
         std::function<void(const CheckResult& result)> Checked;

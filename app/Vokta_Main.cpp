@@ -271,6 +271,14 @@ void TForm_Main::UpdateTip()
         tip += L"\n" + std::wstring(kListUnreadable);
     if (reporter_ && reporter_->JournalFailed())
         tip += L"\n重启记录无法写入";
+    // A program the watchdog cannot start without a person's consent: the tip names one.
+    for (std::size_t i = 0; i < rows_.Count(); ++i) {
+        if (rows_[i].NeedsElevation) {
+            const std::string& path = rows_[i].Entry.ProgramPath;
+            tip += L"\n" + util::UiText(IDS_TIP_NEEDS_ELEVATION) + util::Widen(path.substr(path.find_last_of("\\/") + 1));
+            break;
+        }
+    }
     Tray_Main->SetHint(tip);
 }
 
@@ -322,6 +330,8 @@ void TForm_Main::FormCreate()
         // Modify and Delete wait while a scan runs, as the rows they would change are being checked.
         Butt_mod->SetEnabled(!busy);
         Butt_del->SetEnabled(!busy);
+        if (!busy)
+            UpdateTip();
     };
     host.Checked = [this](const CheckResult& result) { ShowResult(result); };
     host.PauseChanged = [this] { UpdateTip(); };

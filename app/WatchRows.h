@@ -28,6 +28,9 @@ struct WatchRow {
     // The row names the watchdog itself (a hand-edited file): it is shown, never checked, stopped
     // or launched.
     bool NamesWatchdog = false;
+    // Its last launch was refused because it needs rights the watchdog lacks; the tip says so
+    // until a launch succeeds.
+    bool NeedsElevation = false;
 };
 
 class WatchRows {

@@ -5,5 +5,6 @@
 // The journal window.
 #define IDS_HISTORY_TITLE 100
 
-// The list's rows.
+// The list's rows and the tray's tip.
 #define IDS_ROW_NAMES_WATCHDOG 500
+#define IDS_TIP_NEEDS_ELEVATION 501

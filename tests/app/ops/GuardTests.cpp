@@ -238,6 +238,10 @@ TEST(Elevation, AProgramThatNeedsAdministratorRightsIsNotLaunchedWithoutThem)
             EXPECT_NE(failed->detail.find("needs administrator"), std::string::npos) << failed->detail;
             EXPECT_FALSE(WaitFor([&] { return startLines() > before + 1; }, 2s)) << "launched all the same";
         }
+        // The tip tells whoever looks at the tray which program waits for a person.
+        const std::wstring needs = L"\n" + util::UiText(IDS_TIP_NEEDS_ELEVATION) + L"admin.exe";
+        EXPECT_EQ(dog.form->Tray_Main->Hint().find(needs) != std::wstring::npos, !elevated)
+            << util::Narrow(dog.form->Tray_Main->Hint());
     }
 }
 
