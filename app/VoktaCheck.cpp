@@ -43,9 +43,16 @@ std::string OwnListFile()
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     LoadLibrariesFromSystemOnly();
-    app::ListClaim claim(OwnListFile());
-    if (!claim.Owned() && !claim.WakeOwnerOrTakeOver(kReleaseWaitMs))
-        return 0;
+    const std::string listFile = OwnListFile();
+    app::ListClaim claim(listFile);
+    if (!claim.Owned()) {
+        const app::ClaimAnswer answer = claim.WakeOwnerOrTakeOver(kReleaseWaitMs);
+        if (answer == app::ClaimAnswer::HeldElsewhere)
+            MessageBoxW(nullptr, app::HeldElsewhereText(listFile, app::ReadListHolder(app::ListLockFileOf(listFile))).c_str(),
+                        L"VoktaCheck", MB_OK | MB_ICONINFORMATION);
+        if (answer != app::ClaimAnswer::Run)
+            return 0;
+    }
 
     vcl::TApplication application;
     application.Initialize();
