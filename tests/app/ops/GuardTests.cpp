@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,11 +193,11 @@ private:
     }
 };
 
-TEST(Elevation, AProgramThatNeedsAdministratorRightsIsNotLaunchedWithoutThem)
+// vkprobe as admin.exe, whose only resource is a manifest that asks for administrator rights; it
+// shows "Runtime Error 217".
+void MakeAdminProgram(const CopiedProgram& copy)
 {
-    CopiedProgram copy("admin.exe", FixturePath("vkprobe"));
     ASSERT_FALSE(copy.Path().empty());
-    // Its only resource: a manifest that asks for administrator rights.
     static const char manifest[] =
         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
         R"(<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">)"
@@ -210,6 +211,12 @@ TEST(Elevation, AProgramThatNeedsAdministratorRightsIsNotLaunchedWithoutThem)
     ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
     ASSERT_NE(app::ProgramManifest(copy.Path()).find("requireAdministrator"), std::string::npos);
     WriteFileBytes(copy.File("admin.txt"), "Runtime Error 217");
+}
+
+TEST(Elevation, AProgramThatNeedsAdministratorRightsIsNotLaunchedWithoutThem)
+{
+    CopiedProgram copy("admin.exe", FixturePath("vkprobe"));
+    ASSERT_NO_FATAL_FAILURE(MakeAdminProgram(copy));
     const std::string log = copy.File("admin.log");
     const auto startLines = [&] {
         const std::string text = ReadFileBytes(log);
@@ -242,6 +249,52 @@ TEST(Elevation, AProgramThatNeedsAdministratorRightsIsNotLaunchedWithoutThem)
         const std::wstring needs = L"\n" + util::UiText(IDS_TIP_NEEDS_ELEVATION) + L"admin.exe";
         EXPECT_EQ(dog.form->Tray_Main->Hint().find(needs) != std::wstring::npos, !elevated)
             << util::Narrow(dog.form->Tray_Main->Hint());
+    }
+}
+
+// "Check now" on a program that shows its signature but whose restart fails tells so, from what
+// the restart did: the stop refused (the program ignores the close and outlives its kill), or the
+// launch refused (it needs rights the watchdog lacks).
+TEST(CheckNow, SaysWhenTheRestartFailedAfterTheSignatureWasFound)
+{
+    const struct {
+        const char* name;
+        bool refuseStop;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"the stop is refused", true, {"restart", "stop-failed"}},
+        {"the launch is refused", false, {"restart", "closed", "launch-failed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchedProgram watched;
+        CopiedProgram admin("admin.exe", FixturePath("vkprobe"));
+        ChildProcess adminRunning;
+        std::string path;
+        if (c.refuseStop) {
+            watched.Start("Runtime Error 217", true);
+            path = watched.Path();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(MakeAdminProgram(admin));
+            ASSERT_TRUE(adminRunning.Start(admin.Path(), {}));
+            ASSERT_TRUE(WaitFor([&] { return !TopLevelWindowsOf(adminRunning.Id()).empty(); }, 20s));
+            path = admin.Path();
+        }
+        ElevationStandIn standIn(false);
+        std::optional<KillRefused> refused;
+        if (c.refuseStop)
+            refused.emplace();
+        MainWindow dog;
+        const int row = dog.AddRow("Static", "error", path);
+
+        MessageBoxCounter box;
+        dog.form->Menus->CheckNowClick(row);
+        dog.Settle();
+
+        EXPECT_EQ(box.shown, 1);
+        EXPECT_NE(box.text.find(L"找到特征码，但程序未能重启"), std::wstring::npos) << util::Narrow(box.text);
+        EXPECT_NE(box.text.find(L"Runtime Error 217"), std::wstring::npos) << util::Narrow(box.text);
+        EXPECT_EQ(dog.Events(), c.events);
     }
 }
 
