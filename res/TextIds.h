@@ -1,11 +1,22 @@
 // The ids of the texts the user reads, shared by the resource script and the code (hence macros).
 // Each text has a Chinese and an English entry in res/Texts.rc under the same id. Ranges by area:
-// 100.. the journal window, 1000.. the main window, 2000.. the menus, 3000.. message boxes, tips
-// and the file picker; 4000.. belong to the tests.
+// 100.. the journal window, 500.. the rows' marks, tips and the start's own message, 1000.. the
+// main window, 2000.. the menus, 3000.. message boxes, tips and the file picker; 4000.. belong to
+// the tests.
 #pragma once
 
 // The journal window.
 #define IDS_HISTORY_TITLE 100
+
+// The list's rows and the tray's tip.
+#define IDS_ROW_NAMES_WATCHDOG 500
+#define IDS_TIP_NEEDS_ELEVATION 501
+
+// A start that finds its list held in another session.
+#define IDS_LIST_HELD_ELSEWHERE 510
+#define IDS_LIST_HOLDER_USER 511
+#define IDS_LIST_HOLDER_MACHINE 512
+#define IDS_LIST_HOLDER_UNKNOWN 513
 
 // The main window: the bottom panel's labels and buttons, the list's columns, the tips of the two
 // small check boxes and the title's mode words.
@@ -41,8 +52,8 @@
 #define IDS_MENU_START_AT_LOGON 2007
 #define IDS_MENU_EXIT 2008
 
-// Message boxes, the tray tip's lines and the file picker's filter. %1, %2: filled in by
-// FormatMessage.
+// Message boxes, the tray tip's lines and the file picker's filter. %1, %2: the values
+// util::UiTextWith puts in.
 #define IDS_ANSWER_NO_ANSWER 3000
 #define IDS_ANSWER_NOT_FOUND 3001
 #define IDS_ANSWER_RESTARTED 3002
