@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <map>
 
 #include "app/Budget.h"
 #include "app/Journal.h"
@@ -324,14 +323,18 @@ std::vector<RestartCounts> CountRestarts(const std::vector<HistoryLine>& lines, 
 {
     const std::int64_t at = TicksOf(now);
     std::vector<RestartCounts> counts;
-    std::map<std::wstring, std::size_t> places;
+    // A watchdog watches a few programs: a plain search costs less than a tree.
+    std::vector<std::wstring> keys;
     for (const HistoryLine& line : lines) {
         if (line.When <= at - 7 * kTicksPerDay || !BeginsRestart(line.Event))
             continue;
-        const auto [place, added] = places.try_emplace(Lowered(line.Program), counts.size());
-        if (added)
+        const std::wstring key = Lowered(line.Program);
+        const std::size_t place = static_cast<std::size_t>(std::find(keys.begin(), keys.end(), key) - keys.begin());
+        if (place == keys.size()) {
+            keys.push_back(key);
             counts.push_back({line.Program});
-        RestartCounts& c = counts[place->second];
+        }
+        RestartCounts& c = counts[place];
         ++c.Week;
         if (line.When > at - kTicksPerDay)
             ++c.Day;
