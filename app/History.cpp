@@ -243,7 +243,8 @@ bool JournalHistory::Refresh()
     // The old file first: a rotation after this look shows at the next Refresh.
     const Stamp old = StampOf(journal_ + L".1");
     const Stamp now = StampOf(journal_);
-    if (!loaded_ || !(old == old_) || now.Size < offset_ || now.Size - offset_ > kTailMostBytes) {
+    // Much appended at once: the tail alone is read, as at the start.
+    if (!loaded_ || !(old == old_) || now.Size < offset_ || now.Size - offset_ > kTailFirstBytes) {
         ReadAll(old);
         return true;
     }

@@ -56,9 +56,10 @@ class JournalHistory {
 public:
     explicit JournalHistory(std::wstring journal, std::size_t most = kHistoryLines);
 
-    // Reads what changed since the last call: the new lines of a journal that grew, everything
-    // again after a rotation (the old file changed, or the journal shrank). Costs two attribute
-    // queries when nothing changed. True when the lines changed.
+    // Reads what changed since the last call: the new lines of a journal that grew, the tail again
+    // after a rotation (the old file changed, or the journal shrank) or when more than
+    // kTailFirstBytes were appended at once. Costs two attribute queries when nothing changed.
+    // True when the lines changed.
     bool Refresh();
     // Lets go of the lines; the next Refresh reads them again.
     void Clear();

@@ -92,6 +92,28 @@ TEST(HistoryWindow, TheTrayItemShowsTheNewestLineFirstAndClosingLetsTheLinesGo)
     EXPECT_EQ(Cell(*history.List_Lines, 0, app::kColumnEvent), L"manual");
 }
 
+TEST(HistoryWindow, ItOpensWhileTheMainWindowIsInTheTrayOrMinimized)
+{
+    for (const bool minimized : {false, true}) {
+        MainWindow dog;
+        dog.form->Show();
+        if (minimized) {
+            vcl::Application->Minimize();
+        } else {
+            // As the tray icon hides the main window: the window and the application's both.
+            dog.form->Hide();
+            ShowWindow(vcl::Application->Handle(), SW_HIDE);
+        }
+        ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dog.form->Handle()); })) << "minimized " << minimized;
+        app::THistoryForm& history = OpenHistory(dog);
+        EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(history.Handle()) && !IsIconic(history.Handle()); }))
+            << "minimized " << minimized;
+        EXPECT_EQ(ColumnOf(*history.List_Lines, app::kColumnEvent), Events{L"started"}) << "minimized " << minimized;
+        EXPECT_FALSE(IsWindowVisible(dog.form->Handle())) << "the main window stays away; minimized " << minimized;
+        vcl::Application->Restore();
+    }
+}
+
 TEST(HistoryWindow, TheWatchdogsOwnLinesShowAsTheyAreWritten)
 {
     MainWindow dog;
