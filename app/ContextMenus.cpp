@@ -1,7 +1,5 @@
 #include "app/ContextMenus.h"
 
-#include <shellapi.h>
-
 #include "app/Alert.h"
 #include "app/RowOptions.h"
 #include "app/StartAtLogon.h"
@@ -85,15 +83,12 @@ void MainMenus::PauseClick() { form_.Supervision().TogglePause(); }
 
 void MainMenus::JournalClick()
 {
-    const std::wstring journal = util::Widen(JournalFileOf(ListFileOf(vcl::Application->ExeName())));
-    // Where no program is registered for the file, Notepad reads it: the system's, never one
-    // lying in our folder or the current one.
-    const auto opened = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(form_.Handle(), L"open", journal.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    const CommandProgram notepad = FindCommandProgram(L"notepad.exe");
-    if (opened <= 32 && !notepad.Path.empty())
-        ShellExecuteW(form_.Handle(), L"open", notepad.Path.c_str(), (L"\"" + journal + L"\"").c_str(), nullptr,
-                      SW_SHOWNORMAL);
+    if (!History)
+        History = std::make_unique<THistoryForm>(util::Widen(JournalFileOf(ListFileOf(vcl::Application->ExeName()))),
+                                                 [this] { return form_.Clock(); });
+    // Not hidden behind the main window when that one stays on top.
+    History->SetFormStyle(form_.FormStyle());
+    History->Open();
 }
 
 void MainMenus::StartAtLogonClick()

@@ -1,10 +1,11 @@
 // The row's context menu (check now, restart now, restart when not responding) and the tray
-// icon's menu (show, pause, journal, start at logon, exit).
+// icon's menu (show, pause, the journal window, start at logon, exit).
 #pragma once
 #include <windows.h>
 
 #include <memory>
 
+#include "app/HistoryWindow.h"
 #include "vcl/Menus.h"
 
 namespace app {
@@ -23,6 +24,8 @@ public:
 
     std::unique_ptr<vcl::TPopupMenu> Menu_Row;
     std::unique_ptr<vcl::TPopupMenu> Menu_Tray;
+    // The journal window, made the first time it is asked for.
+    std::unique_ptr<THistoryForm> History;
 
     // The row's menu at a screen point, for the row at that index.
     void List_InfoUsedContextPopup(int row, POINT at);

@@ -11,17 +11,19 @@
 
 namespace app {
 
-// Every event the journal names, and whether it also starts the alert command. The user's guides
-// explain each word; a test holds them to this table.
+// Every event the journal names, whether it also starts the alert command, and whether it begins
+// a restart of a watched program (what the journal window counts). The user's guides explain each
+// word; a test holds them to this table.
 struct JournalEventWord {
     std::string_view Word;
     bool Alerts;
+    bool BeginsRestart = false;
 };
 inline constexpr JournalEventWord kJournalEvents[] = {
     // the watchdog itself
     {"started", false}, {"exited", false}, {"paused", false}, {"resumed", false},
     // a watched program
-    {"restart", true}, {"not-responding", true}, {"manual", false}, {"closed", false}, {"killed", false},
+    {"restart", true, true}, {"not-responding", true, true}, {"manual", false, true}, {"closed", false}, {"killed", false},
     {"stop-failed", true}, {"launched", false}, {"launch-failed", true}, {"backing-off", true},
     // the list file
     {"list-unreadable", false},

@@ -423,6 +423,15 @@ TEdit::TEdit(TWinControl* parent, int left, int top, int width, int height)
                   parent});
 }
 
+void TEdit::WndProc(TMessage& message)
+{
+    if (message.Msg == CN_COMMAND && HIWORD(message.WParam) == EN_CHANGE && OnChange) {
+        OnChange();
+        return;
+    }
+    TWinControl::WndProc(message);
+}
+
 TMemo::TMemo(TWinControl* parent, int left, int top, int width, int height)
 {
     CreateSystem({L"EDIT", {},
@@ -554,12 +563,27 @@ TListView::TListView(TWinControl* parent, int left, int top, int width, int heig
                   WS_EX_CLIENTEDGE, left, top, width, height, parent});
     ListView_SetExtendedListViewStyle(Handle(), LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT |
                                                     LVS_EX_TRACKSELECT);
+    AddListColumns(Handle(), columns, Dpi());
+}
+
+void AddListColumns(HWND list, const std::vector<TListColumn>& columns, UINT dpi)
+{
     for (size_t i = 0; i < columns.size(); ++i) {
         LVCOLUMNW col{};
         col.mask = LVCF_TEXT | LVCF_WIDTH;
         col.pszText = const_cast<LPWSTR>(columns[i].Caption.c_str());
-        col.cx = Scaled(columns[i].Width);
-        SendMessageW(Handle(), LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
+        col.cx = ScaleToDpi(columns[i].Width, dpi);
+        SendMessageW(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
+    }
+}
+
+void ScaleListColumns(HWND list, UINT from, UINT to)
+{
+    HWND header = ListView_GetHeader(list);
+    const int columns = header ? Header_GetItemCount(header) : 0;
+    for (int i = 0; i < columns; ++i) {
+        int width = ListView_GetColumnWidth(list, i);
+        ListView_SetColumnWidth(list, i, MulDiv(width, static_cast<int>(to), static_cast<int>(from)));
     }
 }
 
@@ -568,12 +592,7 @@ void TListView::ChangeScale(UINT dpi)
     // The user may have dragged a column: its width now is what scales.
     const UINT old = Dpi();
     TWinControl::ChangeScale(dpi);
-    HWND header = ListView_GetHeader(Handle());
-    const int columns = header ? Header_GetItemCount(header) : 0;
-    for (int i = 0; i < columns; ++i) {
-        int width = ListView_GetColumnWidth(Handle(), i);
-        ListView_SetColumnWidth(Handle(), i, MulDiv(width, static_cast<int>(dpi), static_cast<int>(old)));
-    }
+    ScaleListColumns(Handle(), old, dpi);
 }
 
 int TListView::Count() const { return static_cast<int>(SendMessageW(Handle(), LVM_GETITEMCOUNT, 0, 0)); }

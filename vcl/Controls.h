@@ -191,6 +191,11 @@ protected:
 class TEdit : public TWinControl {
 public:
     TEdit(TWinControl* parent, int left, int top, int width, int height);
+    // The text changed, by the user or the program.
+    std::function<void()> OnChange;
+
+protected:
+    void WndProc(TMessage& message) override;
 };
 
 // A multi-line text box.
@@ -248,6 +253,10 @@ struct TListColumn {
     std::wstring Caption;
     int Width;
 };
+// A report view's columns, their widths designed at 96 DPI and scaled to dpi.
+void AddListColumns(HWND list, const std::vector<TListColumn>& columns, UINT dpi);
+// Scales the columns' widths now (the user may have dragged one) from one DPI to another.
+void ScaleListColumns(HWND list, UINT from, UINT to);
 
 // A report-view list with a check box on every row. Row texts are data: ANSI bytes.
 class TListView : public TWinControl {

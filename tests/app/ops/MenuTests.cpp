@@ -237,22 +237,29 @@ TEST(TrayMenu, ShowBringsTheHiddenWindowBackAndExitClosesAsTheCloseButtonDoes)
     EXPECT_EQ(dog.Events(), std::vector<std::string>{"exited"});
 }
 
-// A visible window whose title names a .log file.
+// A visible window of another process whose title names a .log file.
 BOOL CALLBACK TakeJournalViewer(HWND w, LPARAM out)
 {
     char title[512] = {};
     GetWindowTextA(w, title, sizeof title);
-    if (std::string(title).find(".log") == std::string::npos || !IsWindowVisible(w))
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    if (std::string(title).find(".log") == std::string::npos || !IsWindowVisible(w) || pid == GetCurrentProcessId())
         return TRUE;
     *reinterpret_cast<HWND*>(out) = w;
     return FALSE;
 }
 
-TEST(TrayMenu, TheJournalItemOpensTheJournal)
+TEST(TrayMenu, TheJournalItemOpensTheJournalWindowWhoseButtonOpensTheFile)
 {
     MainWindow dog;
-    const DWORD before = GetTickCount();
     dog.form->Menus->Menu_Tray->Click(app::kTrayJournal);
+    ASSERT_NE(dog.form->Menus->History, nullptr);
+    EXPECT_TRUE(IsWindowVisible(dog.form->Menus->History->Handle()));
+    EXPECT_EQ(dog.form->Menus->History->Caption(), L"重启记录 - " + util::Widen(MainWindow::JournalFile()));
+
+    const DWORD before = GetTickCount();
+    dog.form->Menus->History->Butt_OpenFile->Click();
     // Whatever program the system opens it with shows the file's name in its title.
     HWND shown = nullptr;
     EXPECT_TRUE(vktest::WaitFor(
