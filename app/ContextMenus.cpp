@@ -2,13 +2,31 @@
 
 #include <shellapi.h>
 
+#include <cwchar>
+#include <iterator>
+
 #include "app/Alert.h"
-#include "app/RowOptions.h"
 #include "app/StartAtLogon.h"
 #include "app/Vokta_Main.h"
 #include "util/Strings.h"
 
 namespace app {
+
+namespace {
+
+// The options' items say the value they set: the row's own when it has one.
+constexpr wchar_t kMemoryItem[] = L"内存超过 %ls MiB 时重启";
+constexpr wchar_t kDailyItem[] = L"每天 %ls 定时重启";
+
+std::wstring OptionCaption(const wchar_t* format, const RowOption& option, std::optional<int> value, int menuValue)
+{
+    const std::wstring text = util::Widen(OptionText(option, value.value_or(menuValue)));
+    wchar_t caption[64];
+    std::swprintf(caption, std::size(caption), format, text.c_str());
+    return caption;
+}
+
+}  // namespace
 
 MainMenus::MainMenus(TForm_Main& form) : form_(form)
 {
@@ -16,10 +34,20 @@ MainMenus::MainMenus(TForm_Main& form) : form_(form)
     Menu_Row->Add(L"立即检查", [this] { CheckNowClick(menuRow_); });
     Menu_Row->Add(L"立即重启", [this] { RestartNowClick(menuRow_); });
     Menu_Row->Add(L"无响应时重启", [this] { HungOptionClick(menuRow_); });
+    Menu_Row->Add(OptionCaption(kMemoryItem, kMemoryOption, std::nullopt, kMenuMemoryMiB),
+                  [this] { MemoryOptionClick(menuRow_); });
+    Menu_Row->Add(OptionCaption(kDailyItem, kDailyOption, std::nullopt, kMenuDailyMinute),
+                  [this] { DailyOptionClick(menuRow_); });
     Menu_Row->OnPopup = [this] {
         const WatchRows& rows = form_.Rows();
         const bool there = menuRow_ >= 0 && static_cast<std::size_t>(menuRow_) < rows.Count();
-        Menu_Row->SetChecked(kRowHungOption, there && HungScans(rows[static_cast<std::size_t>(menuRow_)].Entry.Tail) > 0);
+        const std::string tail = there ? rows[static_cast<std::size_t>(menuRow_)].Entry.Tail : std::string();
+        const std::optional<int> memory = OptionValue(tail, kMemoryOption), daily = OptionValue(tail, kDailyOption);
+        Menu_Row->SetChecked(kRowHungOption, HungScans(tail) > 0);
+        Menu_Row->SetChecked(kRowMemoryOption, memory.has_value());
+        Menu_Row->SetCaption(kRowMemoryOption, OptionCaption(kMemoryItem, kMemoryOption, memory, kMenuMemoryMiB));
+        Menu_Row->SetChecked(kRowDailyOption, daily.has_value());
+        Menu_Row->SetCaption(kRowDailyOption, OptionCaption(kDailyItem, kDailyOption, daily, kMenuDailyMinute));
         // A check or restart of its own would have to wait for the scan's: they wait for its end.
         Menu_Row->SetEnabled(kRowCheckNow, !form_.Supervision().Busy());
         Menu_Row->SetEnabled(kRowRestartNow, !form_.Supervision().Busy());
@@ -58,12 +86,17 @@ void MainMenus::RestartNowClick(int row)
         form_.Supervision().RestartNow(form_.Rows()[static_cast<std::size_t>(row)].Id);
 }
 
-void MainMenus::HungOptionClick(int row)
+void MainMenus::HungOptionClick(int row) { SwitchOption(row, kHungOption, kMenuHungScans); }
+void MainMenus::MemoryOptionClick(int row) { SwitchOption(row, kMemoryOption, kMenuMemoryMiB); }
+void MainMenus::DailyOptionClick(int row) { SwitchOption(row, kDailyOption, kMenuDailyMinute); }
+
+void MainMenus::SwitchOption(int row, const RowOption& option, int menuValue)
 {
     if (row < 0 || static_cast<std::size_t>(row) >= form_.Rows().Count() || !form_.ListWritable())
         return;
     const WatchRow& r = form_.Rows()[static_cast<std::size_t>(row)];
-    form_.Rows().SetTail(r.Id, WithHungScans(r.Entry.Tail, HungScans(r.Entry.Tail) > 0 ? 0 : kMenuHungScans));
+    const bool on = OptionValue(r.Entry.Tail, option).has_value();
+    form_.Rows().SetTail(r.Id, WithOption(r.Entry.Tail, option, on ? std::nullopt : std::optional<int>(menuValue)));
     // A change of the row like any other: on disk at once.
     form_.SaveList();
 }

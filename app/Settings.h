@@ -16,6 +16,7 @@ struct Settings {
     int BackoffMaxMinutes = 60;
     int StableMinutes = 60;
     std::string OnEvent;  // a command line in the ANSI code page; empty: no alerts
+    int Evidence = 1;     // 1: a picture of the window before every restart
     // Keys whose value was not a number in range, as "Key=value", in reading order.
     std::vector<std::string> Ignored;
 };
@@ -39,6 +40,7 @@ inline constexpr SettingKey kSettingKeys[] = {
     {"BackoffMaxMinutes", &Settings::BackoffMaxMinutes, 2, kWeekMinutes},
     {"StableMinutes", &Settings::StableMinutes, 1, kWeekMinutes},
     {"OnEvent", nullptr, 0, 0, &Settings::OnEvent},
+    {"Evidence", &Settings::Evidence, 0, 1},
 };
 
 // reader(key) gives the key's value, or empty when the key is missing or empty.

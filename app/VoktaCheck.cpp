@@ -1,12 +1,23 @@
 // VoktaCheck: restarts the programs of its watch list whose window shows their error text.
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "app/OneWatchdog.h"
 #include "app/StartAtLogon.h"
 #include "app/Vokta_Main.h"
 #include "app/WatchList.h"
 #include "util/SystemLibrary.h"
 #include "vcl/Forms.h"
+
+#if defined(__GLIBCXX__)
+// An exception that escapes everything ends the program. GCC's own handler would first print its
+// type, demangled, to a console a windowed program does not have; its demangler is a tenth of
+// the exe.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
+#endif
 
 namespace {
 

@@ -25,6 +25,8 @@ struct WatchRow {
     int RestartCount = 0;
     int HungScans = 0;  // scans in a row in which the program's window did not answer
     RestartBudget Budget;
+    int MemoryScans = 0;  // scans in a row at which its memory was above the row's limit
+    std::int64_t DailyDay = -1;  // the day of its last restart on schedule (DayOf), -1 for none
 };
 
 class WatchRows {
