@@ -97,8 +97,9 @@ std::wstring SystemPrograms::Picture(const std::string& programPath, Sight sight
 {
     if (evidenceFolder_.empty())
         return {};
+    // A crash dialog not shown yet, or a text read without a window, leaves the program's window.
     HWND window = sight == Sight::CrashDialog ? crashDialog_ : sight == Sight::Text ? textWindow_ : nullptr;
-    if (!window && sight != Sight::CrashDialog)
+    if (!window)
         window = inspect::FindProgramWindow(programPath, &cache_);
     return SaveEvidence(window, evidenceFolder_, EvidenceName(time, programPath, event));
 }
