@@ -128,26 +128,6 @@ TEST(FindOrKillProcess, KillModeLeavesOtherProgramsRunning)
     EXPECT_TRUE(::IsWindow(other.Window("Bystander")));
 }
 
-// Wine runs every process in one session: the lookup puts one process in another session.
-DWORD g_elsewhere = 0;
-
-class OtherSession {
-public:
-    explicit OtherSession(DWORD processId)
-    {
-        g_elsewhere = processId;
-        inspect::ForceSessionLookup([](DWORD id) -> std::optional<DWORD> {
-            if (id == g_elsewhere)
-                return 7;
-            DWORD session = 0;
-            return ::ProcessIdToSessionId(id, &session) ? std::optional<DWORD>(session) : std::nullopt;
-        });
-    }
-    ~OtherSession() { inspect::ForceSessionLookup(nullptr); }
-    OtherSession(const OtherSession&) = delete;
-    OtherSession& operator=(const OtherSession&) = delete;
-};
-
 TEST(FindOrKillProcess, OnlyProcessesOfOurOwnSessionCount)
 {
     TempDir dir;

@@ -2,6 +2,8 @@
 
 #include <tlhelp32.h>
 
+#include <optional>
+
 #include "inspect/PathRules.h"
 #include "inspect/ProcessQueries.h"
 #include "tests/support/TestSupport.h"
@@ -262,5 +264,22 @@ std::string WindowTitle(HWND window)
     const int n = ::GetWindowTextA(window, title, sizeof title);
     return std::string(title, n > 0 ? n : 0);
 }
+
+namespace {
+DWORD g_elsewhere = 0;
+}  // namespace
+
+OtherSession::OtherSession(DWORD processId)
+{
+    g_elsewhere = processId;
+    inspect::ForceSessionLookup([](DWORD id) -> std::optional<DWORD> {
+        if (id == g_elsewhere)
+            return 7;
+        DWORD session = 0;
+        return ::ProcessIdToSessionId(id, &session) ? std::optional<DWORD>(session) : std::nullopt;
+    });
+}
+
+OtherSession::~OtherSession() { inspect::ForceSessionLookup(nullptr); }
 
 }  // namespace vktest

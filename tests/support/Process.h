@@ -125,6 +125,15 @@ private:
     std::string path_;
 };
 
+// Wine runs every process in one session: while it lives, one process is in another session.
+class OtherSession {
+public:
+    explicit OtherSession(DWORD processId);
+    ~OtherSession();
+    OtherSession(const OtherSession&) = delete;
+    OtherSession& operator=(const OtherSession&) = delete;
+};
+
 // Top-level windows of a process, of one window class when className is given, top of the Z
 // order first.
 std::vector<HWND> TopLevelWindowsOf(DWORD processId, const char* className = nullptr);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,7 +89,7 @@ TEST(CrashDialog, WinesCrashDialogGoesAndTheProgramIsLaunchedAgain)
 
 // A reporter started as Windows starts its crash dialog ("WerFault.exe -u -p <pid> -s <h>"): the
 // one naming the row's program goes and the program is launched again; one naming another
-// program, and the row's program under crash=0, are left alone.
+// program, one in another session, and the row's program under crash=0, are left alone.
 TEST(CrashDialog, OnlyTheReporterOfTheRowsProgramIsEnded)
 {
     const struct {
@@ -96,10 +97,12 @@ TEST(CrashDialog, OnlyTheReporterOfTheRowsProgramIsEnded)
         bool namesWatched;
         const char* tail;
         bool restarted;
+        bool elsewhere = false;  // the reporter runs in another session
     } cases[] = {
         {"names the row's program", true, "", true},
         {"names another program", false, "", false},
         {"crash=0", true, "\tcrash=0", false},
+        {"in another session", true, "", false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +116,9 @@ TEST(CrashDialog, OnlyTheReporterOfTheRowsProgramIsEnded)
                                                          "watched.exe", "--child", "Static",
                                                          "watched.exe has stopped working", "--timeout", "60000"}));
         ASSERT_TRUE(WaitFor([&] { return VisibleWindowOf(reporter.Id()) != nullptr; }));
+        std::optional<OtherSession> session;
+        if (c.elsewhere)
+            session.emplace(reporter.Id());
         MainWindow dog;
         dog.AddRowWithOptions("Static", "never shown", program.Path(), program.RelaunchParams("calm"), c.tail);
 
