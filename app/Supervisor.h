@@ -1,8 +1,9 @@
 // The supervision of the watch list: the minute's scan, the check of a row, the restart of its
-// program with the budget that paces restarts, the not-responding trigger and the pause. It needs
-// no window: the rows, the system's answers, the reporter and the clocks are handed in, and what
-// a check did comes back as a result. A restart's waits are not waited out here: the supervisor
-// asks its host to wake it when a wait is over, and the scan goes on from there.
+// program with the budget that paces restarts, the triggers beside the signature (a crash dialog,
+// no answer, memory, a time of day) and the pause. It needs no window: the rows, the system's
+// answers, the reporter and the clocks are handed in, and what a check did comes back as a result.
+// A restart's waits are not waited out here: the supervisor asks its host to wake it when a wait
+// is over, and the scan goes on from there.
 #pragma once
 #include <windows.h>
 

@@ -134,14 +134,15 @@ bool ReadFrom(HANDLE process, const void* address, T& value) noexcept
     return ::ReadProcessMemory(process, address, &value, sizeof value, &read) && read == sizeof value;
 }
 
-// The command line in the process's parameter block. Its layout is that of our own bitness, so
-// a process of the other one is not read.
+// The command line in the process's parameter block, read in the layout of our own bitness: a
+// 64-bit process sees every process's native block, a 32-bit one on 64-bit Windows only those of
+// other 32-bit processes.
 std::optional<std::wstring> StoredCommandLine(NtQueryProcessFn query, DWORD processId)
 {
     const util::KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, processId));
     BOOL ours = FALSE, theirs = FALSE;
     if (!process || !::IsWow64Process(::GetCurrentProcess(), &ours) || !::IsWow64Process(process.get(), &theirs) ||
-        ours != theirs)
+        (ours && !theirs))
         return std::nullopt;
     PROCESS_BASIC_INFORMATION basic{};
     if (query(process.get(), ProcessBasicInformation, &basic, sizeof basic, nullptr) < 0 || !basic.PebBaseAddress)

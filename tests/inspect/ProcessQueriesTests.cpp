@@ -254,10 +254,8 @@ TEST(ProcessCommandLine, IsWhatTheProcessWasStartedWith)
 {
     Fixture fixture({"--window", "Line", "--child", "Static", "two words"});
     ASSERT_TRUE(fixture.Ready());
-    const std::string info = ReadFileBytes(fixture.InfoFile());
-    const std::string prefix = "start " + std::to_string(fixture.Id()) + " ";
-    ASSERT_EQ(info.rfind(prefix, 0), 0u) << info;
-    const std::string given = info.substr(prefix.size(), info.find("\r\n") - prefix.size());
+    const std::string given = StartCommandLine(fixture);
+    ASSERT_FALSE(given.empty());
 
     const std::optional<std::wstring> line = inspect::ProcessCommandLine(fixture.Id());
 

@@ -210,6 +210,15 @@ HWND Fixture::Window(const std::string& title) const
     return all.empty() ? nullptr : all.front();
 }
 
+std::string StartCommandLine(const Fixture& fixture)
+{
+    const std::string info = ReadFileBytes(fixture.InfoFile());
+    const std::string prefix = "start " + std::to_string(fixture.Id()) + " ";
+    if (info.rfind(prefix, 0) != 0)
+        return {};
+    return info.substr(prefix.size(), info.find("\r\n") - prefix.size());
+}
+
 std::string CopyFixture(const TempDir& dir, const std::string& fileName, const std::string& builtPath)
 {
     const std::string copy = dir.File(fileName);

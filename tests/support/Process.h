@@ -99,6 +99,9 @@ private:
     bool ready_ = false;
 };
 
+// The command line a fixture wrote on its "start" line, as the system gave it; empty when none.
+std::string StartCommandLine(const Fixture& fixture);
+
 // Copies the built program at builtPath into dir as fileName (a name, or a path below dir whose
 // folders are made) and gives the copy's full path, or empty when it could not be copied.
 std::string CopyFixture(const TempDir& dir, const std::string& fileName, const std::string& builtPath = FixturePath());

@@ -49,42 +49,57 @@ HWND VisibleWindowOf(DWORD processId)
 }
 
 // A fixture crashes for real; Wine's crash dialog holds it. The scan ends the dialog's process,
-// then the program, and launches it again; the journal says "crashed" with the dialog's text.
+// then the program, and launches it again; the journal says "crashed" with the dialog's text. An
+// x64 watchdog does the same for a 32-bit program (whose dialog is Wine's 32-bit debugger); an x86
+// one cannot read a 64-bit debugger's command line under Wine, which lacks the system's query for
+// it, so that case is the x64 suite's alone.
 TEST(CrashDialog, WinesCrashDialogGoesAndTheProgramIsLaunchedAgain)
 {
     ShowWinesCrashDialog();
-    WatchedProgram program;
-    ChildProcess& crashed = program.Start("calm", false, {"--crash"});
-    DWORD debugger = 0;
-    HWND dialog = nullptr;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            debugger = DebuggerOf(crashed.Id());
-            dialog = debugger ? VisibleWindowOf(debugger) : nullptr;
-            return dialog != nullptr;
-        },
-        60s))
-        << "no crash dialog came up";
-    ASSERT_TRUE(crashed.Running()) << "the dialog holds the crashed program";
-    const util::KernelHandle dialogProcess(OpenProcess(SYNCHRONIZE, FALSE, debugger));
-    MainWindow dog;
-    dog.AddRow("Static", "never shown", program.Path(), program.RelaunchParams("calm"));
+    const struct {
+        const char* name;
+        std::string fixture;
+    } cases[] = {
+        {"our bitness", FixturePath()},
+        {"a 32-bit program", sizeof(void*) == 8 ? OtherFixturePath() : std::string()},
+    };
+    for (const auto& c : cases) {
+        if (c.fixture.empty())
+            continue;
+        SCOPED_TRACE(c.name);
+        WatchedProgram program(c.fixture);
+        ChildProcess& crashed = program.Start("calm", false, {"--crash"});
+        DWORD debugger = 0;
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                debugger = DebuggerOf(crashed.Id());
+                dialog = debugger ? VisibleWindowOf(debugger) : nullptr;
+                return dialog != nullptr;
+            },
+            60s))
+            << "no crash dialog came up";
+        ASSERT_TRUE(crashed.Running()) << "the dialog holds the crashed program";
+        const util::KernelHandle dialogProcess(OpenProcess(SYNCHRONIZE, FALSE, debugger));
+        MainWindow dog;
+        dog.AddRow("Static", "never shown", program.Path(), program.RelaunchParams("calm"));
 
-    dog.TickAt(At(12, 0, 0));
+        dog.TickAt(At(12, 0, 0));
 
-    EXPECT_TRUE(crashed.WaitExit(10s));
-    EXPECT_EQ(WaitForSingleObject(dialogProcess.get(), 10000), WAIT_OBJECT_0) << "the dialog's process is still there";
-    EXPECT_FALSE(IsWindow(dialog));
-    EXPECT_TRUE(program.WaitRelaunches(1));
-    const std::vector<std::string> events = dog.Events();
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.front(), "crashed");
-    EXPECT_EQ(events.back(), "launched");
-    const JournalEntry* line = dog.Last("crashed");
-    ASSERT_NE(line, nullptr);
-    EXPECT_NE(line->detail.find("watched.exe"), std::string::npos) << line->detail;
-    EXPECT_EQ(line->picture, "2026-12-15_12-00-00_watched_crashed.png");
-    EXPECT_EQ(dog.Count(0), "1");
+        EXPECT_TRUE(crashed.WaitExit(10s));
+        EXPECT_EQ(WaitForSingleObject(dialogProcess.get(), 10000), WAIT_OBJECT_0) << "the dialog's process is still there";
+        EXPECT_FALSE(IsWindow(dialog));
+        EXPECT_TRUE(program.WaitRelaunches(1));
+        const std::vector<std::string> events = dog.Events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.front(), "crashed");
+        EXPECT_EQ(events.back(), "launched");
+        const JournalEntry* line = dog.Last("crashed");
+        ASSERT_NE(line, nullptr);
+        EXPECT_NE(line->detail.find("watched.exe"), std::string::npos) << line->detail;
+        EXPECT_EQ(line->picture, "2026-12-15_12-00-00_watched_crashed.png");
+        EXPECT_EQ(dog.Count(0), "1");
+    }
 }
 
 // A reporter started as Windows starts its crash dialog ("WerFault.exe -u -p <pid> -s <h>"): the
