@@ -1,6 +1,7 @@
-// Process queries: which executable a process runs from, whether a program runs, stopping it. A
-// program is known only by the full path of its executable. Nothing here raises or reports:
-// failure shows in the results ("unknown", false, or nothing done).
+// Process queries: which executable a process runs from, whether a program runs, stopping it, the
+// process walk, a process's command line and private memory. A program is known only by the full
+// path of its executable. Nothing here raises or reports: failure shows in the results ("unknown",
+// false, std::nullopt, or nothing done).
 #pragma once
 #include <windows.h>
 

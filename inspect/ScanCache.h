@@ -1,7 +1,7 @@
 // What one scan may remember of the system while it dispatches no messages: the top-level
 // windows in Z order, the executable path of each process that owns one, the children of each
-// window looked into, the controls of a class found under a
-// top-level window, and the text of each control read. Every lookup of a program's window
+// window looked into, the controls of a class found under a top-level window, the text of each
+// control read, and every process of one process walk. Every lookup of a program's window
 // that is handed one (FindProgramWindow, ReadControlText, GetWindowExePath) answers from it instead
 // of walking and querying again, so a scan of many rows walks the windows once, asks each process
 // for its path once, lists each window's children once, and sends each control one WM_GETTEXT and
