@@ -1,7 +1,6 @@
 #include "app/ContextMenus.h"
 
 #include "app/Alert.h"
-#include "app/RowOptions.h"
 #include "app/StartAtLogon.h"
 #include "app/Vokta_Main.h"
 #include "res/TextIds.h"
@@ -10,16 +9,36 @@
 
 namespace app {
 
+namespace {
+
+// The options' items say the value they set: the row's own when it has one.
+std::wstring OptionCaption(unsigned id, const RowOption& option, std::optional<int> value, int menuValue)
+{
+    return util::UiTextWith(id, {util::Widen(OptionText(option, value.value_or(menuValue)))});
+}
+
+}  // namespace
+
 MainMenus::MainMenus(TForm_Main& form) : form_(form)
 {
     Menu_Row = std::make_unique<vcl::TPopupMenu>();
     Menu_Row->Add(util::UiText(IDS_MENU_CHECK_NOW), [this] { CheckNowClick(menuRow_); });
     Menu_Row->Add(util::UiText(IDS_MENU_RESTART_NOW), [this] { RestartNowClick(menuRow_); });
     Menu_Row->Add(util::UiText(IDS_MENU_RESTART_WHEN_HUNG), [this] { HungOptionClick(menuRow_); });
+    Menu_Row->Add(OptionCaption(IDS_MENU_RESTART_ABOVE_MEMORY, kMemoryOption, std::nullopt, kMenuMemoryMiB),
+                  [this] { MemoryOptionClick(menuRow_); });
+    Menu_Row->Add(OptionCaption(IDS_MENU_RESTART_DAILY, kDailyOption, std::nullopt, kMenuDailyMinute),
+                  [this] { DailyOptionClick(menuRow_); });
     Menu_Row->OnPopup = [this] {
         const WatchRows& rows = form_.Rows();
         const bool there = menuRow_ >= 0 && static_cast<std::size_t>(menuRow_) < rows.Count();
-        Menu_Row->SetChecked(kRowHungOption, there && HungScans(rows[static_cast<std::size_t>(menuRow_)].Entry.Tail) > 0);
+        const std::string tail = there ? rows[static_cast<std::size_t>(menuRow_)].Entry.Tail : std::string();
+        const std::optional<int> memory = OptionValue(tail, kMemoryOption), daily = OptionValue(tail, kDailyOption);
+        Menu_Row->SetChecked(kRowHungOption, HungScans(tail) > 0);
+        Menu_Row->SetChecked(kRowMemoryOption, memory.has_value());
+        Menu_Row->SetCaption(kRowMemoryOption, OptionCaption(IDS_MENU_RESTART_ABOVE_MEMORY, kMemoryOption, memory, kMenuMemoryMiB));
+        Menu_Row->SetChecked(kRowDailyOption, daily.has_value());
+        Menu_Row->SetCaption(kRowDailyOption, OptionCaption(IDS_MENU_RESTART_DAILY, kDailyOption, daily, kMenuDailyMinute));
         // A check or restart of its own would have to wait for the scan's: they wait for its end.
         // The watchdog's own row is never checked or restarted.
         const bool actions = there && !rows[static_cast<std::size_t>(menuRow_)].NamesWatchdog && !form_.Supervision().Busy();
@@ -60,12 +79,17 @@ void MainMenus::RestartNowClick(int row)
         form_.Supervision().RestartNow(form_.Rows()[static_cast<std::size_t>(row)].Id);
 }
 
-void MainMenus::HungOptionClick(int row)
+void MainMenus::HungOptionClick(int row) { SwitchOption(row, kHungOption, kMenuHungScans); }
+void MainMenus::MemoryOptionClick(int row) { SwitchOption(row, kMemoryOption, kMenuMemoryMiB); }
+void MainMenus::DailyOptionClick(int row) { SwitchOption(row, kDailyOption, kMenuDailyMinute); }
+
+void MainMenus::SwitchOption(int row, const RowOption& option, int menuValue)
 {
     if (row < 0 || static_cast<std::size_t>(row) >= form_.Rows().Count() || !form_.ListWritable())
         return;
     const WatchRow& r = form_.Rows()[static_cast<std::size_t>(row)];
-    form_.Rows().SetTail(r.Id, WithHungScans(r.Entry.Tail, HungScans(r.Entry.Tail) > 0 ? 0 : kMenuHungScans));
+    const bool on = OptionValue(r.Entry.Tail, option).has_value();
+    form_.Rows().SetTail(r.Id, WithOption(r.Entry.Tail, option, on ? std::nullopt : std::optional<int>(menuValue)));
     // A change of the row like any other: on disk at once.
     form_.SaveList();
 }

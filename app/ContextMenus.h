@@ -1,11 +1,13 @@
-// The row's context menu (check now, restart now, restart when not responding) and the tray
-// icon's menu (show, pause, the journal window, start at logon, exit).
+// The row's context menu (check now, restart now, restart when not responding, above a memory
+// limit, at a time of day) and the tray icon's menu (show, pause, the journal window, start at
+// logon, exit).
 #pragma once
 #include <windows.h>
 
 #include <memory>
 
 #include "app/HistoryWindow.h"
+#include "app/RowOptions.h"
 #include "vcl/Menus.h"
 
 namespace app {
@@ -13,7 +15,7 @@ namespace app {
 class TForm_Main;
 
 // The items of the two menus, by position.
-enum RowMenuItem : int { kRowCheckNow, kRowRestartNow, kRowHungOption };
+enum RowMenuItem : int { kRowCheckNow, kRowRestartNow, kRowHungOption, kRowMemoryOption, kRowDailyOption };
 enum TrayMenuItem : int { kTrayShowMain, kTrayPause, kTrayJournal, kTrayStartAtLogon, kTrayExit };
 
 class MainMenus {
@@ -31,7 +33,10 @@ public:
     void List_InfoUsedContextPopup(int row, POINT at);
     void CheckNowClick(int row);
     void RestartNowClick(int row);
+    // Each switches its row option on with the menu's value, or off.
     void HungOptionClick(int row);
+    void MemoryOptionClick(int row);
+    void DailyOptionClick(int row);
     void ShowMainClick();
     void PauseClick();
     void JournalClick();
@@ -39,6 +44,8 @@ public:
     void ExitClick();
 
 private:
+    void SwitchOption(int row, const RowOption& option, int menuValue);
+
     TForm_Main& form_;
     int menuRow_ = -1;
 };

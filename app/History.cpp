@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/Budget.h"
+#include "app/Evidence.h"
 #include "app/Journal.h"
 #include "util/Handle.h"
 
@@ -362,9 +363,9 @@ std::wstring PicturePath(const HistoryLine& line, const std::wstring& journal)
     if (drive || share) {
         path = name;
     } else if (name.find_first_of(L"\\/:") == std::wstring::npos) {
-        const std::size_t slash = journal.find_last_of(L"\\/");
-        path = (slash == std::wstring::npos ? std::wstring() : journal.substr(0, slash + 1)) + kEvidenceFolder +
-               L'\\' + name;
+        // The folder is named after the journal as the pictures' writer names it.
+        const std::wstring base = journal.substr(0, journal.size() - std::min<std::size_t>(journal.size(), 4));
+        path = base + kEvidenceFolderEnd + L'\\' + name;
     } else {
         return {};  // a relative path: neither the folder's name nor a full one
     }

@@ -18,8 +18,6 @@ inline constexpr std::size_t kHistoryLines = 5000;
 // too few lines, up to the last; a journal of lines longer than that shows fewer lines.
 inline constexpr std::uint64_t kTailFirstBytes = 256 * 1024;
 inline constexpr std::uint64_t kTailMostBytes = 16 * 1024 * 1024;
-// Pictures a restart line names by file name alone lie in this folder beside the journal.
-inline constexpr wchar_t kEvidenceFolder[] = L"VoktaCheck-evidence";
 
 // One journal line: time TAB event TAB program TAB detail TAB pid [TAB picture].
 struct HistoryLine {
@@ -106,8 +104,8 @@ struct RestartCounts {
 };
 std::vector<RestartCounts> CountRestarts(const std::vector<HistoryLine>& lines, const SYSTEMTIME& now);
 
-// The picture a line names, as a full path: a bare file name in kEvidenceFolder beside the
-// journal, or a full path (a drive's or a share's); empty when the column names no .png file
+// The picture a line names, as a full path: a bare file name in the evidence folder beside the
+// journal (named after it, "VoktaCheck-evidence" for "VoktaCheck.log"), or a full path (a drive's or a share's); empty when the column names no .png file
 // that is there.
 std::wstring PicturePath(const HistoryLine& line, const std::wstring& journal);
 

@@ -65,7 +65,7 @@ std::string Utf8(std::wstring_view text)
 }
 
 std::string JournalLine(const SYSTEMTIME& time, JournalEvent event, std::wstring_view program,
-                        std::wstring_view detail, DWORD processId)
+                        std::wstring_view detail, DWORD processId, std::wstring_view picture)
 {
     std::string line = Utf8(JournalTime(time));
     line += '\t';
@@ -77,6 +77,10 @@ std::string JournalLine(const SYSTEMTIME& time, JournalEvent event, std::wstring
     line += '\t';
     if (processId != 0)
         line += std::to_string(processId);
+    if (!picture.empty()) {
+        line += '\t';
+        line += Utf8(JournalDetail(picture));
+    }
     line += "\r\n";
     return line;
 }

@@ -23,7 +23,8 @@ inline constexpr JournalEventWord kJournalEvents[] = {
     // the watchdog itself
     {"started", false}, {"exited", false}, {"paused", false}, {"resumed", false},
     // a watched program
-    {"restart", true, true}, {"not-responding", true, true}, {"manual", false, true}, {"closed", false}, {"killed", false},
+    {"restart", true, true}, {"not-responding", true, true}, {"crashed", true, true}, {"memory", true, true},
+    {"scheduled", false, true}, {"manual", false, true}, {"closed", false}, {"killed", false},
     {"stop-failed", true}, {"launched", false}, {"launch-failed", true}, {"backing-off", true},
     // the list file
     {"list-unreadable", false},
@@ -64,9 +65,11 @@ std::wstring JournalDetail(std::wstring_view text);
 // CR, LF or both); the first line when none holds it on its own.
 std::string SignatureLine(std::string_view text, std::string_view signature);
 // time TAB event TAB program TAB detail TAB pid, CR LF, in UTF-8; the pid column is empty for 0.
-// The program and detail are cleaned as JournalDetail cleans a detail (the path is not cut).
+// A restart's line has a sixth column, picture: the evidence file's name, or why there is none;
+// readers that know five columns ignore it. The program, detail and picture are cleaned as
+// JournalDetail cleans a detail (the path is not cut).
 std::string JournalLine(const SYSTEMTIME& time, JournalEvent event, std::wstring_view program,
-                        std::wstring_view detail, DWORD processId = 0);
+                        std::wstring_view detail, DWORD processId = 0, std::wstring_view picture = {});
 std::string Utf8(std::wstring_view text);
 
 // The journal file. Each line is appended and flushed at once; nothing is kept open between

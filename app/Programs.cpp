@@ -1,5 +1,7 @@
 #include "app/Programs.h"
 
+#include "app/Evidence.h"
+#include "inspect/PathRules.h"
 #include "inspect/ProcessQueries.h"
 #include "inspect/WindowQueries.h"
 
@@ -18,9 +20,17 @@ KillFunction g_kill = KillEveryInstance;
 
 void ReplaceKill(KillFunction kill) noexcept { g_kill = kill ? kill : KillEveryInstance; }
 
+void SystemPrograms::Forget()
+{
+    cache_.Forget();
+    reports_.reset();
+    textWindow_ = nullptr;
+    crashDialog_ = nullptr;
+}
+
 std::string SystemPrograms::ControlText(const WatchEntry& row)
 {
-    return inspect::ReadControlText(row.ProgramPath, row.ControlClass, row.Signature, &cache_);
+    return inspect::ReadControlText(row.ProgramPath, row.ControlClass, row.Signature, &cache_, &textWindow_);
 }
 
 bool SystemPrograms::Running(const std::string& programPath)
@@ -45,6 +55,53 @@ void SystemPrograms::Kill(const std::string& programPath) { g_kill(programPath);
 LaunchResult SystemPrograms::Launch(const std::string& programPath, const std::string& runParams, bool minimized)
 {
     return LaunchProgram(owner_, programPath, runParams, minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+}
+
+std::optional<CrashHold> SystemPrograms::HeldByCrashReporter(const std::string& programPath)
+{
+    // The reporters are looked for once a pass, in its one process walk.
+    if (!reports_)
+        reports_ = inspect::FindCrashReports(cache_);
+    const std::string wanted = inspect::LongPath(programPath);
+    for (const inspect::CrashReport& report : *reports_) {
+        // A process id the reporter names may have gone to another program meanwhile.
+        if (!inspect::InOurSession(report.Reported) || !inspect::SamePath(cache_.ProcessPath(report.Reported), wanted))
+            continue;
+        crashDialog_ = inspect::CrashDialog(cache_, report.Reporter);
+        return CrashHold{report.Reporter, crashDialog_ ? inspect::CrashDialogText(cache_, crashDialog_) : std::string()};
+    }
+    return std::nullopt;
+}
+
+void SystemPrograms::EndReporter(DWORD reporterId) { inspect::EndProcess(reporterId); }
+
+std::optional<std::uint64_t> SystemPrograms::PrivateBytes(const std::string& programPath)
+{
+    const std::string wanted = inspect::LongPath(programPath);
+    const std::string_view name = std::string_view(wanted).substr(wanted.find_last_of("\\/") + 1);
+    std::optional<std::uint64_t> largest;
+    for (const inspect::ProcessEntry& process : cache_.Processes()) {
+        // The file name spares asking every other process for its path.
+        if (!inspect::SamePath(process.ExeName, name) || !inspect::InOurSession(process.Id) ||
+            !inspect::SamePath(cache_.ProcessPath(process.Id), wanted))
+            continue;
+        const std::optional<std::uint64_t> bytes = inspect::ProcessPrivateBytes(process.Id);
+        if (bytes && (!largest || *bytes > *largest))
+            largest = bytes;
+    }
+    return largest;
+}
+
+std::wstring SystemPrograms::Picture(const std::string& programPath, Sight sight, const SYSTEMTIME& time,
+                                     JournalEvent event)
+{
+    if (evidenceFolder_.empty())
+        return {};
+    // A crash dialog not shown yet, or a text read without a window, leaves the program's window.
+    HWND window = sight == Sight::CrashDialog ? crashDialog_ : sight == Sight::Text ? textWindow_ : nullptr;
+    if (!window)
+        window = inspect::FindProgramWindow(programPath, &cache_);
+    return SaveEvidence(window, evidenceFolder_, EvidenceName(time, programPath, event));
 }
 
 }  // namespace app

@@ -4,13 +4,31 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/Journal.h"
 #include "app/Launch.h"
 #include "app/WatchList.h"
+#include "inspect/CrashReports.h"
 #include "inspect/ScanCache.h"
 
 namespace app {
+
+// The window a restart's decision was made on, for its picture.
+enum class Sight {
+    Text,         // the window under which the check read the row's text
+    CrashDialog,  // the crash dialog that holds the program
+    Program,      // the program's window
+};
+
+// A crash reporter that holds a process of the program.
+struct CrashHold {
+    DWORD Reporter = 0;
+    std::string DialogText;
+};
 
 class ProgramQueries {
 public:
@@ -28,25 +46,48 @@ public:
     // Terminates every process of the program.
     virtual void Kill(const std::string& programPath) = 0;
     virtual LaunchResult Launch(const std::string& programPath, const std::string& runParams, bool minimized) = 0;
+    // The crash reporter that names a process of the program, if one does.
+    virtual std::optional<CrashHold> HeldByCrashReporter(const std::string& programPath) = 0;
+    // Ends that reporter (and no other).
+    virtual void EndReporter(DWORD reporterId) = 0;
+    // The private memory of the program's largest process in bytes; std::nullopt when no process
+    // of it could be read.
+    virtual std::optional<std::uint64_t> PrivateBytes(const std::string& programPath) = 0;
+    // Before a restart: the picture of the window seen as sight says, named for the time and the
+    // event. The file's name, "no picture: <reason>", or empty when pictures are off.
+    virtual std::wstring Picture(const std::string& programPath, Sight sight, const SYSTEMTIME& time,
+                                 JournalEvent event) = 0;
 };
 
 // The system's answers. The windows of one pass are walked once; Forget starts afresh.
 class SystemPrograms final : public ProgramQueries {
 public:
-    // owner: the window a launch's messages belong to.
-    explicit SystemPrograms(HWND owner) noexcept : owner_(owner) {}
+    // owner: the window a launch's messages belong to; evidenceFolder: where pictures go (none
+    // when empty).
+    SystemPrograms(HWND owner, std::wstring evidenceFolder) : owner_(owner), evidenceFolder_(std::move(evidenceFolder)) {}
 
-    void Forget() override { cache_.Forget(); }
+    void Forget() override;
     std::string ControlText(const WatchEntry& row) override;
     bool Running(const std::string& programPath) override;
     bool NotResponding(const std::string& programPath) override;
     void RequestClose(const std::string& programPath) override;
     void Kill(const std::string& programPath) override;
     LaunchResult Launch(const std::string& programPath, const std::string& runParams, bool minimized) override;
+    std::optional<CrashHold> HeldByCrashReporter(const std::string& programPath) override;
+    void EndReporter(DWORD reporterId) override;
+    std::optional<std::uint64_t> PrivateBytes(const std::string& programPath) override;
+    std::wstring Picture(const std::string& programPath, Sight sight, const SYSTEMTIME& time,
+                         JournalEvent event) override;
 
 private:
     HWND owner_;
+    std::wstring evidenceFolder_;
     inspect::ScanCache cache_;
+    // Of this pass: the reporters found, the window the last text was read under, the last
+    // crash dialog found.
+    std::optional<std::vector<inspect::CrashReport>> reports_;
+    HWND textWindow_ = nullptr;
+    HWND crashDialog_ = nullptr;
 };
 
 // What the real kill does. Tests put a kill in its place that the system refuses, which Wine as

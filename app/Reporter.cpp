@@ -9,10 +9,11 @@ Reporter::Reporter(std::wstring journalPath, std::wstring onEvent, std::function
 {
 }
 
-void Reporter::Record(JournalEvent event, std::wstring_view program, std::wstring_view detail, DWORD processId)
+void Reporter::Record(JournalEvent event, std::wstring_view program, std::wstring_view detail, DWORD processId,
+                      std::wstring_view picture)
 {
     // A journal that cannot be written holds nothing up; the window says so until a line goes in.
-    const bool failed = !journal_.Append(JournalLine(clock_(), event, program, detail, processId));
+    const bool failed = !journal_.Append(JournalLine(clock_(), event, program, detail, processId, picture));
     if (failed != journalFailed_) {
         journalFailed_ = failed;
         if (OnJournalStateChanged)
@@ -23,7 +24,7 @@ void Reporter::Record(JournalEvent event, std::wstring_view program, std::wstrin
 void Reporter::Report(JournalEvent event, std::wstring_view program, std::wstring_view detail,
                       const EventExtras& extras)
 {
-    Record(event, program, detail, extras.ProcessId);
+    Record(event, program, detail, extras.ProcessId, extras.Picture);
     if (event.Alerts())
         Alert(event, program, extras.AlertDetail ? std::wstring_view(*extras.AlertDetail) : detail, extras.Count);
 }

@@ -17,6 +17,7 @@ struct EventExtras {
     DWORD ProcessId = 0;                     // the journal's pid column
     const std::wstring* AlertDetail = nullptr;  // the alert's detail when it differs from the journal's
     std::wstring Count;                      // the row's restart counter, for the alert
+    std::wstring Picture;                    // the journal's picture column (a restart's)
 };
 
 class Reporter {
@@ -28,7 +29,8 @@ public:
     void Report(JournalEvent event, std::wstring_view program, std::wstring_view detail,
                 const EventExtras& extras = {});
     // A journal line only.
-    void Record(JournalEvent event, std::wstring_view program, std::wstring_view detail, DWORD processId = 0);
+    void Record(JournalEvent event, std::wstring_view program, std::wstring_view detail, DWORD processId = 0,
+                std::wstring_view picture = {});
 
     bool JournalFailed() const noexcept { return journalFailed_; }
     // Raised when the journal stops (or starts again) being written.

@@ -1,6 +1,7 @@
 #include "app/RowOptions.h"
 
 #include <charconv>
+#include <optional>
 #include <vector>
 
 namespace app {
@@ -44,52 +45,77 @@ std::string_view Trim(std::string_view text)
     return text;
 }
 
-bool IsHungPair(std::string_view pair)
+bool IsPairOf(std::string_view pair, const RowOption& option)
 {
     const size_t eq = pair.find('=');
-    return eq != std::string_view::npos && Trim(pair.substr(0, eq)) == kHungOption.Key;
+    return eq != std::string_view::npos && Trim(pair.substr(0, eq)) == option.Key;
 }
 
-// The pair's number when it is one in range, else 0.
-int HungValue(std::string_view pair)
+std::optional<int> Number(std::string_view text)
+{
+    int n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return n;
+}
+
+// The pair's value when it is one of the option's form in range.
+std::optional<int> PairValue(std::string_view pair, const RowOption& option)
 {
     const std::string_view value = Trim(pair.substr(pair.find('=') + 1));
-    int n = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (value.empty() || error != std::errc() || end != value.data() + value.size() || n < kHungOption.Low ||
-        n > kHungOption.High)
-        return 0;
+    std::optional<int> n;
+    if (option.Form == OptionForm::Number) {
+        n = Number(value);
+    } else if (value.size() == 5 && value[2] == ':') {
+        // "HH:MM", both with two digits.
+        const std::optional<int> hours = Number(value.substr(0, 2)), minutes = Number(value.substr(3));
+        if (hours && minutes && *hours >= 0 && *hours < 24 && *minutes >= 0 && *minutes < 60)
+            n = *hours * 60 + *minutes;
+    }
+    if (!n || *n < option.Low || *n > option.High)
+        return std::nullopt;
     return n;
 }
 
 }  // namespace
 
-int HungScans(std::string_view tail)
+std::optional<int> OptionValue(std::string_view tail, const RowOption& option)
 {
     for (std::string_view pair : Split(tail).pairs) {
-        if (IsHungPair(pair)) {
-            if (const int n = HungValue(pair))
+        if (IsPairOf(pair, option)) {
+            if (const std::optional<int> n = PairValue(pair, option))
                 return n;
         }
     }
-    return 0;
+    return std::nullopt;
 }
 
-std::string WithHungScans(std::string_view tail, int scans)
+std::string OptionText(const RowOption& option, int value)
+{
+    if (option.Form == OptionForm::Number)
+        return std::to_string(value);
+    const char text[] = {static_cast<char>('0' + value / 600), static_cast<char>('0' + value / 60 % 10), ':',
+                         static_cast<char>('0' + value % 60 / 10), static_cast<char>('0' + value % 10), '\0'};
+    return text;
+}
+
+std::string WithOption(std::string_view tail, const RowOption& option, std::optional<int> value)
 {
     const SplitTail s = Split(tail);
+    const std::string placed = value ? std::string(option.Key) + "=" + OptionText(option, *value) : std::string();
     std::vector<std::string> pairs;
-    bool placed = false;
+    bool done = false;
     for (std::string_view pair : s.pairs) {
-        if (!IsHungPair(pair)) {
+        if (!IsPairOf(pair, option)) {
             pairs.emplace_back(pair);
-        } else if (scans > 0 && !placed) {
-            pairs.push_back(std::string(kHungOption.Key) + "=" + std::to_string(scans));
-            placed = true;
+        } else if (value && !done) {
+            pairs.push_back(placed);
+            done = true;
         }
     }
-    if (scans > 0 && !placed)
-        pairs.push_back(std::string(kHungOption.Key) + "=" + std::to_string(scans));
+    if (value && !done)
+        pairs.push_back(placed);
     std::string field;
     for (size_t i = 0; i < pairs.size(); ++i)
         field += (i ? ";" : "") + pairs[i];

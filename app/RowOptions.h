@@ -1,32 +1,55 @@
 // A row's options: "key=value" pairs separated by ";" in the sixth field of its stored value.
 // Keys this version does not know, and pairs it cannot read, are kept as they are.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace app {
 
-// An option this version knows: its key and the range of its whole-number value.
+// How an option's value is written: a whole number, or a time of day "HH:MM" (24 hours), held
+// as minutes after midnight.
+enum class OptionForm { Number, TimeOfDay };
+
+// An option this version knows: its key and the range of its value.
 struct RowOption {
     std::string_view Key;
     int Low;
     int High;
+    OptionForm Form = OptionForm::Number;
 };
 // Every option this version knows. The user's guides explain each key; a test holds them to this
 // table.
 inline constexpr RowOption kRowOptions[] = {
     // "hung=N": restart after N scans in a row in which the program's window did not answer.
     {"hung", 1, 10},
+    // "crash=0": a crash dialog holding the program is not a reason to restart it (on by default).
+    {"crash", 0, 1},
+    // "memory=N": restart when the program's private memory is above N MiB at two scans in a row.
+    {"memory", 1, 1048576},
+    // "daily=HH:MM": restart at the scan of that minute, local time.
+    {"daily", 0, 24 * 60 - 1, OptionForm::TimeOfDay},
 };
 inline constexpr const RowOption& kHungOption = kRowOptions[0];
-// N when the option is switched on from the row's menu.
+inline constexpr const RowOption& kCrashOption = kRowOptions[1];
+inline constexpr const RowOption& kMemoryOption = kRowOptions[2];
+inline constexpr const RowOption& kDailyOption = kRowOptions[3];
+// The values the row's menu sets.
 inline constexpr int kMenuHungScans = 2;
+inline constexpr int kMenuMemoryMiB = 1024;
+inline constexpr int kMenuDailyMinute = 4 * 60;
 
 // tail: what follows the fifth field ("" or a tab, the sixth field and anything after it).
-// N of the first readable "hung" pair, kHungOption.Low to .High; 0 when there is none.
-int HungScans(std::string_view tail);
-// The tail with the "hung" option set to scans, or removed for 0; every other pair and
+// The value of the first readable pair of the option, within its range; std::nullopt when there
+// is none.
+std::optional<int> OptionValue(std::string_view tail, const RowOption& option);
+// The tail with the option set to value, or removed for std::nullopt; every other pair and
 // whatever follows the sixth field stay byte for byte.
-std::string WithHungScans(std::string_view tail, int scans);
+std::string WithOption(std::string_view tail, const RowOption& option, std::optional<int> value);
+// A value as the file writes it ("3", "04:00").
+std::string OptionText(const RowOption& option, int value);
+
+// The "hung" option's N; 0 when there is none.
+inline int HungScans(std::string_view tail) { return OptionValue(tail, kHungOption).value_or(0); }
 
 }  // namespace app

@@ -19,6 +19,7 @@ struct Settings {
     int StableMinutes = 60;
     std::string OnEvent;  // a command line in the ANSI code page; empty: no alerts
     std::string Language;  // kLanguageChinese, kLanguageEnglish or empty: the system's choice
+    int Evidence = 1;      // 1: a picture of the window before every restart
     // Keys whose value was not a number in range or not one of the words allowed, as "Key=value", in reading order.
     std::vector<std::string> Ignored;
 };
@@ -51,6 +52,7 @@ inline constexpr SettingKey kSettingKeys[] = {
     {"StableMinutes", &Settings::StableMinutes, 1, kWeekMinutes},
     {"OnEvent", nullptr, 0, 0, &Settings::OnEvent},
     {"Language", nullptr, 0, 0, &Settings::Language, IsLanguageSetting},
+    {"Evidence", &Settings::Evidence, 0, 1},
 };
 
 // reader(key) gives the key's value, or empty when the key is missing or empty.

@@ -14,6 +14,13 @@ bool RestartOnText(std::string_view controlText, std::string_view signature, boo
     return !(util::FirstLine(controlText).empty() && running);
 }
 
+std::int64_t DayOf(const SYSTEMTIME& time) noexcept { return MinuteOf(time) / (24 * 60); }
+
+bool DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay) noexcept
+{
+    return now.wHour * 60 + now.wMinute == minuteOfDay && DayOf(now) != lastDay;
+}
+
 Supervisor::Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& reporter, BudgetRules rules,
                        std::function<SYSTEMTIME()> clock, std::function<std::uint64_t()> msClock, Host host)
     : rows_(rows),
@@ -55,7 +62,7 @@ void Supervisor::RestartNow(RowId id)
     if (Busy() || !row || row->NamesWatchdog)
         return;
     BeginPass(Pass{{}, 0, true});
-    BeginRestart(*row, "manual", {}, nullptr, true, std::nullopt);
+    BeginRestart(*row, {"manual", {}}, std::nullopt);
     RunPass();
 }
 
@@ -100,11 +107,13 @@ void Supervisor::Deliver(const CheckResult& result)
 
 void Supervisor::Check(WatchRow& row, CheckResult& result)
 {
-    if (RestartIfNotResponding(row, result)) {
-        // A window that does not answer is not well.
+    // A program held by its crash dialog, or whose window does not answer, is not well.
+    if (RestartIfCrashed(row, result) || RestartIfNotResponding(row, result)) {
         NoteCheck(row.Budget, Minute(), false);
         return;
     }
+    if (RestartOnSchedule(row, result) || RestartIfOverMemory(row, result))
+        return;
     const WatchEntry& entry = row.Entry;
     result.Text = programs_.ControlText(entry);
     // Whether the program runs changes only some decisions, and asking walks every process.
@@ -123,7 +132,57 @@ void Supervisor::Check(WatchRow& row, CheckResult& result)
     if (!WithinBudget(row, result))
         return;
     const std::wstring whole = util::Widen(result.Text);
-    BeginRestart(row, "restart", util::Widen(SignatureLine(result.Text, entry.Signature)), &whole, true, result);
+    BeginRestart(row, {"restart", util::Widen(SignatureLine(result.Text, entry.Signature)), &whole, true, Sight::Text},
+                 result);
+}
+
+bool Supervisor::RestartIfCrashed(WatchRow& row, CheckResult& result)
+{
+    if (OptionValue(row.Entry.Tail, kCrashOption) == 0)
+        return false;
+    const std::optional<CrashHold> hold = programs_.HeldByCrashReporter(row.Entry.ProgramPath);
+    if (!hold)
+        return false;
+    result.Text = hold->DialogText;
+    if (!WithinBudget(row, result))
+        return true;
+    // A crashed program cannot close: its reporter goes, then straight to the termination.
+    BeginRestart(row,
+                 {"crashed", hold->DialogText.empty() ? L"crash dialog" : util::Widen(hold->DialogText), nullptr,
+                  false, Sight::CrashDialog, hold->Reporter},
+                 result);
+    return true;
+}
+
+bool Supervisor::RestartOnSchedule(WatchRow& row, CheckResult& result)
+{
+    const std::optional<int> minute = OptionValue(row.Entry.Tail, kDailyOption);
+    const SYSTEMTIME now = clock_();
+    if (!minute || !DailyRestartDue(*minute, now, row.DailyDay))
+        return false;
+    row.DailyDay = DayOf(now);
+    if (WithinBudget(row, result))
+        BeginRestart(row, {"scheduled", L"daily at " + util::Widen(OptionText(kDailyOption, *minute))}, result);
+    return true;
+}
+
+bool Supervisor::RestartIfOverMemory(WatchRow& row, CheckResult& result)
+{
+    const std::optional<int> limit = OptionValue(row.Entry.Tail, kMemoryOption);
+    const std::optional<std::uint64_t> bytes =
+        limit ? programs_.PrivateBytes(row.Entry.ProgramPath) : std::optional<std::uint64_t>();
+    // Memory that cannot be read is never a reason.
+    if (!bytes || *bytes <= (static_cast<std::uint64_t>(*limit) << 20)) {
+        row.MemoryScans = 0;
+        return false;
+    }
+    if (++row.MemoryScans < kMemoryScans)
+        return false;
+    row.MemoryScans = 0;
+    if (WithinBudget(row, result))
+        BeginRestart(row, {"memory", std::to_wstring(*bytes >> 20) + L" MiB, above " + std::to_wstring(*limit) + L" MiB"},
+                     result);
+    return true;
 }
 
 bool Supervisor::RestartIfNotResponding(WatchRow& row, CheckResult& result)
@@ -142,7 +201,7 @@ bool Supervisor::RestartIfNotResponding(WatchRow& row, CheckResult& result)
     if (!WithinBudget(row, result))
         return true;
     // A window that does not answer cannot close: straight to the termination.
-    BeginRestart(row, "not-responding", L"no answer in " + std::to_wstring(scans) + L" scans", nullptr, false, result);
+    BeginRestart(row, {"not-responding", L"no answer in " + std::to_wstring(scans) + L" scans", nullptr, false}, result);
     return true;
 }
 
@@ -174,16 +233,17 @@ EventExtras Supervisor::Extras(RowId id) const
     return extras;
 }
 
-void Supervisor::BeginRestart(WatchRow& row, JournalEvent event, const std::wstring& detail,
-                              const std::wstring* alertDetail, bool closeFirst, std::optional<CheckResult> result)
+void Supervisor::BeginRestart(WatchRow& row, const Cause& cause, std::optional<CheckResult> result)
 {
     // Raised before the restart, so the new count shows during its waits (and in the alert).
     rows_.RaiseCount(row.Id);
     EventExtras extras = Extras(row.Id);
-    extras.AlertDetail = alertDetail;
-    reporter_.Report(event, util::Widen(row.Entry.ProgramPath), detail, extras);
-    restart_ = Restart{row.Id, row.Entry.ProgramPath, row.Entry.RunParams, closeFirst, Stage::Begin, 0,
-                       std::move(result)};
+    extras.AlertDetail = cause.AlertDetail;
+    // The picture first: the screen as the decision saw it, before anything is stopped.
+    extras.Picture = programs_.Picture(row.Entry.ProgramPath, cause.Seen, clock_(), cause.Event);
+    reporter_.Report(cause.Event, util::Widen(row.Entry.ProgramPath), cause.Detail, extras);
+    restart_ = Restart{row.Id, row.Entry.ProgramPath, row.Entry.RunParams, cause.CloseFirst, cause.Reporter,
+                       Stage::Begin, 0, std::move(result)};
     Proceed();
 }
 
@@ -225,6 +285,9 @@ void Supervisor::Proceed()
     const std::wstring program = util::Widen(r.Path);
     switch (r.Next) {
     case Stage::Begin:
+        // The reporter holding the crashed program goes first: it would outlive the kill.
+        if (r.Reporter)
+            programs_.EndReporter(r.Reporter);
         if (!programs_.Running(r.Path))
             break;
         if (r.CloseFirst) {

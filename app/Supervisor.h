@@ -1,8 +1,9 @@
 // The supervision of the watch list: the minute's scan, the check of a row, the restart of its
-// program with the budget that paces restarts, the not-responding trigger and the pause. It needs
-// no window: the rows, the system's answers, the reporter and the clocks are handed in, and what
-// a check did comes back as a result. A restart's waits are not waited out here: the supervisor
-// asks its host to wake it when a wait is over, and the scan goes on from there.
+// program with the budget that paces restarts, the triggers beside the signature (a crash dialog,
+// no answer, memory, a time of day) and the pause. It needs no window: the rows, the system's
+// answers, the reporter and the clocks are handed in, and what a check did comes back as a result.
+// A restart's waits are not waited out here: the supervisor asks its host to wake it when a wait
+// is over, and the scan goes on from there.
 #pragma once
 #include <windows.h>
 
@@ -29,6 +30,17 @@ inline constexpr int kPauseMinutes = 15;
 // shows the signature: it must hold the signature (without regard to case), and a text whose
 // first line is empty means the program is still busy filling it in, unless it no longer runs.
 bool RestartOnText(std::string_view controlText, std::string_view signature, bool running) noexcept;
+
+// Scans in a row at which a program's memory must be above its row's limit before it is restarted.
+inline constexpr int kMemoryScans = 2;
+
+// Whether a row with daily=minuteOfDay is restarted at the scan of now (local time): at that
+// minute of the day, and once a day, so a minute the clock shows twice (the end of daylight
+// saving) restarts once. A minute the clock skips, or that no scan saw, is not made up later.
+// lastDay: DayOf the day it last was, or -1.
+bool DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay) noexcept;
+// The local date as a count of days.
+std::int64_t DayOf(const SYSTEMTIME& time) noexcept;
 
 enum class RestartOutcome {
     None,          // nothing called for a restart
@@ -103,10 +115,20 @@ private:
         bool OnDemand = false;
     };
     enum class Stage { Begin, AfterClose, AfterKill };
+    // Why a restart begins and how.
+    struct Cause {
+        JournalEvent Event;
+        std::wstring Detail;
+        const std::wstring* AlertDetail = nullptr;
+        bool CloseFirst = true;  // false: straight to the kill
+        Sight Seen = Sight::Program;
+        DWORD Reporter = 0;  // the crash reporter to end first
+    };
     struct Restart {
         RowId Row;
         std::string Path, Params;
         bool CloseFirst;
+        DWORD Reporter;
         Stage Next = Stage::Begin;
         std::uint64_t Due = 0;
         // The check that called for it; none for a restart on demand.
@@ -116,10 +138,12 @@ private:
     void BeginPass(Pass pass);
     void RunPass();
     void Check(WatchRow& row, CheckResult& result);
+    bool RestartIfCrashed(WatchRow& row, CheckResult& result);
+    bool RestartOnSchedule(WatchRow& row, CheckResult& result);
     bool RestartIfNotResponding(WatchRow& row, CheckResult& result);
+    bool RestartIfOverMemory(WatchRow& row, CheckResult& result);
     bool WithinBudget(WatchRow& row, CheckResult& result);
-    void BeginRestart(WatchRow& row, JournalEvent event, const std::wstring& detail,
-                      const std::wstring* alertDetail, bool closeFirst, std::optional<CheckResult> result);
+    void BeginRestart(WatchRow& row, const Cause& cause, std::optional<CheckResult> result);
     void Proceed();
     void WaitThen(Stage next);
     void Finish(RestartOutcome outcome);

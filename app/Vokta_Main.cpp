@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Alert.h"
+#include "app/Evidence.h"
 #include "app/ListFile.h"
 #include "app/OneWatchdog.h"
 #include "app/StartAtLogon.h"
@@ -319,7 +320,8 @@ void TForm_Main::FormCreate()
     reporter_ = std::make_unique<Reporter>(util::Widen(JournalFileOf(listFile)), util::Widen(settings_.OnEvent),
                                            [this] { return Clock(); });
     reporter_->OnJournalStateChanged = [this] { UpdateTip(); };
-    programs_ = std::make_unique<SystemPrograms>(vcl::Application->Handle());
+    programs_ = std::make_unique<SystemPrograms>(vcl::Application->Handle(),
+                                                 settings_.Evidence ? EvidenceFolderOf(listFile) : std::wstring());
     Supervisor::Host host;
     host.LaunchMinimized = [this] { return Check_showMin->Checked(); };
     host.WakeAfter = [this](unsigned ms) {

@@ -31,6 +31,8 @@ struct WatchRow {
     // Its last launch was refused because it needs rights the watchdog lacks; the tip says so
     // until a launch succeeds.
     bool NeedsElevation = false;
+    int MemoryScans = 0;  // scans in a row at which its memory was above the row's limit
+    std::int64_t DailyDay = -1;  // the day of its last restart on schedule (DayOf), -1 for none
 };
 
 class WatchRows {

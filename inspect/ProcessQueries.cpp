@@ -1,6 +1,11 @@
 #include "inspect/ProcessQueries.h"
 
+#include <psapi.h>
 #include <tlhelp32.h>
+#include <winternl.h>
+
+#include <cstddef>
+#include <vector>
 
 #include "inspect/PathRules.h"
 #include "util/Handle.h"
@@ -23,6 +28,7 @@ struct Kernel32 {
     using ProcessWalkFn = BOOL(WINAPI*)(HANDLE, PROCESSENTRY32*);
     using ModuleWalkFn = BOOL(WINAPI*)(HANDLE, MODULEENTRY32*);
     using QueryImageNameFn = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
+    using MemoryInfoFn = BOOL(WINAPI*)(HANDLE, PROCESS_MEMORY_COUNTERS*, DWORD);
 
     CreateSnapshotFn createSnapshot = nullptr;
     ProcessWalkFn process32First = nullptr;
@@ -30,6 +36,7 @@ struct Kernel32 {
     ModuleWalkFn module32First = nullptr;
     ModuleWalkFn module32Next = nullptr;
     QueryImageNameFn queryFullProcessImageName = nullptr;
+    MemoryInfoFn processMemoryInfo = nullptr;
 
     Kernel32() noexcept
     {
@@ -40,6 +47,7 @@ struct Kernel32 {
         module32First = util::BindFunction<ModuleWalkFn>(k, "Module32First");
         module32Next = util::BindFunction<ModuleWalkFn>(k, "Module32Next");
         queryFullProcessImageName = util::BindFunction<QueryImageNameFn>(k, "QueryFullProcessImageNameA");
+        processMemoryInfo = util::BindFunction<MemoryInfoFn>(k, "K32GetProcessMemoryInfo");
     }
 };
 
@@ -60,15 +68,6 @@ std::optional<DWORD> SystemSession(DWORD processId)
 }
 
 SessionLookup g_sessionOf = SystemSession;
-
-// A process whose session the system will not tell is not taken for one of ours.
-bool InOurSession(DWORD processId)
-{
-    const std::optional<DWORD> ours = g_sessionOf(::GetCurrentProcessId());
-    if (!ours)
-        return true;
-    return g_sessionOf(processId) == ours;
-}
 
 // A snapshot function missing gives no snapshot, like one that could not be taken.
 util::SnapshotHandle TakeSnapshot(DWORD flags, DWORD processId) noexcept
@@ -99,7 +98,122 @@ void ForEachProcess(Visit visit)
     }
 }
 
+using NtQueryProcessFn = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+
+NtQueryProcessFn NtQueryProcess() noexcept
+{
+    static const auto query =
+        util::BindFunction<NtQueryProcessFn>(::GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess");
+    return query;
+}
+
+// The system's own query for a command line (Windows 8.1 on); Wine 8 does not know it.
+std::optional<std::wstring> QueriedCommandLine(NtQueryProcessFn query, HANDLE process)
+{
+    constexpr ULONG kProcessCommandLineInformation = 60;
+    std::vector<std::byte> buffer(sizeof(UNICODE_STRING) + 1024);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ULONG needed = 0;
+        const LONG status = query(process, kProcessCommandLineInformation, buffer.data(),
+                                  static_cast<ULONG>(buffer.size()), &needed);
+        if (status >= 0) {
+            const auto* text = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
+            return std::wstring(text->Buffer, text->Length / sizeof(wchar_t));
+        }
+        if (needed <= buffer.size())
+            break;
+        buffer.resize(needed);
+    }
+    return std::nullopt;
+}
+
+template <class T>
+bool ReadFrom(HANDLE process, const void* address, T& value) noexcept
+{
+    SIZE_T read = 0;
+    return ::ReadProcessMemory(process, address, &value, sizeof value, &read) && read == sizeof value;
+}
+
+// The command line in the process's parameter block, read in the layout of our own bitness: a
+// 64-bit process sees every process's native block, a 32-bit one on 64-bit Windows only those of
+// other 32-bit processes.
+std::optional<std::wstring> StoredCommandLine(NtQueryProcessFn query, DWORD processId)
+{
+    const util::KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+    BOOL ours = FALSE, theirs = FALSE;
+    if (!process || !::IsWow64Process(::GetCurrentProcess(), &ours) || !::IsWow64Process(process.get(), &theirs) ||
+        (ours && !theirs))
+        return std::nullopt;
+    PROCESS_BASIC_INFORMATION basic{};
+    if (query(process.get(), ProcessBasicInformation, &basic, sizeof basic, nullptr) < 0 || !basic.PebBaseAddress)
+        return std::nullopt;
+    const auto* peb = reinterpret_cast<const std::byte*>(basic.PebBaseAddress);
+    RTL_USER_PROCESS_PARAMETERS* parameters = nullptr;
+    UNICODE_STRING line{};
+    if (!ReadFrom(process.get(), peb + offsetof(PEB, ProcessParameters), parameters) || !parameters ||
+        !ReadFrom(process.get(), reinterpret_cast<const std::byte*>(parameters) +
+                                     offsetof(RTL_USER_PROCESS_PARAMETERS, CommandLine), line))
+        return std::nullopt;
+    std::wstring text(line.Length / sizeof(wchar_t), L'\0');
+    SIZE_T read = 0;
+    if (!text.empty() && (!::ReadProcessMemory(process.get(), line.Buffer, text.data(), line.Length, &read) ||
+                          read != line.Length))
+        return std::nullopt;
+    return text;
+}
+
 }  // namespace
+
+bool InOurSession(DWORD processId)
+{
+    const std::optional<DWORD> ours = g_sessionOf(::GetCurrentProcessId());
+    if (!ours)
+        return true;
+    return g_sessionOf(processId) == ours;
+}
+
+std::vector<ProcessEntry> ListProcesses()
+{
+    std::vector<ProcessEntry> processes;
+    ForEachProcess([&](const PROCESSENTRY32& entry) {
+        processes.push_back({entry.th32ProcessID, entry.th32ParentProcessID, FixedText(entry.szExeFile)});
+        return true;
+    });
+    return processes;
+}
+
+std::optional<std::wstring> ProcessCommandLine(DWORD processId)
+{
+    const NtQueryProcessFn query = NtQueryProcess();
+    if (!query || processId == 0)
+        return std::nullopt;
+    {
+        const util::KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+        if (!process)
+            return std::nullopt;
+        if (std::optional<std::wstring> line = QueriedCommandLine(query, process.get()))
+            return line;
+    }
+    return StoredCommandLine(query, processId);
+}
+
+std::optional<std::uint64_t> ProcessPrivateBytes(DWORD processId)
+{
+    const auto info = Kernel().processMemoryInfo;
+    if (!info)
+        return std::nullopt;
+    const util::KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    if (!process || !info(process.get(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters))
+        return std::nullopt;
+    // Wine 8 leaves PrivateUsage at 0 and gives the commit charge as the page-file usage, as
+    // Windows gives it in both; a running process always has some, so 0 means unknown.
+    const std::uint64_t bytes = counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
+    if (bytes == 0)
+        return std::nullopt;
+    return bytes;
+}
 
 std::string GetProcessPath(DWORD processId)
 {

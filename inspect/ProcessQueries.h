@@ -1,6 +1,7 @@
-// Process queries: which executable a process runs from, whether a program runs, stopping it. A
-// program is known only by the full path of its executable. Nothing here raises or reports:
-// failure shows in the results ("unknown", false, or nothing done).
+// Process queries: which executable a process runs from, whether a program runs, stopping it, the
+// process walk, a process's command line and private memory. A program is known only by the full
+// path of its executable. Nothing here raises or reports: failure shows in the results ("unknown",
+// false, std::nullopt, or nothing done).
 #pragma once
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace inspect {
 
@@ -30,6 +32,27 @@ std::string GetProcessImagePath(DWORD processId);
 // terminal server another user's copy of a program is neither "running" here nor ours to end.
 // A short (8.3) spelling of the path meets its long one.
 bool FindOrKillProcess(std::string_view path, ProcessMode mode);
+
+// One process of a process walk: its id, its parent's and the file name of its executable.
+struct ProcessEntry {
+    DWORD Id = 0;
+    DWORD ParentId = 0;
+    std::string ExeName;
+};
+// Every process of one toolhelp snapshot; empty when none could be taken.
+std::vector<ProcessEntry> ListProcesses();
+
+// Whether a process runs in the watchdog's own session; one whose session the system will not
+// tell is taken for one of ours only when ours is unknown too.
+bool InOurSession(DWORD processId);
+
+// A process's command line, read with the least access that gives it: the system's own query
+// where it has one (Windows 8.1 on), else the process's parameter block, which needs the right to
+// read its memory and a process of our own bitness. std::nullopt when it cannot be read.
+std::optional<std::wstring> ProcessCommandLine(DWORD processId);
+
+// A process's private memory (its commit charge) in bytes; std::nullopt when it cannot be read.
+std::optional<std::uint64_t> ProcessPrivateBytes(DWORD processId);
 
 // The session a process runs in, or std::nullopt when the system does not say.
 using SessionLookup = std::optional<DWORD> (*)(DWORD processId);

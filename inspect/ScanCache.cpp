@@ -34,6 +34,7 @@ void ScanCache::Forget() noexcept
     filled_ = false;
     windows_.clear();
     processes_.clear();
+    walk_.reset();
     byId_.clear();
     texts_.clear();
     captions_.clear();
@@ -214,6 +215,25 @@ std::string ScanCache::ProcessPath(DWORD processId)
         Fill();
     const auto at = byId_.find(processId);
     return at == byId_.end() ? GetProcessPath(processId) : PathOf(processes_[at->second]);
+}
+
+const std::vector<ProcessEntry>& ScanCache::Processes()
+{
+    if (!walk_)
+        walk_ = ListProcesses();
+    return *walk_;
+}
+
+std::vector<HWND> ScanCache::WindowsOf(DWORD processId)
+{
+    if (!filled_)
+        Fill();
+    std::vector<HWND> windows;
+    if (const auto at = byId_.find(processId); at != byId_.end()) {
+        for (std::size_t w : processes_[at->second].windows)
+            windows.push_back(windows_[w]);
+    }
+    return windows;
 }
 
 const std::optional<std::string>& ScanCache::ControlText(HWND control)

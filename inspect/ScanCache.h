@@ -1,7 +1,7 @@
 // What one scan may remember of the system while it dispatches no messages: the top-level
 // windows in Z order, the executable path of each process that owns one, the children of each
-// window looked into, the controls of a class found under a
-// top-level window, and the text of each control read. Every lookup of a program's window
+// window looked into, the controls of a class found under a top-level window, the text of each
+// control read, and every process of one process walk. Every lookup of a program's window
 // that is handed one (FindProgramWindow, ReadControlText, GetWindowExePath) answers from it instead
 // of walking and querying again, so a scan of many rows walks the windows once, asks each process
 // for its path once, lists each window's children once, and sends each control one WM_GETTEXT and
@@ -21,6 +21,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "inspect/ProcessQueries.h"
 
 namespace inspect {
 
@@ -51,6 +53,10 @@ public:
     HWND FirstChildOfClass(HWND top, const std::string& className);
     // The executable path of a process that owns a top-level window, or of any other process.
     std::string ProcessPath(DWORD processId);
+    // Every process, from one process walk in this pass.
+    const std::vector<ProcessEntry>& Processes();
+    // A process's top-level windows, top of the Z order first.
+    std::vector<HWND> WindowsOf(DWORD processId);
     // The control's text as read once in this pass; std::nullopt when it did not answer in time.
     const std::optional<std::string>& ControlText(HWND control);
     // The control's stored caption (ReadStoredText) as read once in this pass.
@@ -89,6 +95,7 @@ private:
     bool filled_ = false;
     std::vector<HWND> windows_;  // top of the Z order first
     std::vector<Process> processes_;
+    std::optional<std::vector<ProcessEntry>> walk_;
     std::unordered_map<DWORD, std::size_t> byId_;  // into processes_
     std::unordered_map<HWND, std::optional<std::string>> texts_;
     std::unordered_map<HWND, std::string> captions_;

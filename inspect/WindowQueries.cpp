@@ -161,13 +161,18 @@ HWND FindProgramWindow(std::string_view path, ScanCache* cache)
 }
 
 std::string ReadControlText(std::string_view path, std::string_view className, std::string_view signature,
-                            ScanCache* cache)
+                            ScanCache* cache, HWND* shownBy)
 {
+    HWND shown = nullptr;
+    if (!shownBy)
+        shownBy = &shown;
+    *shownBy = nullptr;
     if (path.empty() || IsUnknown(path) || className.empty())
         return {};
     const std::string cls(className);
     if (signature.empty()) {
         const HWND window = FindProgramWindow(path, cache);
+        *shownBy = window;
         const HWND control = window ? ::FindWindowExA(window, nullptr, cls.c_str(), nullptr) : nullptr;
         return control ? ReadWindowText(control).value_or(std::string()) : std::string();
     }
@@ -182,12 +187,15 @@ std::string ReadControlText(std::string_view path, std::string_view className, s
     const HWND first = cache->FirstChildOfClass(windows.front(), cls);
     SignatureSearch search(*cache, cls, signature, first);
     for (const HWND window : windows) {
-        if (std::optional<std::string> text = search.Under(window))
+        if (std::optional<std::string> text = search.Under(window)) {
+            *shownBy = window;
             return std::move(*text);
+        }
         if (search.Ended())
             break;
     }
     // The text the row gets without a signature; a control read above is not asked again.
+    *shownBy = windows.front();
     return first ? cache->ControlText(first).value_or(std::string()) : std::string();
 }
 

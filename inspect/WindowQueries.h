@@ -36,9 +36,10 @@ HWND FindProgramWindow(std::string_view path, ScanCache* cache = nullptr);
 // holds it, the text without a signature. Empty when there is no such control or it does not
 // answer in time. A search uses the cache it is given, or one of its own. Controls of a class
 // whose text is their caption, other than that first direct child, are asked by message only when
-// their stored caption holds the signature.
+// their stored caption holds the signature. shownBy, when given, receives the top-level window
+// the text was read under (null when none).
 std::string ReadControlText(std::string_view path, std::string_view className, std::string_view signature = {},
-                            ScanCache* cache = nullptr);
+                            ScanCache* cache = nullptr, HWND* shownBy = nullptr);
 
 // How far a search for a signature goes, so that a window with thousands of children cannot
 // stretch a scan: controls of the class read under one top-level window, windows looked into

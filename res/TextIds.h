@@ -61,6 +61,9 @@
 #define IDS_MENU_JOURNAL 2006
 #define IDS_MENU_START_AT_LOGON 2007
 #define IDS_MENU_EXIT 2008
+// %1: the row's own limit or time, else the one the item sets.
+#define IDS_MENU_RESTART_ABOVE_MEMORY 2009
+#define IDS_MENU_RESTART_DAILY 2010
 
 // Message boxes, the tray tip's lines and the file picker's filter. %1, %2: the values
 // util::UiTextWith puts in.

@@ -29,6 +29,10 @@ struct FakeProgram {
     bool hung = false;
     std::string text;          // what its control shows while it runs
     std::string textAfterLaunch = "calm";
+    DWORD reporter = 0;        // a crash reporter holds it
+    std::string dialogText{};  // what the crash dialog says
+    std::optional<std::uint64_t> privateBytes = 10u << 20;  // none: cannot be read
+    std::optional<std::uint64_t> privateBytesAfterLaunch = 10u << 20;
 };
 
 // A program that closes when asked and shows its signature again after every launch.
@@ -44,7 +48,9 @@ public:
     std::map<std::string, FakeProgram> programs;
     bool launchFails = false;
     bool launchNeedsElevation = false;  // a failing launch fails for want of rights
-    std::vector<std::string> calls;  // "close P", "kill P", "launch P min|normal"
+    bool picturesOff = false;
+    std::vector<std::string> calls;  // "close P", "kill P", "launch P min|normal", "end reporter N"
+    std::vector<std::string> pictures;  // "<event> <path> <sight>" for each picture taken
     int forgets = 0;
 
     void Forget() override { ++forgets; }
@@ -55,6 +61,31 @@ public:
     }
     bool Running(const std::string& path) override { return programs[path].running; }
     bool NotResponding(const std::string& path) override { return programs[path].running && programs[path].hung; }
+    std::optional<app::CrashHold> HeldByCrashReporter(const std::string& path) override
+    {
+        const FakeProgram& p = programs[path];
+        if (!p.running || p.reporter == 0)
+            return std::nullopt;
+        return app::CrashHold{p.reporter, p.dialogText};
+    }
+    void EndReporter(DWORD reporter) override
+    {
+        calls.push_back("end reporter " + std::to_string(reporter));
+        for (auto& [path, p] : programs) {
+            if (p.reporter == reporter)
+                p.reporter = 0;
+        }
+    }
+    std::optional<std::uint64_t> PrivateBytes(const std::string& path) override
+    {
+        const FakeProgram& p = programs[path];
+        return p.running ? p.privateBytes : std::nullopt;
+    }
+    std::wstring Picture(const std::string& path, app::Sight sight, const SYSTEMTIME&, app::JournalEvent event) override
+    {
+        pictures.push_back(std::string(event.Word()) + " " + path + " " + std::to_string(static_cast<int>(sight)));
+        return picturesOff ? std::wstring() : L"picture-" + util::Widen(std::string(event.Word())) + L".png";
+    }
     void RequestClose(const std::string& path) override
     {
         calls.push_back("close " + path);
@@ -76,6 +107,8 @@ public:
         p.running = true;
         p.hung = false;
         p.text = p.textAfterLaunch;
+        p.reporter = 0;
+        p.privateBytes = p.privateBytesAfterLaunch;
         return {true, 4242, {}};
     }
 };
@@ -518,6 +551,277 @@ TEST(BudgetInTheScan, RefillsAfterAnHourFoundWellNotAfterAnHourGone)
             tick();
         EXPECT_EQ(s.Count(row) - before, c.restartsAfter);
     }
+}
+
+// A program held by a crash reporter is restarted at the scan: the reporter for it goes first, then
+// straight to the kill (a crashed program cannot close); the row's crash=0 leaves it alone.
+TEST(Crashed, TheReporterGoesThenTheKillAndTheLaunch)
+{
+    const struct {
+        const char* name;
+        const char* tail;
+        std::string dialogText;
+        std::vector<std::string> events;
+        std::vector<std::string> calls;
+        std::string detail;
+    } cases[] = {
+        {"crash dialog", "", "The program P has encountered a serious problem", {"crashed", "killed", "launched"},
+         {"end reporter 77", "kill P", "launch P -p"}, "The program P has encountered a serious problem"},
+        {"crash=1 as without it", "\tcrash=1", "boom", {"crashed", "killed", "launched"},
+         {"end reporter 77", "kill P", "launch P -p"}, "boom"},
+        {"a dialog whose text cannot be read", "", "", {"crashed", "killed", "launched"},
+         {"end reporter 77", "kill P", "launch P -p"}, "crash dialog"},
+        {"crash=0", "\tcrash=0", "boom", {}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Supervision s;
+        FakeProgram held{true, true, true, false, "calm"};
+        held.reporter = 77;
+        held.dialogText = c.dialogText;
+        s.programs.programs["P"] = held;
+        const app::RowId row = s.Add("P", "error", c.tail);
+
+        s.TickAt(At(12, 0, 0));
+
+        EXPECT_EQ(s.Events(), c.events);
+        EXPECT_EQ(s.programs.calls, c.calls);
+        EXPECT_EQ(s.Count(row), c.events.empty() ? 0 : 1);
+        if (!c.events.empty()) {
+            EXPECT_EQ(s.Journal()[0].detail, c.detail);
+        }
+    }
+}
+
+// A crash restart is a restart like any other for the budget: past the limit it waits.
+TEST(Crashed, CountsAgainstTheBudget)
+{
+    Supervision s({1, 10, 60, 60});
+    FakeProgram held{true, true, true, false, "calm"};
+    held.reporter = 77;
+    s.programs.programs["P"] = held;
+    const app::RowId row = s.Add("P");
+
+    s.TickAt(At(12, 0, 0));
+    s.programs.programs["P"].reporter = 78;
+    s.TickAt(At(12, 1, 0));
+
+    EXPECT_EQ(s.Events(), (std::vector<std::string>{"crashed", "killed", "launched", "backing-off"}));
+    EXPECT_EQ(s.Count(row), 1);
+    EXPECT_EQ(s.programs.calls.size(), 3u) << "the second reporter is not ended while the budget waits";
+}
+
+// memory=N: above N MiB at two scans in a row restarts; a scan below it, or memory that cannot be
+// read, starts the count again; exactly N is not above it.
+TEST(Memory, AboveTheLimitAtTwoScansInARow)
+{
+    constexpr std::uint64_t MiB = 1024 * 1024;
+    using Reading = std::optional<std::uint64_t>;
+    const struct {
+        const char* name;
+        const char* tail;
+        std::vector<Reading> scans;
+        int restartedAtScan;  // 0: never
+    } cases[] = {
+        {"two scans above", "\tmemory=100", {200 * MiB, 200 * MiB}, 2},
+        {"one scan above, then two", "\tmemory=100", {200 * MiB, 50 * MiB, 200 * MiB, 300 * MiB}, 4},
+        {"above, unreadable, above", "\tmemory=100", {200 * MiB, std::nullopt, 200 * MiB}, 0},
+        {"never readable", "\tmemory=100", {std::nullopt, std::nullopt, std::nullopt}, 0},
+        {"exactly the limit", "\tmemory=100", {100 * MiB, 100 * MiB, 100 * MiB}, 0},
+        {"one byte above", "\tmemory=100", {100 * MiB + 1, 100 * MiB + 1}, 2},
+        {"no option", "", {5000 * MiB, 5000 * MiB, 5000 * MiB}, 0},
+        {"a value out of range is no option", "\tmemory=0", {5000 * MiB, 5000 * MiB}, 0},
+        {"the largest value", "\tmemory=1048576", {(1048576 + 1) * MiB, (1048576 + 1) * MiB}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Supervision s;
+        s.programs.programs["P"] = {true, true, true, false, "calm"};
+        const app::RowId row = s.Add("P", "error", c.tail);
+        int restartedAt = 0;
+        for (std::size_t i = 0; i < c.scans.size(); ++i) {
+            s.programs.programs["P"].privateBytes = c.scans[i];
+            s.TickAt(At(12, static_cast<WORD>(i), 0));
+            if (restartedAt == 0 && s.Count(row) > 0)
+                restartedAt = static_cast<int>(i) + 1;
+        }
+        EXPECT_EQ(restartedAt, c.restartedAtScan);
+        if (c.restartedAtScan > 0) {
+            EXPECT_EQ(s.Events(), (std::vector<std::string>{"memory", "closed", "launched"}));
+            const std::uint64_t last = *c.scans[static_cast<std::size_t>(c.restartedAtScan) - 1];
+            EXPECT_EQ(s.Journal()[0].detail, std::to_string(last / MiB) + " MiB, above " +
+                                                 std::string(c.tail).substr(8) + " MiB");
+        }
+    }
+}
+
+SYSTEMTIME OnDay(WORD year, WORD month, WORD day, WORD hour, WORD minute)
+{
+    SYSTEMTIME t = At(hour, minute, 0);
+    t.wYear = year;
+    t.wMonth = month;
+    t.wDay = day;
+    return t;
+}
+
+// The schedule's decision on the local times a clock shows.
+TEST(Daily, DueAtItsMinuteOnceADay)
+{
+    const std::int64_t today = app::DayOf(OnDay(2026, 10, 25, 0, 0));
+    const struct {
+        const char* name;
+        int minute;
+        SYSTEMTIME now;
+        std::int64_t lastDay;
+        bool due;
+    } cases[] = {
+        {"its minute", 150, OnDay(2026, 10, 25, 2, 30), -1, true},
+        {"a minute early", 150, OnDay(2026, 10, 25, 2, 29), -1, false},
+        {"a minute late", 150, OnDay(2026, 10, 25, 2, 31), -1, false},
+        {"done today already", 150, OnDay(2026, 10, 25, 2, 30), today, false},
+        {"done yesterday", 150, OnDay(2026, 10, 26, 2, 30), today, true},
+        {"midnight", 0, OnDay(2026, 10, 26, 0, 0), today, true},
+        {"the last minute of the day", 1439, OnDay(2026, 12, 31, 23, 59), -1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(app::DailyRestartDue(c.minute, c.now, c.lastDay), c.due);
+    }
+}
+
+// daily=HH:MM through the scan on the local times a clock shows: the days daylight saving begins
+// (02:00 becomes 03:00) and ends (03:00 becomes 02:00 again), a minute slept through, a pause.
+TEST(Daily, TheScanOfThatMinuteRestartsWithoutCatchUp)
+{
+    struct Step {
+        SYSTEMTIME time;
+        bool jump;  // the clock was set to it (the forward clock moves on by a minute)
+    };
+    const struct {
+        const char* name;
+        const char* tail;
+        std::vector<Step> steps;
+        std::vector<int> restartedAt;  // indices of the steps that restarted
+    } cases[] = {
+        {"an ordinary day", "\tdaily=04:00",
+         {{OnDay(2026, 12, 15, 3, 59), false}, {OnDay(2026, 12, 15, 4, 0), false}, {OnDay(2026, 12, 15, 4, 1), false}},
+         {1}},
+        {"two days", "\tdaily=04:00", {{OnDay(2026, 12, 15, 4, 0), false}, {OnDay(2026, 12, 16, 4, 0), false}}, {0, 1}},
+        {"daylight saving begins: 02:30 never shows", "\tdaily=02:30",
+         {{OnDay(2026, 3, 29, 1, 59), false}, {OnDay(2026, 3, 29, 3, 0), true}, {OnDay(2026, 3, 29, 3, 30), false},
+          {OnDay(2026, 3, 30, 2, 30), false}},
+         {3}},
+        {"daylight saving ends: 02:30 shows twice", "\tdaily=02:30",
+         {{OnDay(2026, 10, 25, 2, 30), false}, {OnDay(2026, 10, 25, 2, 59), false}, {OnDay(2026, 10, 25, 2, 0), true},
+          {OnDay(2026, 10, 25, 2, 30), false}, {OnDay(2026, 10, 26, 2, 30), false}},
+         {0, 4}},
+        {"the minute slept through is not made up", "\tdaily=04:00",
+         {{OnDay(2026, 12, 15, 3, 59), false}, {OnDay(2026, 12, 15, 4, 2), false}},
+         {}},
+        {"midnight", "\tdaily=00:00", {{OnDay(2026, 12, 15, 23, 59), false}, {OnDay(2026, 12, 16, 0, 0), false}}, {1}},
+        {"a value that is no time", "\tdaily=4:00", {{OnDay(2026, 12, 15, 4, 0), false}}, {}},
+        {"24:00 is no time", "\tdaily=24:00", {{OnDay(2026, 12, 16, 0, 0), false}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Supervision s;
+        s.programs.programs["P"] = {true, true, true, false, "calm"};
+        s.now = c.steps.front().time;
+        s.now.wMinute = static_cast<WORD>(s.now.wMinute == 0 ? 0 : s.now.wMinute - 1);
+        const app::RowId row = s.Add("P", "error", c.tail);
+        std::vector<int> restartedAt;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const int before = s.Count(row);
+            if (c.steps[i].jump) {
+                s.JumpTo(c.steps[i].time);
+                s.ms += 60000;
+                s.supervisor.Tick(s.now, false);
+                s.RunOutWaits();
+            } else {
+                s.TickAt(c.steps[i].time);
+            }
+            if (s.Count(row) > before)
+                restartedAt.push_back(static_cast<int>(i));
+        }
+        EXPECT_EQ(restartedAt, c.restartedAt);
+        for (const JournalEntry& e : s.Journal()) {
+            if (e.event == "scheduled") {
+                EXPECT_EQ(e.detail, "daily at " + std::string(c.tail).substr(7));
+            }
+        }
+    }
+}
+
+// A pause over the minute: the schedule is not made up when the scan resumes.
+TEST(Daily, APausedMinuteIsNotMadeUp)
+{
+    Supervision s;
+    s.programs.programs["P"] = {true, true, true, false, "calm"};
+    const app::RowId row = s.Add("P", "error", "\tdaily=12:05");
+    s.supervisor.TogglePause();
+    for (WORD minute = 1; minute <= 20; ++minute)
+        s.TickAt(At(12, minute, 0));
+    EXPECT_EQ(s.Count(row), 0);
+    EXPECT_FALSE(s.supervisor.Paused());
+}
+
+// Every kind of restart takes its picture before anything is stopped, of the window its decision
+// was made on, and its journal line carries the picture's name as a sixth column; with pictures
+// off the line has five.
+TEST(Pictures, EveryRestartTakesOneOfTheWindowItsDecisionWasMadeOn)
+{
+    const struct {
+        const char* event;
+        FakeProgram program;
+        const char* tail;
+        app::Sight sight;
+        bool onDemand;
+    } cases[] = {
+        {"restart", {true, true, true, false, "Error"}, "", app::Sight::Text, false},
+        {"not-responding", {true, true, true, true, "calm"}, "\thung=1", app::Sight::Program, false},
+        {"crashed", [] { FakeProgram p{true, true, true, false, "calm"}; p.reporter = 5; return p; }(), "",
+         app::Sight::CrashDialog, false},
+        {"scheduled", {true, true, true, false, "calm"}, "\tdaily=12:00", app::Sight::Program, false},
+        {"manual", {true, true, true, false, "calm"}, "", app::Sight::Program, true},
+    };
+    for (const bool off : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.event) + (off ? ", pictures off" : ""));
+            Supervision s;
+            s.programs.programs["P"] = c.program;
+            s.programs.picturesOff = off;
+            const app::RowId row = s.Add("P", "error", c.tail);
+
+            if (c.onDemand) {
+                s.supervisor.RestartNow(row);
+                s.RunOutWaits();
+            } else {
+                s.TickAt(At(12, 0, 0));
+            }
+
+            EXPECT_EQ(s.programs.pictures,
+                      (std::vector<std::string>{std::string(c.event) + " P " + std::to_string(static_cast<int>(c.sight))}));
+            const std::vector<JournalEntry> journal = s.Journal();
+            ASSERT_FALSE(journal.empty());
+            EXPECT_EQ(journal[0].event, c.event);
+            EXPECT_EQ(journal[0].picture, off ? "" : "picture-" + std::string(c.event) + ".png");
+            for (std::size_t i = 1; i < journal.size(); ++i)
+                EXPECT_EQ(journal[i].picture, "") << "only the restart's own line has a picture";
+        }
+    }
+}
+
+// memory's picture: its decision was made on the program's window.
+TEST(Pictures, MemorysPictureIsOfTheProgramsWindow)
+{
+    Supervision s;
+    s.programs.programs["P"] = {true, true, true, false, "calm"};
+    s.programs.programs["P"].privateBytes = 500u << 20;
+    s.Add("P", "error", "\tmemory=100");
+    s.TickAt(At(12, 0, 0));
+    s.TickAt(At(12, 1, 0));
+    EXPECT_EQ(s.programs.pictures, (std::vector<std::string>{"memory P 2"}));
+    EXPECT_EQ(s.Journal()[0].picture, "picture-memory.png");
 }
 
 }  // namespace

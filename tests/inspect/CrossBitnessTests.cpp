@@ -5,6 +5,7 @@
 
 #include "app/Launch.h"
 #include "tests/inspect/InspectSupport.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -214,6 +215,26 @@ TEST(SystemFolder, TheRowsProgramIsLaunchedWhateverOurBitness)
             << inspect::GetProcessPath(launched.ProcessId);
         inspect::FindOrKillProcess(c.row, ProcessMode::Kill);
         EXPECT_EQ(::WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
+    }
+}
+
+// A command line of the other bitness (a crash reporter's, say): a 64-bit watchdog reads every
+// process's; a 32-bit one reads a 64-bit process's only where the system's own query has it, and
+// otherwise gets none, never a wrong one.
+TEST_F(CrossBitness, ACommandLineIsReadExactlyOrNotAtAll)
+{
+    Fixture fixture({"--window", "Line", "--child", "Static", "two words"}, exe_);
+    ASSERT_TRUE(fixture.Ready());
+    const std::string given = StartCommandLine(fixture);
+    ASSERT_FALSE(given.empty());
+
+    const std::optional<std::wstring> line = inspect::ProcessCommandLine(fixture.Id());
+
+    if (kWe64) {
+        ASSERT_TRUE(line.has_value());
+    }
+    if (line) {
+        EXPECT_EQ(util::Narrow(*line), given);
     }
 }
 

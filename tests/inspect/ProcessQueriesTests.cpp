@@ -1,7 +1,9 @@
 // Process queries on real processes: paths, check and kill mode, the 9x method, "unknown".
 #include <gtest/gtest.h>
 
+#include "inspect/CrashReports.h"
 #include "tests/inspect/InspectSupport.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -126,26 +128,6 @@ TEST(FindOrKillProcess, KillModeLeavesOtherProgramsRunning)
     EXPECT_TRUE(::IsWindow(other.Window("Bystander")));
 }
 
-// Wine runs every process in one session: the lookup puts one process in another session.
-DWORD g_elsewhere = 0;
-
-class OtherSession {
-public:
-    explicit OtherSession(DWORD processId)
-    {
-        g_elsewhere = processId;
-        inspect::ForceSessionLookup([](DWORD id) -> std::optional<DWORD> {
-            if (id == g_elsewhere)
-                return 7;
-            DWORD session = 0;
-            return ::ProcessIdToSessionId(id, &session) ? std::optional<DWORD>(session) : std::nullopt;
-        });
-    }
-    ~OtherSession() { inspect::ForceSessionLookup(nullptr); }
-    OtherSession(const OtherSession&) = delete;
-    OtherSession& operator=(const OtherSession&) = delete;
-};
-
 TEST(FindOrKillProcess, OnlyProcessesOfOurOwnSessionCount)
 {
     TempDir dir;
@@ -265,6 +247,67 @@ TEST(FindOrKillProcess, EmptyPathMatchesNothing)
     EXPECT_FALSE(inspect::FindOrKillProcess("", ProcessMode::Check));
     inspect::FindOrKillProcess("", ProcessMode::Kill);
     EXPECT_TRUE(fixture.Process().Running());
+}
+
+// A process's command line as the system keeps it: what the fixture itself was given.
+TEST(ProcessCommandLine, IsWhatTheProcessWasStartedWith)
+{
+    Fixture fixture({"--window", "Line", "--child", "Static", "two words"});
+    ASSERT_TRUE(fixture.Ready());
+    const std::string given = StartCommandLine(fixture);
+    ASSERT_FALSE(given.empty());
+
+    const std::optional<std::wstring> line = inspect::ProcessCommandLine(fixture.Id());
+
+    ASSERT_TRUE(line.has_value());
+    EXPECT_EQ(util::Narrow(*line), given);
+    EXPECT_FALSE(inspect::ProcessCommandLine(0).has_value());
+}
+
+// The process a reporter names, from its command line: only a reporter's own switch followed by
+// a whole number counts, and only for that reporter's file name.
+TEST(ReportedProcess, ComesFromTheReportersOwnSwitch)
+{
+    const struct {
+        const char* image;
+        const wchar_t* line;
+        std::optional<DWORD> reported;
+    } cases[] = {
+        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p 4242 -s 1108)", 4242},
+        {"werfault.exe", LR"("C:\Windows\system32\WerFault.exe" -u -p 4242 -s 1108)", 4242},
+        {"WERFAULT.EXE", LR"(werfault.exe /h /shared Global\{5a1} /t 31 /p 777)", 777},
+        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -P 12 -s 3)", 12},
+        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -pss -s 560 -p 4242 -ip 4242)", 4242},
+        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -s 1108)", std::nullopt},
+        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p)", std::nullopt},
+        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p x12 -s 3)", std::nullopt},
+        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p 0 -s 3)", std::nullopt},
+        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p 99999999999 -s 3)", std::nullopt},
+        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe --auto 4242 88)", std::nullopt},
+        {"winedbg.exe", LR"(winedbg --auto 4242 88)", 4242},
+        {"winedbg.exe", LR"(C:\windows\system32\winedbg.exe --auto 36 112)", 36},
+        {"winedbg.exe", LR"(winedbg -p 4242)", std::nullopt},
+        {"winedbg.exe", LR"(winedbg 4242)", std::nullopt},
+        {"notepad.exe", LR"(notepad.exe -p 4242)", std::nullopt},
+        {"WerFault.exe", LR"("C:\odd -p 55\WerFault.exe" -u -p 4242)", 4242},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(util::Narrow(c.line));
+        EXPECT_EQ(inspect::ReportedProcess(c.image, c.line), c.reported);
+    }
+}
+
+// A process's private memory grows with what it commits and touches.
+TEST(ProcessPrivateBytes, GrowsWithWhatTheProcessHolds)
+{
+    Fixture small({"--window", "Small"});
+    Fixture large({"--window", "Large", "--allocate", "64"});
+    ASSERT_TRUE(small.Ready() && large.Ready());
+    const std::optional<std::uint64_t> a = inspect::ProcessPrivateBytes(small.Id());
+    const std::optional<std::uint64_t> b = inspect::ProcessPrivateBytes(large.Id());
+    ASSERT_TRUE(a && b);
+    EXPECT_GE(*b, *a + (60u << 20)) << *a << " / " << *b;
+    EXPECT_FALSE(inspect::ProcessPrivateBytes(0).has_value());
 }
 
 }  // namespace

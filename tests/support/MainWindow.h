@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "app/Budget.h"
+#include "app/Evidence.h"
 #include "app/Settings.h"
 #include "app/Vokta_Main.h"
 #include "tests/support/TestSupport.h"
+#include "util/Strings.h"
 #include "util/UiText.h"
 
 namespace vktest {
@@ -77,6 +79,8 @@ public:
     app::TForm_Main& operator*() const noexcept { return *form; }
 
     static std::string JournalFile() { return app::JournalFileOf(SuiteListFile()); }
+    // The folder of the pictures taken before restarts.
+    static std::string EvidenceFolder() { return util::Narrow(app::EvidenceFolderOf(SuiteListFile())); }
 
     // A row as the list takes it; its place in the list (the last, or the one before when refused).
     int AddRow(const std::string& controlClass, const std::string& signature, const std::string& path,
@@ -147,6 +151,11 @@ private:
         DeleteFileA(JournalFile().c_str());
         DeleteFileA((JournalFile() + ".1").c_str());
         RemoveDirectoryA(JournalFile().c_str());
+        // The pictures restarts took.
+        const std::string pictures = EvidenceFolder();
+        for (const std::string& name : FileNamesIn(pictures + "\\*"))
+            DeleteFileA((pictures + "\\" + name).c_str());
+        RemoveDirectoryA(pictures.c_str());
     }
 
     Start start_;

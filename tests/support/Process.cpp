@@ -2,6 +2,8 @@
 
 #include <tlhelp32.h>
 
+#include <optional>
+
 #include "inspect/PathRules.h"
 #include "inspect/ProcessQueries.h"
 #include "tests/support/TestSupport.h"
@@ -208,6 +210,15 @@ HWND Fixture::Window(const std::string& title) const
     return all.empty() ? nullptr : all.front();
 }
 
+std::string StartCommandLine(const Fixture& fixture)
+{
+    const std::string info = ReadFileBytes(fixture.InfoFile());
+    const std::string prefix = "start " + std::to_string(fixture.Id()) + " ";
+    if (info.rfind(prefix, 0) != 0)
+        return {};
+    return info.substr(prefix.size(), info.find("\r\n") - prefix.size());
+}
+
 std::string CopyFixture(const TempDir& dir, const std::string& fileName, const std::string& builtPath)
 {
     const std::string copy = dir.File(fileName);
@@ -262,5 +273,22 @@ std::string WindowTitle(HWND window)
     const int n = ::GetWindowTextA(window, title, sizeof title);
     return std::string(title, n > 0 ? n : 0);
 }
+
+namespace {
+DWORD g_elsewhere = 0;
+}  // namespace
+
+OtherSession::OtherSession(DWORD processId)
+{
+    g_elsewhere = processId;
+    inspect::ForceSessionLookup([](DWORD id) -> std::optional<DWORD> {
+        if (id == g_elsewhere)
+            return 7;
+        DWORD session = 0;
+        return ::ProcessIdToSessionId(id, &session) ? std::optional<DWORD>(session) : std::nullopt;
+    });
+}
+
+OtherSession::~OtherSession() { inspect::ForceSessionLookup(nullptr); }
 
 }  // namespace vktest

@@ -99,6 +99,9 @@ private:
     bool ready_ = false;
 };
 
+// The command line a fixture wrote on its "start" line, as the system gave it; empty when none.
+std::string StartCommandLine(const Fixture& fixture);
+
 // Copies the built program at builtPath into dir as fileName (a name, or a path below dir whose
 // folders are made) and gives the copy's full path, or empty when it could not be copied.
 std::string CopyFixture(const TempDir& dir, const std::string& fileName, const std::string& builtPath = FixturePath());
@@ -123,6 +126,15 @@ public:
 private:
     TempDir dir_;
     std::string path_;
+};
+
+// Wine runs every process in one session: while it lives, one process is in another session.
+class OtherSession {
+public:
+    explicit OtherSession(DWORD processId);
+    ~OtherSession();
+    OtherSession(const OtherSession&) = delete;
+    OtherSession& operator=(const OtherSession&) = delete;
 };
 
 // Top-level windows of a process, of one window class when className is given, top of the Z

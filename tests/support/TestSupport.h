@@ -16,6 +16,7 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds d
 // One line of the journal, its columns as text.
 struct JournalEntry {
     std::string time, event, program, detail, pid;
+    std::string picture;  // the sixth column, a restart's
 };
 
 inline std::vector<JournalEntry> ParseJournal(const std::string& text)
@@ -34,8 +35,8 @@ inline std::vector<JournalEntry> ParseJournal(const std::string& text)
                 break;
             c = tab + 1;
         }
-        cols.resize(5);
-        entries.push_back({cols[0], cols[1], cols[2], cols[3], cols[4]});
+        cols.resize(6);
+        entries.push_back({cols[0], cols[1], cols[2], cols[3], cols[4], cols[5]});
         at = end + 2;
     }
     return entries;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/ContextMenus.h"
+#include "app/Evidence.h"
 #include "app/HistoryWindow.h"
 #include "app/Journal.h"
 #include "app/StartAtLogon.h"
@@ -235,7 +236,7 @@ bool DoubleClick(const vcl::TReportView& list, int row, const std::function<bool
 
 TEST(HistoryWindow, ADoubleClickOnAPictureLineShowsThePictureInTheSystemsViewer)
 {
-    const std::string evidence = ExeFolder() + "VoktaCheck-evidence\\";
+    const std::string evidence = util::Narrow(app::EvidenceFolderOf(SuiteListFile())) + "\\";
     const std::string picture = "history_window_tests-shot.png";
     CreateDirectoryA(evidence.c_str(), nullptr);
     ASSERT_TRUE(WriteFileBytes(evidence + picture, "\x89PNG\r\n"));

@@ -71,7 +71,8 @@ TEST(RowMenu, ARightClickOnARowPopsUpItsMenuWithTheHungOptionChecked)
         vktest::WaitFor([&] { return peek.seen; }, 3s);
     }
     ASSERT_TRUE(peek.seen) << "no menu came up";
-    EXPECT_EQ(captions, (std::vector<std::wstring>{L"立即检查", L"立即重启", L"无响应时重启"}));
+    EXPECT_EQ(captions, (std::vector<std::wstring>{L"立即检查", L"立即重启", L"无响应时重启", L"内存超过 1024 MiB 时重启",
+                                                   L"每天 04:00 定时重启"}));
     EXPECT_TRUE(hungChecked) << "the row under the pointer was not the one the menu is for";
     EXPECT_TRUE(checkEnabled);
 }
@@ -91,6 +92,32 @@ TEST(RowMenu, TheHungOptionIsSwitchedWithNTwoAndKeepsTheOtherOptions)
     char value[2048] = {};
     GetPrivateProfileStringA("Item", "Item001", "", value, sizeof value, SuiteListFile().c_str());
     EXPECT_EQ(std::string(value), "1\tStatic\terror\tC:\\a.exe\t\tcolor=red;hung=2\tseventh");
+}
+
+// The memory and schedule items switch their option with the menu's value, keep the rest and
+// save the row.
+TEST(RowMenu, TheMemoryAndScheduleItemsSwitchTheirOptions)
+{
+    const struct {
+        const char* name;
+        void (app::MainMenus::*click)(int);
+        const char* on;
+    } cases[] = {
+        {"memory", &app::MainMenus::MemoryOptionClick, "\tcolor=red;memory=1024\tseventh"},
+        {"daily", &app::MainMenus::DailyOptionClick, "\tcolor=red;daily=04:00\tseventh"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow dog;
+        const int row = dog.AddRowWithOptions("Static", "error", "C:\\a.exe", {}, "\tcolor=red\tseventh");
+        ((*dog.form->Menus).*c.click)(row);
+        EXPECT_EQ(dog.form->Rows()[row].Entry.Tail, c.on);
+        char value[2048] = {};
+        GetPrivateProfileStringA("Item", "Item001", "", value, sizeof value, SuiteListFile().c_str());
+        EXPECT_EQ(std::string(value), std::string("1\tStatic\terror\tC:\\a.exe\t") + c.on) << "saved at once";
+        ((*dog.form->Menus).*c.click)(row);
+        EXPECT_EQ(dog.form->Rows()[row].Entry.Tail, "\tcolor=red\tseventh");
+    }
 }
 
 TEST(RowMenu, CheckNowSaysWhetherTheSignatureWasFoundAndShowsTheTextRead)

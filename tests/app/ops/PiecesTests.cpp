@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/Alert.h"
@@ -68,6 +69,23 @@ TEST(JournalLine, ColumnsAreTimeEventProgramDetailAndPidInUtf8)
     // A path is never cut.
     const std::wstring longPath = L"C:\\" + std::wstring(300, L'p') + L".exe";
     EXPECT_NE(app::JournalLine(t, "closed", longPath, L"").find(util::Narrow(longPath)), std::string::npos);
+}
+
+// A restart's picture is a sixth column, cleaned as a detail is; other lines keep five.
+TEST(JournalLine, APictureIsASixthColumn)
+{
+    const SYSTEMTIME t = At(3, 12, 0);
+    EXPECT_EQ(app::JournalLine(t, "crashed", L"C:\\s.exe", L"boom", 0, L"2026-12-15_03-12-00_s_crashed.png"),
+              "2026-12-15 03:12:00\tcrashed\tC:\\s.exe\tboom\t\t2026-12-15_03-12-00_s_crashed.png\r\n");
+    EXPECT_EQ(app::JournalLine(t, "memory", L"C:\\s.exe", L"600 MiB", 0, L"no picture: disk\tfull\r\nmore"),
+              "2026-12-15 03:12:00\tmemory\tC:\\s.exe\t600 MiB\t\tno picture: disk full\r\n");
+    EXPECT_EQ(app::JournalLine(t, "closed", L"C:\\s.exe", L"", 0, L""), "2026-12-15 03:12:00\tclosed\tC:\\s.exe\t\t\r\n");
+    // A reader that knows five columns finds them where they were.
+    const std::vector<vktest::JournalEntry> read =
+        vktest::ParseJournal(app::JournalLine(t, "launched", L"C:\\s.exe", L"", 42, L"p.png"));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].pid, "42");
+    EXPECT_EQ(read[0].picture, "p.png");
 }
 
 struct SignatureLineCase {
@@ -214,6 +232,22 @@ TEST(Settings, NumbersInRangeAreTakenAndEverythingElseGivesTheDefault)
     }
 }
 
+TEST(Settings, EvidenceIsOnUnlessItIsZero)
+{
+    const struct {
+        const char* value;
+        int evidence;
+        bool ignored;
+    } cases[] = {{"", 1, false}, {"0", 0, false}, {"1", 1, false}, {" 0 ", 0, false}, {"2", 1, true}, {"off", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const app::Settings s =
+            app::ParseSettings([&](std::string_view key) { return key == "Evidence" ? std::string(c.value) : std::string(); });
+        EXPECT_EQ(s.Evidence, c.evidence);
+        EXPECT_EQ(s.Ignored.size(), c.ignored ? 1u : 0u);
+    }
+}
+
 TEST(Settings, AreReadFromTheListFilesSettingsSection)
 {
     vktest::TempDir dir;
@@ -283,7 +317,69 @@ TEST(RowOptions, SettingHungKeepsEveryOtherPairAndWhatFollowsAsTheyAre)
     };
     for (const WithHungCase& c : cases) {
         SCOPED_TRACE(std::string(c.tail) + " <- " + std::to_string(c.scans));
-        EXPECT_EQ(app::WithHungScans(c.tail, c.scans), c.result);
+        EXPECT_EQ(app::WithOption(c.tail, app::kHungOption, c.scans > 0 ? std::optional<int>(c.scans) : std::nullopt),
+                  c.result);
+    }
+}
+
+// crash, memory and daily in their forms and ranges; a value out of range or of another form is no
+// option at all.
+TEST(RowOptions, EachOptionIsReadInItsFormAndRange)
+{
+    const struct {
+        const char* tail;
+        const app::RowOption& option;
+        std::optional<int> value;
+    } cases[] = {
+        {"", app::kCrashOption, std::nullopt},
+        {"\tcrash=0", app::kCrashOption, 0},
+        {"\tcrash=1", app::kCrashOption, 1},
+        {"\tcrash=2", app::kCrashOption, std::nullopt},
+        {"\tcrash=no", app::kCrashOption, std::nullopt},
+        {"\tmemory=1", app::kMemoryOption, 1},
+        {"\tmemory=1048576", app::kMemoryOption, 1048576},
+        {"\tmemory=1048577", app::kMemoryOption, std::nullopt},
+        {"\tmemory=0", app::kMemoryOption, std::nullopt},
+        {"\tmemory=99999999999", app::kMemoryOption, std::nullopt},
+        {"\thung=2;memory=512;daily=04:00", app::kMemoryOption, 512},
+        {"\tdaily=04:00", app::kDailyOption, 240},
+        {"\tdaily=00:00", app::kDailyOption, 0},
+        {"\tdaily=23:59", app::kDailyOption, 1439},
+        {"\tdaily= 07:30 ", app::kDailyOption, 450},
+        {"\tdaily=24:00", app::kDailyOption, std::nullopt},
+        {"\tdaily=04:60", app::kDailyOption, std::nullopt},
+        {"\tdaily=4:00", app::kDailyOption, std::nullopt},
+        {"\tdaily=0400", app::kDailyOption, std::nullopt},
+        {"\tdaily=04-00", app::kDailyOption, std::nullopt},
+        {"\tdaily=-1:00", app::kDailyOption, std::nullopt},
+        {"\tdaily=01:-5", app::kDailyOption, std::nullopt},
+        {"\tdaily=240", app::kDailyOption, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        EXPECT_EQ(app::OptionValue(c.tail, c.option), c.value);
+    }
+}
+
+TEST(RowOptions, SettingAnOptionWritesItsFormAndKeepsTheRest)
+{
+    const struct {
+        const char* tail;
+        const app::RowOption& option;
+        std::optional<int> value;
+        const char* result;
+    } cases[] = {
+        {"", app::kDailyOption, 240, "\tdaily=04:00"},
+        {"", app::kDailyOption, 0, "\tdaily=00:00"},
+        {"", app::kDailyOption, 1439, "\tdaily=23:59"},
+        {"\thung=2", app::kDailyOption, 605, "\thung=2;daily=10:05"},
+        {"\tdaily=04:00;memory=5", app::kMemoryOption, std::nullopt, "\tdaily=04:00"},
+        {"\tmemory=5\tseventh", app::kMemoryOption, 1024, "\tmemory=1024\tseventh"},
+        {"\tcolor=red", app::kCrashOption, 0, "\tcolor=red;crash=0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        EXPECT_EQ(app::WithOption(c.tail, c.option, c.value), c.result);
     }
 }
 
