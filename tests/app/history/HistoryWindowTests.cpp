@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/ContextMenus.h"
-#include "app/Evidence.h"
 #include "app/HistoryWindow.h"
 #include "app/Journal.h"
 #include "app/StartAtLogon.h"
@@ -236,12 +235,13 @@ bool DoubleClick(const vcl::TReportView& list, int row, const std::function<bool
 
 TEST(HistoryWindow, ADoubleClickOnAPictureLineShowsThePictureInTheSystemsViewer)
 {
-    const std::string evidence = util::Narrow(app::EvidenceFolderOf(SuiteListFile())) + "\\";
+    PictureViewer viewer;
+    // The window's fixture clears the pictures folder as it starts: the picture comes after it.
+    MainWindow dog;
+    const std::string evidence = MainWindow::EvidenceFolder() + "\\";
     const std::string picture = "history_window_tests-shot.png";
     CreateDirectoryA(evidence.c_str(), nullptr);
     ASSERT_TRUE(WriteFileBytes(evidence + picture, "\x89PNG\r\n"));
-    PictureViewer viewer;
-    MainWindow dog;
     ASSERT_TRUE(AppendJournal(
         JLine("15 08:16:00", "restart", "C:\\a.exe", "Error", picture) +
         JLine("15 08:17:00", "restart", "C:\\b.exe", "Error", "no picture: the window was not on the screen") +
