@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +40,9 @@ public:
         }
         form = std::make_unique<app::TForm_Main>(start_.startInTray);
         form->Time_Main->SetEnabled(start_.timerRuns);
+        // What the window does once it has shown (the journal's started line, the tray icon) is done.
+        if (!WaitFor([this] { return form->Tray_Main != nullptr; }))
+            ADD_FAILURE() << "the window did not finish its start";
         form->Clock = [this] {
             ++clockReads;
             if (onClock)
