@@ -21,8 +21,10 @@ MainMenus::MainMenus(TForm_Main& form) : form_(form)
         const bool there = menuRow_ >= 0 && static_cast<std::size_t>(menuRow_) < rows.Count();
         Menu_Row->SetChecked(kRowHungOption, there && HungScans(rows[static_cast<std::size_t>(menuRow_)].Entry.Tail) > 0);
         // A check or restart of its own would have to wait for the scan's: they wait for its end.
-        Menu_Row->SetEnabled(kRowCheckNow, !form_.Supervision().Busy());
-        Menu_Row->SetEnabled(kRowRestartNow, !form_.Supervision().Busy());
+        // The watchdog's own row is never checked or restarted.
+        const bool actions = there && !rows[static_cast<std::size_t>(menuRow_)].NamesWatchdog && !form_.Supervision().Busy();
+        Menu_Row->SetEnabled(kRowCheckNow, actions);
+        Menu_Row->SetEnabled(kRowRestartNow, actions);
     };
 
     Menu_Tray = std::make_unique<vcl::TPopupMenu>();

@@ -10,8 +10,14 @@ namespace app {
 
 bool TForm_Main::DetectAtPoint(POINT point)
 {
-    Edit_Comp->SetText({});
     HWND window = WindowFromPoint(point);
+    // The watchdog's own window is no program to watch: a row made from it would have the
+    // watchdog close and kill itself. The fields stay as they were.
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId == GetCurrentProcessId())
+        return true;
+    Edit_Comp->SetText({});
     char className[256];
     int length = GetClassNameA(window, className, 256);
     if (length <= 0)

@@ -165,11 +165,13 @@ LaunchResult LaunchProgram(HWND owner, const std::string& programPath, const std
     const Elevation own = g_elevation(elevated);
     if (NeedsElevationPrompt(ProgramManifest(programPath), own, elevated)) {
         result.Error = L"needs administrator rights: the watchdog would have to wait on the elevation prompt";
+        result.NeedsElevation = true;
         return result;
     }
     if (!ShellExecuteExA(&info)) {
         const DWORD error = GetLastError();
-        result.Error = error == kElevationRequired ? L"needs administrator rights" : SystemErrorText(error);
+        result.NeedsElevation = error == kElevationRequired;
+        result.Error = result.NeedsElevation ? L"needs administrator rights" : SystemErrorText(error);
         return result;
     }
     const util::KernelHandle process(info.hProcess);

@@ -11,6 +11,7 @@ struct LaunchResult {
     bool Started = false;
     DWORD ProcessId = 0;  // 0 when the shell handed the file to a program that was already running
     std::wstring Error;   // the system's text, when not started
+    bool NeedsElevation = false;  // not started because it needs rights the watchdog lacks
 };
 
 // The folder a program is launched in: its own, as a shortcut would start it.

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/Journal.h"
+#include "res/TextIds.h"
 #include "util/Strings.h"
+#include "util/UiText.h"
 
 namespace app {
 
@@ -31,6 +34,14 @@ std::wstring Upper(std::string_view text)
     std::wstring wide = util::Widen(text);
     if (!wide.empty())
         CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+    return wide;
+}
+
+std::wstring FromUtf8(std::string_view text)
+{
+    std::wstring wide(text.size(), L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                        wide.data(), static_cast<int>(wide.size()))));
     return wide;
 }
 
@@ -82,6 +93,41 @@ UINT WakeMessage()
     return message;
 }
 
+std::string FormatListHolder(const ListHolder& holder)
+{
+    return Utf8(holder.User) + "\t" + Utf8(holder.Machine);
+}
+
+std::optional<ListHolder> ParseListHolder(std::string_view text)
+{
+    const size_t tab = text.find('\t');
+    if (tab == std::string_view::npos || tab == 0 || tab + 1 == text.size())
+        return std::nullopt;
+    return ListHolder{FromUtf8(text.substr(0, tab)), FromUtf8(text.substr(tab + 1))};
+}
+
+std::optional<ListHolder> ReadListHolder(const std::string& lockFile)
+{
+    // Shared every way: the owner holds it open for writing, and deletes it as it ends.
+    const util::FileHandle file(CreateFileA(lockFile.c_str(), GENERIC_READ,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    char text[512];
+    DWORD read = 0;
+    if (!file || !ReadFile(file.get(), text, sizeof text, &read, nullptr))
+        return std::nullopt;
+    return ParseListHolder(std::string_view(text, read));
+}
+
+std::wstring HeldElsewhereText(std::string_view listFile, const std::optional<ListHolder>& holder)
+{
+    std::wstring text = util::UiText(IDS_LIST_HELD_ELSEWHERE) + L"\n" + util::Widen(listFile) + L"\n\n";
+    if (!holder)
+        return text + util::UiText(IDS_LIST_HOLDER_UNKNOWN);
+    return text + util::UiText(IDS_LIST_HOLDER_USER) + holder->User + L"\n" + util::UiText(IDS_LIST_HOLDER_MACHINE) +
+           holder->Machine;
+}
+
 struct ListClaim::Shared {
     volatile LONG64 window;  // the owner's main window, 0 until it has one
     volatile LONG processId;
@@ -113,11 +159,20 @@ ListClaim::~ListClaim()
 bool ListClaim::TryTake()
 {
     // Deleted when the last handle goes, the process's end included.
-    lock_.reset(CreateFileA(lockFile_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+    // Others may read who holds it, and nothing more.
+    lock_.reset(CreateFileA(lockFile_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!lock_)
         return false;
     owned_ = true;
+    // Who holds it, for a later start in another session.
+    wchar_t user[257] = {}, machine[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD userLength = 257, machineLength = MAX_COMPUTERNAME_LENGTH + 1;
+    GetUserNameW(user, &userLength);
+    GetComputerNameW(machine, &machineLength);
+    const std::string holder = FormatListHolder({user, machine});
+    DWORD written = 0;
+    WriteFile(lock_.get(), holder.data(), static_cast<DWORD>(holder.size()), &written, nullptr);
     if (shared_) {
         UnmapViewOfFile(shared_);
         shared_ = nullptr;
@@ -180,32 +235,32 @@ bool ListClaim::OwnerWindowStays() const
     return window && windowProcess == static_cast<DWORD>(shared_->processId);
 }
 
-bool ListClaim::WakeOwnerOrTakeOver(DWORD waitMs)
+ClaimAnswer ListClaim::WakeOwnerOrTakeOver(DWORD waitMs)
 {
     const DWORD start = GetTickCount();
     DWORD wokenAt = 0;
     bool woken = false;
     for (;;) {
         if (TryTake())
-            return true;
+            return ClaimAnswer::Run;
         const DWORD now = GetTickCount();
         if (woken) {
             // Woken, the owner stays: this start is done. Its window gone, it is closing: wait on.
             if (!OwnerWindowStays())
                 woken = false;
             else if (now - wokenAt >= kWakeGraceMs)
-                return false;
+                return ClaimAnswer::OwnerShown;
         } else {
             const Owner owner = WakeOnce(1000);
             if (owner == Owner::Woken) {
                 woken = true;
                 wokenAt = GetTickCount();
             } else if (owner == Owner::Elsewhere && now - start >= kElsewhereMs) {
-                return false;
+                return ClaimAnswer::HeldElsewhere;
             }
         }
         if (GetTickCount() - start >= waitMs)
-            return false;
+            return ClaimAnswer::NoAnswer;
         Sleep(100);
     }
 }

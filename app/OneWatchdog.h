@@ -4,7 +4,8 @@
 // dies with the process, so a watchdog that was killed leaves nothing that blocks the next start.
 // A later start in the same session brings the owner's window to the front and leaves without
 // touching the file; where the owner does not answer (it is closing, or hung) it waits for the
-// claim to be let go and runs. Copies with other list files run side by side.
+// claim to be let go and runs. A later start in another session reads from the lock file who
+// holds the list, says so, and leaves. Copies with other list files run side by side.
 #pragma once
 #include <windows.h>
 
@@ -35,6 +36,27 @@ std::wstring ListClaimName(std::string_view listFile, const std::optional<FileId
 // The message a later start sends the first one's main window: come to the front.
 UINT WakeMessage();
 
+// Who holds a list: the owner writes it into its lock file, which others may read.
+struct ListHolder {
+    std::wstring User;
+    std::wstring Machine;
+};
+// "user TAB machine" in UTF-8, as the lock file holds it.
+std::string FormatListHolder(const ListHolder& holder);
+std::optional<ListHolder> ParseListHolder(std::string_view text);
+// The holder of the list whose lock file this is; nothing when it cannot be read.
+std::optional<ListHolder> ReadListHolder(const std::string& lockFile);
+// What a later start tells the user when the list is held in another session.
+std::wstring HeldElsewhereText(std::string_view listFile, const std::optional<ListHolder>& holder);
+
+// What a later start is to do.
+enum class ClaimAnswer {
+    Run,            // the owner let go of the claim: this start runs in its place
+    OwnerShown,     // the owner came to the front and stays
+    HeldElsewhere,  // a watchdog in another session holds the list
+    NoAnswer,       // the owner still holds the claim after the wait (it hangs)
+};
+
 class ListClaim {
 public:
     explicit ListClaim(const std::string& listFile);
@@ -46,10 +68,9 @@ public:
     bool Owned() const noexcept { return owned_; }
     // The window a later start brings to the front.
     void Publish(HWND window) noexcept;
-    // For a later start: true when this start is to run after all, having taken the claim the
-    // owner let go of within waitMs (it was closing); false when the owner came to the front
-    // and stays, or still holds the claim after the wait (it hangs, or runs in another session).
-    bool WakeOwnerOrTakeOver(DWORD waitMs);
+    // For a later start: Run when it took the claim the owner let go of within waitMs (it was
+    // closing); otherwise why it is to leave.
+    ClaimAnswer WakeOwnerOrTakeOver(DWORD waitMs);
 
 private:
     struct Shared;

@@ -42,7 +42,8 @@ void Supervisor::Tick(const SYSTEMTIME& now, bool detecting)
 
 void Supervisor::CheckNow(RowId row)
 {
-    if (Busy() || !rows_.Find(row))
+    const WatchRow* found = rows_.Find(row);
+    if (Busy() || !found || found->NamesWatchdog)
         return;
     BeginPass(Pass{{row}, 0, true});
     RunPass();
@@ -51,7 +52,7 @@ void Supervisor::CheckNow(RowId row)
 void Supervisor::RestartNow(RowId id)
 {
     WatchRow* row = rows_.Find(id);
-    if (Busy() || !row)
+    if (Busy() || !row || row->NamesWatchdog)
         return;
     BeginPass(Pass{{}, 0, true});
     BeginRestart(*row, "manual", {}, nullptr, true, std::nullopt);
@@ -78,7 +79,8 @@ void Supervisor::RunPass()
         }
         WatchRow* row = rows_.Find(pass_->Rows[pass_->Next++]);
         // Whether a row is on counts when its turn comes; a check on demand asks whatever the box.
-        if (!row || (!pass_->OnDemand && !row->Entry.Enabled))
+        // A row naming the watchdog would have it close and kill itself.
+        if (!row || row->NamesWatchdog || (!pass_->OnDemand && !row->Entry.Enabled))
             continue;
         CheckResult result;
         result.Row = row->Id;
@@ -223,11 +225,6 @@ void Supervisor::Proceed()
     const std::wstring program = util::Widen(r.Path);
     switch (r.Next) {
     case Stage::Begin:
-        // A row read from the file may name the watchdog itself: it would close and kill itself.
-        if (IsOwnProgram(r.Path)) {
-            reporter_.Report("stop-failed", program, L"the watchdog's own program is never stopped", Extras(r.Row));
-            return Finish(RestartOutcome::StopFailed);
-        }
         if (!programs_.Running(r.Path))
             break;
         if (r.CloseFirst) {
@@ -255,6 +252,8 @@ void Supervisor::Proceed()
     const bool minimized = host_.LaunchMinimized && host_.LaunchMinimized();
     const LaunchResult launched = programs_.Launch(r.Path, r.Params, minimized);
     EventExtras extras = Extras(r.Row);
+    if (WatchRow* row = rows_.Find(r.Row))
+        row->NeedsElevation = launched.NeedsElevation;
     if (launched.Started) {
         extras.ProcessId = launched.ProcessId;
         reporter_.Report("launched", program, {}, extras);

@@ -57,7 +57,8 @@ public:
         std::function<bool()> LaunchMinimized;
         // Call Advance after ms milliseconds.
         std::function<void(unsigned ms)> WakeAfter;
-        // A scan, a check on demand or a restart on demand begins or ends.
+        // A scan, a check on demand or a restart on demand begins or ends (with the rows' state
+        // as it left them).
         std::function<void(bool busy)> BusyChanged;
         // A check ended (with its restart, if it began one).
         std::function<void(const CheckResult& result)> Checked;
@@ -75,9 +76,10 @@ public:
     // row is checked in list order, unless detect mode or a pause rests the scan or the last scan
     // is still waiting in a restart (that minute is not made up later).
     void Tick(const SYSTEMTIME& now, bool detecting);
-    // The row's check now, enabled or not; nothing while the supervisor is busy.
+    // The row's check now, enabled or not; nothing while the supervisor is busy, or for a row that
+    // names the watchdog itself (as for the scan).
     void CheckNow(RowId row);
-    // The row's restart now, without a check; nothing while busy.
+    // The row's restart now, without a check; nothing while busy or for the watchdog's own row.
     void RestartNow(RowId row);
     // Takes a restart on to its next step once its wait is over.
     void Advance();

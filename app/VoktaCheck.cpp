@@ -1,6 +1,8 @@
 // VoktaCheck: restarts the programs of its watch list whose window shows their error text.
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "app/OneWatchdog.h"
 #include "app/StartAtLogon.h"
 #include "app/Vokta_Main.h"
@@ -40,12 +42,28 @@ std::string OwnListFile()
 
 }  // namespace
 
+#if defined(__GLIBCXX__)
+// GCC's library ends on an exception nobody caught by printing its type's name, and for that
+// links a whole name demangler, a tenth of the exe. A windowed program has no console to print
+// to: it ends as the library would after printing.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
+#endif
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     LoadLibrariesFromSystemOnly();
-    app::ListClaim claim(OwnListFile());
-    if (!claim.Owned() && !claim.WakeOwnerOrTakeOver(kReleaseWaitMs))
-        return 0;
+    const std::string listFile = OwnListFile();
+    app::ListClaim claim(listFile);
+    if (!claim.Owned()) {
+        const app::ClaimAnswer answer = claim.WakeOwnerOrTakeOver(kReleaseWaitMs);
+        if (answer == app::ClaimAnswer::HeldElsewhere)
+            MessageBoxW(nullptr, app::HeldElsewhereText(listFile, app::ReadListHolder(app::ListLockFileOf(listFile))).c_str(),
+                        L"VoktaCheck", MB_OK | MB_ICONINFORMATION);
+        if (answer != app::ClaimAnswer::Run)
+            return 0;
+    }
 
     vcl::TApplication application;
     application.Initialize();

@@ -9,9 +9,11 @@
 #include "app/ListFile.h"
 #include "app/OneWatchdog.h"
 #include "app/StartAtLogon.h"
+#include "res/TextIds.h"
 #include "util/MessageFilter.h"
 #include "util/IniFile.h"
 #include "util/Strings.h"
+#include "util/UiText.h"
 
 namespace app {
 
@@ -227,7 +229,8 @@ void TForm_Main::ShowRow(std::size_t index)
 {
     const WatchRow& row = rows_[index];
     const int item = static_cast<int>(index);
-    List_InfoUsed->SetCaption(item, std::to_string(row.RestartCount));
+    // The counter cell says why the watchdog's own row never counts.
+    List_InfoUsed->SetCaption(item, row.NamesWatchdog ? util::UiText(IDS_ROW_NAMES_WATCHDOG) : util::Widen(std::to_string(row.RestartCount)));
     List_InfoUsed->SetSubItem(item, 0, row.Entry.ControlClass);
     List_InfoUsed->SetSubItem(item, 1, row.Entry.Signature);
     List_InfoUsed->SetSubItem(item, 2, row.Entry.ProgramPath);
@@ -269,6 +272,14 @@ void TForm_Main::UpdateTip()
         tip += L"\n" + std::wstring(kListUnreadable);
     if (reporter_ && reporter_->JournalFailed())
         tip += L"\n重启记录无法写入";
+    // A program the watchdog cannot start without a person's consent: the tip names one.
+    for (std::size_t i = 0; i < rows_.Count(); ++i) {
+        if (rows_[i].NeedsElevation) {
+            const std::string& path = rows_[i].Entry.ProgramPath;
+            tip += L"\n" + util::UiText(IDS_TIP_NEEDS_ELEVATION) + util::Widen(path.substr(path.find_last_of("\\/") + 1));
+            break;
+        }
+    }
     Tray_Main->SetHint(tip);
 }
 
@@ -320,6 +331,8 @@ void TForm_Main::FormCreate()
         // Modify and Delete wait while a scan runs, as the rows they would change are being checked.
         Butt_mod->SetEnabled(!busy);
         Butt_del->SetEnabled(!busy);
+        if (!busy)
+            UpdateTip();
     };
     host.Checked = [this](const CheckResult& result) { ShowResult(result); };
     host.PauseChanged = [this] { UpdateTip(); };

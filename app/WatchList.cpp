@@ -140,7 +140,17 @@ bool IsOwnProgram(std::string_view programPath)
 {
     char own[MAX_PATH] = {};
     const DWORD n = GetModuleFileNameA(nullptr, own, MAX_PATH);
-    return n > 0 && n < MAX_PATH && inspect::SameFile(programPath, std::string_view(own, n));
+    if (n == 0 || n >= MAX_PATH)
+        return false;
+    // Only a path that ends in our file name, or in a short name, can be ours: the other rows of a
+    // long list are told apart without asking the file system.
+    const std::string_view ownPath(own, n);
+    const std::string_view name = ownPath.substr(ownPath.find_last_of("\\/") + 1);
+    const size_t slash = programPath.find_last_of("\\/");
+    const std::string_view rowName = slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
+    if (rowName.find('~') == std::string_view::npos && !inspect::SamePath(rowName, name))
+        return false;
+    return inspect::SameFile(programPath, ownPath);
 }
 
 std::string ListFileOf(std::string_view exePath)

@@ -74,7 +74,7 @@ ListContent SplitListLines(const std::vector<ListLine>& lines, std::unordered_se
 std::vector<std::string> ListSectionLines(const std::vector<WatchEntry>& rows, const std::vector<ListLine>& kept);
 
 // Whether a row's path names the watchdog's own program, in any spelling of it: such a row is
-// never added, and its program never stopped or launched.
+// never added, and one read from the file is never checked, stopped or launched.
 bool IsOwnProgram(std::string_view programPath);
 
 // The list file of an exe: its full path with the extension replaced by ".ini".

@@ -23,7 +23,8 @@ void WatchRows::Push(WatchEntry entry)
     const RowId id = nextId_++;
     keys_.emplace(RowKey(entry), id);
     indexOf_.emplace(id, rows_.size());
-    rows_.push_back(WatchRow{id, std::move(entry), 0, 0, RestartBudget{}});
+    const bool watchdog = IsOwnProgram(entry.ProgramPath);
+    rows_.push_back(WatchRow{id, std::move(entry), 0, 0, RestartBudget{}, watchdog});
     if (OnAdded)
         OnAdded(rows_.size() - 1);
 }

@@ -25,6 +25,12 @@ struct WatchRow {
     int RestartCount = 0;
     int HungScans = 0;  // scans in a row in which the program's window did not answer
     RestartBudget Budget;
+    // The row names the watchdog itself (a hand-edited file): it is shown, never checked, stopped
+    // or launched.
+    bool NamesWatchdog = false;
+    // Its last launch was refused because it needs rights the watchdog lacks; the tip says so
+    // until a launch succeeds.
+    bool NeedsElevation = false;
 };
 
 class WatchRows {

@@ -613,9 +613,9 @@ std::string TListView::ItemText(int row, int column) const
     }
 }
 
-void TListView::SetItemText(int row, int column, std::string_view text)
+void TListView::SetItemText(int row, int column, std::wstring_view text)
 {
-    std::wstring wide = util::Widen(text);
+    std::wstring wide(text);
     LVITEMW item{};
     item.iSubItem = column;
     item.pszText = wide.data();
@@ -623,9 +623,10 @@ void TListView::SetItemText(int row, int column, std::string_view text)
 }
 
 std::string TListView::Caption(int row) const { return ItemText(row, 0); }
-void TListView::SetCaption(int row, std::string_view text) { SetItemText(row, 0, text); }
+void TListView::SetCaption(int row, std::string_view text) { SetItemText(row, 0, util::Widen(text)); }
+void TListView::SetCaption(int row, std::wstring_view text) { SetItemText(row, 0, text); }
 std::string TListView::SubItem(int row, int index) const { return ItemText(row, index + 1); }
-void TListView::SetSubItem(int row, int index, std::string_view text) { SetItemText(row, index + 1, text); }
+void TListView::SetSubItem(int row, int index, std::string_view text) { SetItemText(row, index + 1, util::Widen(text)); }
 bool TListView::SubItemIs(int row, int index, std::wstring_view text) const
 {
     wchar_t small[264];

@@ -261,6 +261,8 @@ public:
     void Delete(int row);
     std::string Caption(int row) const;
     void SetCaption(int row, std::string_view text);
+    // A caption of the program's own, in its own language whatever the code page.
+    void SetCaption(int row, std::wstring_view text);
     std::string SubItem(int row, int index) const;  // index 0 is the first column after the caption
     void SetSubItem(int row, int index, std::string_view text);
     // Whether the sub-item holds exactly this text; cheaper than reading it out.
@@ -295,7 +297,7 @@ private:
     // The list's notifications: clicks, a right click and a ticked or cleared check box.
     void RaiseEvents(const NMHDR* header);
     std::string ItemText(int row, int column) const;
-    void SetItemText(int row, int column, std::string_view text);
+    void SetItemText(int row, int column, std::wstring_view text);
     void ChooseSelected();
 
     // Every row carries an id of its own in its item data, so the chosen row is found again

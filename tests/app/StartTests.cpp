@@ -7,6 +7,7 @@
 #include <tlhelp32.h>
 
 #include <cstdio>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -325,6 +326,110 @@ TEST(OneWatchdog, ASecondStartThroughALinkToTheFolderWakesTheFirst)
     EXPECT_EQ(vktest::ReadFileBytes(copy.ListFile()), before);
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(first.WaitExit(10s));
+}
+
+// The texts of a window's static children, one per line: what a message box says.
+std::wstring StaticTexts(HWND window)
+{
+    std::wstring texts;
+    for (HWND child = FindWindowExW(window, nullptr, L"Static", nullptr); child;
+         child = FindWindowExW(window, child, L"Static", nullptr)) {
+        wchar_t text[1024] = {};
+        GetWindowTextW(child, text, 1024);
+        texts += std::wstring(text) + L"\n";
+    }
+    return texts;
+}
+
+std::wstring OwnName(BOOL(WINAPI* query)(LPWSTR, LPDWORD))
+{
+    wchar_t name[260] = {};
+    DWORD length = 260;
+    query(name, &length);
+    return name;
+}
+
+TEST(OneWatchdog, TheLockFileSaysWhoHoldsTheList)
+{
+    Copy copy;
+    vktest::ChildProcess first;
+    HWND main = StartShown(first, copy.Exe());
+    ASSERT_NE(main, nullptr);
+
+    const std::optional<app::ListHolder> holder = app::ReadListHolder(app::ListLockFileOf(copy.ListFile()));
+    ASSERT_TRUE(holder.has_value()) << "the lock file cannot be read while the watchdog holds it";
+    EXPECT_EQ(holder->User, OwnName(GetUserNameW));
+    EXPECT_EQ(holder->Machine, OwnName(GetComputerNameW));
+    // Read, never taken: the claim is still the first copy's.
+    const util::FileHandle write(CreateFileA(app::ListLockFileOf(copy.ListFile()).c_str(), GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(write) << "others may write into the claim";
+
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(first.WaitExit(10s));
+}
+
+TEST(OneWatchdog, HolderTextsReadBackAsWritten)
+{
+    const struct {
+        const char* text;
+        bool valid;
+        const wchar_t* user;
+        const wchar_t* machine;
+    } cases[] = {
+        {"alice\tKIOSK-7", true, L"alice", L"KIOSK-7"},
+        {"\xE7\x8E\x8B\xE8\x8A\xB3\tLINE-2", true, L"\u738B\u82B3", L"LINE-2"},
+        {"", false, L"", L""},
+        {"alice", false, L"", L""},
+        {"\tKIOSK-7", false, L"", L""},
+        {"alice\t", false, L"", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<app::ListHolder> holder = app::ParseListHolder(c.text);
+        ASSERT_EQ(holder.has_value(), c.valid);
+        if (!holder)
+            continue;
+        EXPECT_EQ(holder->User, c.user);
+        EXPECT_EQ(holder->Machine, c.machine);
+        EXPECT_EQ(app::FormatListHolder(*holder), c.text);
+    }
+}
+
+// A watchdog in another session holds the list: its claim is there, but no window of it can be
+// reached from this session. A later start names who holds it and leaves the file alone. The
+// other session is stood in for by a lock file held as a watchdog holds it, with no watchdog.
+TEST(OneWatchdog, AStartFindingTheListHeldInAnotherSessionSaysWhoAndLeaves)
+{
+    Copy copy;
+    const std::string before = vktest::ReadFileBytes(copy.ListFile());
+    const std::string holder = app::FormatListHolder({L"alice", L"KIOSK-7"});
+    const util::FileHandle lock(CreateFileA(app::ListLockFileOf(copy.ListFile()).c_str(),
+                                            GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                                            CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    ASSERT_TRUE(lock);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(lock.get(), holder.data(), static_cast<DWORD>(holder.size()), &written, nullptr));
+
+    vktest::ChildProcess second;
+    ASSERT_TRUE(second.Start(copy.Exe(), {}));
+    HWND box = nullptr;
+    ASSERT_TRUE(vktest::WaitFor([&] {
+        const std::vector<HWND> boxes = vktest::TopLevelWindowsOf(second.Id(), "#32770");
+        box = boxes.empty() ? nullptr : boxes.front();
+        return box && IsWindowVisible(box);
+    }, 20s)) << "no message box";
+    const std::wstring text = StaticTexts(box);
+    EXPECT_NE(text.find(L"alice"), std::wstring::npos) << util::Narrow(text);
+    EXPECT_NE(text.find(L"KIOSK-7"), std::wstring::npos) << util::Narrow(text);
+    EXPECT_NE(text.find(util::Widen(copy.ListFile())), std::wstring::npos) << util::Narrow(text);
+    EXPECT_EQ(vktest::TopLevelWindowsOf(second.Id(), "VoktaForm").size(), 0u);
+
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(second.WaitExit(10s));
+    EXPECT_EQ(vktest::ReadFileBytes(copy.ListFile()), before);
+    EXPECT_EQ(vktest::ReadFileBytes(app::JournalFileOf(copy.ListFile())), "") << "the journal is the holder's";
 }
 
 TEST(OneWatchdog, AClaimLeftByAKilledWatchdogBlocksNoStart)

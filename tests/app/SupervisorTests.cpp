@@ -43,6 +43,7 @@ class FakePrograms : public app::ProgramQueries {
 public:
     std::map<std::string, FakeProgram> programs;
     bool launchFails = false;
+    bool launchNeedsElevation = false;  // a failing launch fails for want of rights
     std::vector<std::string> calls;  // "close P", "kill P", "launch P min|normal"
     int forgets = 0;
 
@@ -70,7 +71,7 @@ public:
     {
         calls.push_back("launch " + path + (params.empty() ? "" : " " + params) + (minimized ? " min" : ""));
         if (launchFails)
-            return {false, 0, L"The system cannot find the file specified."};
+            return {false, 0, L"The system cannot find the file specified.", launchNeedsElevation};
         FakeProgram& p = programs[path];
         p.running = true;
         p.hung = false;
@@ -201,6 +202,28 @@ TEST(RestartSequence, EachStepOfTheStopIsFollowedByOneWait)
         EXPECT_EQ(s.Count(row), 1) << "every attempt counts";
         EXPECT_FALSE(s.supervisor.Busy());
         EXPECT_EQ(s.busy, (std::vector<bool>{true, false}));
+    }
+}
+
+// A launch refused for want of administrator rights marks the row (the tip names it) until a
+// launch of it succeeds; a launch that failed otherwise does not mark it.
+TEST(RestartSequence, ALaunchRefusedForRightsMarksTheRowUntilALaunchSucceeds)
+{
+    Supervision s;
+    s.programs.programs["P"] = AlwaysFailing();
+    const app::RowId row = s.Add("P");
+    const struct {
+        bool fails, forRights, marked;
+    } minutes[] = {{true, false, false}, {true, true, true}, {true, true, true}, {false, false, false}};
+    WORD minute = 0;
+    for (const auto& m : minutes) {
+        SCOPED_TRACE(minute);
+        s.programs.launchFails = m.fails;
+        s.programs.launchNeedsElevation = m.forRights;
+        s.programs.programs["P"].running = true;
+        s.TickAt(At(12, minute++, 0));
+        EXPECT_EQ(s.Events().back(), m.fails ? "launch-failed" : "launched");
+        EXPECT_EQ(s.rows.Find(row)->NeedsElevation, m.marked);
     }
 }
 

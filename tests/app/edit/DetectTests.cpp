@@ -383,8 +383,8 @@ TEST_F(Detect, ATickTakesAtMostOneSnapshotPerProcess)
     EXPECT_LE(taken, 1u);
 }
 
-// The desktop is no program's control: the title keeps its mode word there, while a control of
-// the watchdog's own whose text is empty says that it cannot be read.
+// The desktop is no program's control: the title keeps its mode word there, and the fields
+// are filled with nothing to watch.
 TEST_F(Detect, TheDesktopKeepsTheModeWord)
 {
     const POINT desktop{5, 1000};
@@ -393,13 +393,34 @@ TEST_F(Detect, TheDesktopKeepsTheModeWord)
     Click(*form->Check_AutoTest);
     form->Time_MainTimer();
     EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos) << util::Narrow(form->Caption());
+}
 
-    form->Edit_Para->SetText("");
-    const POINT empty = Center(form->Edit_Para->Handle());
-    ASSERT_TRUE(PointAt(empty));
-    form->Time_MainTimer();
-    EXPECT_EQ(form->Edit_Comp->Text(), "Edit");
-    EXPECT_NE(form->Caption().find(L" 无法读取状态"), std::wstring::npos) << util::Narrow(form->Caption());
+// The watchdog's own controls fill nothing, whatever they show: a row made from them would have
+// the watchdog close and kill itself.
+TEST_F(Detect, TheWatchdogsOwnWindowFillsNothing)
+{
+    form->Edit_Comp->SetText("stale");
+    form->Edit_Code->SetText("stale");
+    const struct {
+        const char* name;
+        HWND control;
+        const char* text;
+    } spots[] = {{"an edit showing a text", form->Edit_Para->Handle(), "Runtime error 217"},
+                 {"an edit showing nothing", form->Edit_Para->Handle(), ""},
+                 {"the list", form->List_InfoUsed->Handle(), nullptr}};
+    Click(*form->Check_AutoTest);
+    for (const auto& spot : spots) {
+        SCOPED_TRACE(spot.name);
+        if (spot.text)
+            form->Edit_Para->SetText(spot.text);
+        const POINT p = Center(spot.control);
+        ASSERT_TRUE(PointAt(p));
+        ASSERT_EQ(WindowFromPoint(p), spot.control) << "over " << ClassAt(p);
+        form->Time_MainTimer();
+        EXPECT_EQ(form->Edit_Comp->Text(), "stale");
+        EXPECT_EQ(form->Edit_Code->Text(), "stale");
+        EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos) << util::Narrow(form->Caption());
+    }
 }
 
 TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)

@@ -5,12 +5,17 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <commctrl.h>
+
 #include "app/Launch.h"
 #include "inspect/PathRules.h"
+#include "res/TextIds.h"
 #include "tests/app/ops/OpsSupport.h"
+#include "util/UiText.h"
 
 namespace {
 
@@ -43,24 +48,51 @@ std::string Upper(std::string s)
     return s;
 }
 
-// A row read from the file that names the watchdog's own program, whose window shows the
-// signature at second 0: the restart is journaled as a stop that failed, and the watchdog lives on.
-TEST(OwnProgram, ARowNamingTheWatchdogNeverStopsIt)
+std::wstring CounterCell(const app::TForm_Main& form, int row)
 {
-    const std::string row = app::FormatListValue({true, "Edit", "Runtime Error", OwnExe(), ""});
+    wchar_t text[64] = {};
+    LVITEMW item{};
+    item.pszText = text;
+    item.cchTextMax = 64;
+    SendMessageW(form.List_InfoUsed->Handle(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+// A row read from the file that names the watchdog's own program (its short name here), whose
+// window shows the signature: neither the scan at second 0 nor the row's menu checks, stops or
+// launches anything, and the row's counter cell says why.
+TEST(OwnProgram, ARowNamingTheWatchdogIsNeverCheckedStoppedOrLaunched)
+{
+    const std::string own = ShortPath(OwnExe());
+    ASSERT_FALSE(own.empty());
+    const std::string row = app::FormatListValue({true, "Edit", "Runtime Error", own, ""});
     MainWindow dog("[Item]\r\nItem001=" + row + "\r\n");
     ASSERT_EQ(dog.form->List_InfoUsed->Count(), 1);
     dog.form->Show();
     dog.form->Edit_Para->SetText("Runtime Error 217");
 
     dog.TickAt(At(12, 0, 0));
+    MessageBoxCounter box;
+    dog.form->Menus->CheckNowClick(0);
+    dog.form->Menus->RestartNowClick(0);
+    dog.Settle();
 
-    EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "stop-failed"}));
-    const JournalEntry* refused = dog.Last("stop-failed");
-    ASSERT_NE(refused, nullptr);
-    EXPECT_NE(refused->detail.find("own program"), std::string::npos) << refused->detail;
-    EXPECT_TRUE(IsWindow(dog.form->Handle()));
+    EXPECT_EQ(dog.Events(), std::vector<std::string>{});
+    EXPECT_EQ(box.shown, 0);
+    EXPECT_EQ(CounterCell(*dog.form, 0), util::UiText(IDS_ROW_NAMES_WATCHDOG));
+    EXPECT_NE(CounterCell(*dog.form, 0), L"0");
     EXPECT_TRUE(IsWindowVisible(dog.form->Handle())) << "the close request reached the watchdog";
+
+    // The menu offers neither action for that row.
+    bool checkEnabled = true, restartEnabled = true;
+    MenuPeek peek([&] {
+        checkEnabled = dog.form->Menus->Menu_Row->Enabled(app::kRowCheckNow);
+        restartEnabled = dog.form->Menus->Menu_Row->Enabled(app::kRowRestartNow);
+    });
+    dog.form->Menus->List_InfoUsedContextPopup(0, POINT{100, 100});
+    ASSERT_TRUE(peek.seen);
+    EXPECT_FALSE(checkEnabled);
+    EXPECT_FALSE(restartEnabled);
 }
 
 TEST(OwnProgram, AddAndModifyRefuseTheWatchdogsOwnProgramInAnySpelling)
@@ -161,11 +193,11 @@ private:
     }
 };
 
-TEST(Elevation, AProgramThatNeedsAdministratorRightsIsNotLaunchedWithoutThem)
+// vkprobe as admin.exe, whose only resource is a manifest that asks for administrator rights; it
+// shows "Runtime Error 217".
+void MakeAdminProgram(const CopiedProgram& copy)
 {
-    CopiedProgram copy("admin.exe", FixturePath("vkprobe"));
     ASSERT_FALSE(copy.Path().empty());
-    // Its only resource: a manifest that asks for administrator rights.
     static const char manifest[] =
         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
         R"(<assembly xmlns="urn:schemas-microsoft-com:asm.v1" manifestVersion="1.0">)"
@@ -179,6 +211,12 @@ TEST(Elevation, AProgramThatNeedsAdministratorRightsIsNotLaunchedWithoutThem)
     ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
     ASSERT_NE(app::ProgramManifest(copy.Path()).find("requireAdministrator"), std::string::npos);
     WriteFileBytes(copy.File("admin.txt"), "Runtime Error 217");
+}
+
+TEST(Elevation, AProgramThatNeedsAdministratorRightsIsNotLaunchedWithoutThem)
+{
+    CopiedProgram copy("admin.exe", FixturePath("vkprobe"));
+    ASSERT_NO_FATAL_FAILURE(MakeAdminProgram(copy));
     const std::string log = copy.File("admin.log");
     const auto startLines = [&] {
         const std::string text = ReadFileBytes(log);
@@ -207,6 +245,56 @@ TEST(Elevation, AProgramThatNeedsAdministratorRightsIsNotLaunchedWithoutThem)
             EXPECT_NE(failed->detail.find("needs administrator"), std::string::npos) << failed->detail;
             EXPECT_FALSE(WaitFor([&] { return startLines() > before + 1; }, 2s)) << "launched all the same";
         }
+        // The tip tells whoever looks at the tray which program waits for a person.
+        const std::wstring needs = L"\n" + util::UiText(IDS_TIP_NEEDS_ELEVATION) + L"admin.exe";
+        EXPECT_EQ(dog.form->Tray_Main->Hint().find(needs) != std::wstring::npos, !elevated)
+            << util::Narrow(dog.form->Tray_Main->Hint());
+    }
+}
+
+// "Check now" on a program that shows its signature but whose restart fails tells so, from what
+// the restart did: the stop refused (the program ignores the close and outlives its kill), or the
+// launch refused (it needs rights the watchdog lacks).
+TEST(CheckNow, SaysWhenTheRestartFailedAfterTheSignatureWasFound)
+{
+    const struct {
+        const char* name;
+        bool refuseStop;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"the stop is refused", true, {"restart", "stop-failed"}},
+        {"the launch is refused", false, {"restart", "closed", "launch-failed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchedProgram watched;
+        CopiedProgram admin("admin.exe", FixturePath("vkprobe"));
+        ChildProcess adminRunning;
+        std::string path;
+        if (c.refuseStop) {
+            watched.Start("Runtime Error 217", true);
+            path = watched.Path();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(MakeAdminProgram(admin));
+            ASSERT_TRUE(adminRunning.Start(admin.Path(), {}));
+            ASSERT_TRUE(WaitFor([&] { return !TopLevelWindowsOf(adminRunning.Id()).empty(); }, 20s));
+            path = admin.Path();
+        }
+        ElevationStandIn standIn(false);
+        std::optional<KillRefused> refused;
+        if (c.refuseStop)
+            refused.emplace();
+        MainWindow dog;
+        const int row = dog.AddRow("Static", "error", path);
+
+        MessageBoxCounter box;
+        dog.form->Menus->CheckNowClick(row);
+        dog.Settle();
+
+        EXPECT_EQ(box.shown, 1);
+        EXPECT_NE(box.text.find(L"找到特征码，但程序未能重启"), std::wstring::npos) << util::Narrow(box.text);
+        EXPECT_NE(box.text.find(L"Runtime Error 217"), std::wstring::npos) << util::Narrow(box.text);
+        EXPECT_EQ(dog.Events(), c.events);
     }
 }
 
