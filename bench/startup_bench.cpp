@@ -47,7 +47,7 @@ HWND AnsweringWindow(DWORD processId, const char* windowClass)
     return nullptr;
 }
 
-// Closes the program as a user would, and waits until it has gone.
+// Closes a program this one did not start as a user would, and waits until it has gone.
 void CloseProgram(HWND window)
 {
     DWORD id = 0;
@@ -72,11 +72,17 @@ double TimeToWindow(const Program& program)
     while (bench::NowMs() - start < 60000 && process.Running()) {
         if (HWND window = AnsweringWindow(process.Id(), program.windowClass)) {
             const double shown = bench::NowMs() - start;
-            CloseProgram(window);
+            PostMessageW(window, WM_CLOSE, 0, 0);
+            if (!process.WaitExit(std::chrono::seconds(30)))
+                process.Terminate();
             return shown;
         }
         Sleep(2);
     }
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process.Handle(), &code);
+    std::fprintf(stderr, "  %s: no window answered (%s %lu)\n", program.exe.c_str(),
+                 code == STILL_ACTIVE ? "still running," : "ended with code", static_cast<unsigned long>(code));
     return -1;
 }
 
