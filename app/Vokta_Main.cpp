@@ -83,6 +83,9 @@ private:
 
 // The message that shows a check on demand's answer, once the check has ended.
 constexpr UINT kShowAnswer = WM_APP + 1;
+// The timer that does what the start need not wait for: a timer's message comes only when no
+// other waits, the window's painting included.
+constexpr UINT_PTR kShownTimer = 1;
 
 std::wstring AnswerText(const CheckResult& result)
 {
@@ -136,9 +139,6 @@ TForm_Main::TForm_Main(bool startInTray)
     Butt_add = std::make_unique<vcl::TButton>(Panel1.get(), 200, 48, 64, 22, util::UiText(IDS_BUTTON_ADD));
     Butt_mod = std::make_unique<vcl::TButton>(Panel1.get(), 264, 48, 64, 22, util::UiText(IDS_BUTTON_MODIFY));
     Check_AutoTest = std::make_unique<vcl::TCheckBox>(Panel1.get(), 1, 50, 97, 17, util::UiText(IDS_DETECT));
-    // Its design sets only Visible: the icon shows the application's icon and title from the start.
-    Tray_Main = std::make_unique<tray::ThTrayIcon>(this);
-    Tray_Main->SetVisible(true);
     Check_showMin = std::make_unique<vcl::TCheckBox>(Panel1.get(), 176, 50, 15, 15);
     Check_OnTop = std::make_unique<vcl::TCheckBox>(Panel1.get(), 161, 50, 15, 15);
     Butt_del = std::make_unique<vcl::TButton>(Panel1.get(), 328, 48, 64, 22, util::UiText(IDS_BUTTON_DELETE));
@@ -165,8 +165,6 @@ TForm_Main::TForm_Main(bool startInTray)
         b->SetFont(vcl::SongTi(14));
         AddMnemonic(b);
     }
-    Check_OnTop->SetHint(util::UiText(IDS_HINT_ON_TOP));
-    Check_showMin->SetHint(util::UiText(IDS_HINT_RUN_MINIMIZED));
     SendMessageW(Check_OnTop->Handle(), BM_SETCHECK, BST_CHECKED, 0);
 
     SetTabOrder({Edit_File.get(), Edit_Comp.get(), Edit_Code.get(), Butt_add.get(), Butt_mod.get(),
@@ -213,9 +211,12 @@ TForm_Main::TForm_Main(bool startInTray)
     // A second start runs with the user's rights, which may be fewer than ours.
     util::AllowMessageFromAnyProcess(Handle(), WakeMessage());
 
-    Tray_Main->StartupToTray = startInTray;
-    Tray_Main->Loaded();
+    // Started with /tray the window never shows; the icon, made once the loop runs, says so too.
+    startInTray_ = startInTray;
+    if (startInTray_)
+        vcl::Application->ShowMainForm = false;
     FormCreate();
+    SetTimer(Handle(), kShownTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
 TForm_Main::~TForm_Main()
@@ -342,6 +343,15 @@ void TForm_Main::FormCreate()
     supervisor_ = std::make_unique<Supervisor>(rows_, *programs_, *reporter_, rules, [this] { return Clock(); },
                                                [this] { return WaitClock(); }, std::move(host));
 
+    Menus = std::make_unique<MainMenus>(*this);
+    List_InfoUsed->OnContextPopup = [this](int row, POINT at) { Menus->List_InfoUsedContextPopup(row, at); };
+}
+
+void TForm_Main::FormShown()
+{
+    // A close that came first has ended the run.
+    if (closed_)
+        return;
     std::wstring detail;
     if (const std::size_t kept = rows_.KeptRows())
         detail = std::to_wstring(kept) + (kept == 1 ? L" row" : L" rows") + L" kept but not shown";
@@ -350,12 +360,20 @@ void TForm_Main::FormCreate()
                   util::Widen(settings_.Ignored[i]);
     reporter_->Report("started", OwnExePath(), detail);
     if (rows_.ReadError() != 0)
-        reporter_->Record("list-unreadable", util::Widen(listFile), SystemErrorText(rows_.ReadError()));
-    Menus = std::make_unique<MainMenus>(*this);
+        reporter_->Record("list-unreadable", util::Widen(ListFileOf(vcl::Application->ExeName())),
+                          SystemErrorText(rows_.ReadError()));
+    // The icon's window, and the shell's answers from another process. Its design sets only
+    // Visible: the icon shows the application's icon and title.
+    Tray_Main = std::make_unique<tray::ThTrayIcon>(this);
+    Tray_Main->SetVisible(true);
+    Tray_Main->StartupToTray = startInTray_;
+    Tray_Main->Loaded();
     Tray_Main->SetPopupMenu(Menus->Menu_Tray.get());
-    List_InfoUsed->OnContextPopup = [this](int row, POINT at) { Menus->List_InfoUsedContextPopup(row, at); };
     OnClick_ShowMin(nullptr);
     UpdateTip();
+    // The tip window is made with the first hint.
+    Check_OnTop->SetHint(util::UiText(IDS_HINT_ON_TOP));
+    Check_showMin->SetHint(util::UiText(IDS_HINT_RUN_MINIMIZED));
 }
 
 void TForm_Main::SaveList() { rows_.Save(ListFileOf(vcl::Application->ExeName())); }
@@ -386,6 +404,9 @@ void TForm_Main::FormClose(vcl::TCloseAction& action)
                 return;
             }
         }
+        // A close before the window had shown ends a run that began all the same.
+        if (KillTimer(Handle(), kShownTimer))
+            FormShown();
         // A restart under way ends here: nothing is launched once the window has gone.
         supervisor_->Stop();
         wake_.SetEnabled(false);
@@ -467,6 +488,13 @@ void TForm_Main::WndProc(vcl::TMessage& message)
         return;
     }
     switch (message.Msg) {
+    case WM_TIMER:
+        if (message.WParam == kShownTimer) {
+            KillTimer(Handle(), kShownTimer);
+            FormShown();
+            return;
+        }
+        break;
     case WM_ACTIVATEAPP:
         // Turning to another application ends detect mode.
         if (message.WParam == 0)

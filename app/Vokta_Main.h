@@ -41,7 +41,7 @@ public:
     std::unique_ptr<vcl::TButton> Butt_add;  // adds the fields as a new row
     std::unique_ptr<vcl::TButton> Butt_mod;  // puts the fields into the chosen row
     std::unique_ptr<vcl::TCheckBox> Check_AutoTest;  // detect mode: fill the fields from the control under the pointer
-    std::unique_ptr<tray::ThTrayIcon> Tray_Main;  // the notification-area icon
+    std::unique_ptr<tray::ThTrayIcon> Tray_Main;  // the notification-area icon, there once the window has shown
     std::unique_ptr<vcl::TCheckBox> Check_showMin;  // minimize to the tray
     std::unique_ptr<vcl::TCheckBox> Check_OnTop;  // keep the window on top
     std::unique_ptr<vcl::TButton> Butt_del;  // deletes the chosen row
@@ -68,6 +68,9 @@ public:
 
     // Window events.
     void FormCreate();
+    // What the start need not wait for, once the window has shown and been drawn (or stays hidden,
+    // with /tray): the journal's started line, the tray icon and its menu, the hints.
+    void FormShown();
     void FormClose(vcl::TCloseAction& action);
     // At a log-off or shut-down the list is saved before the session ends; a failure is kept
     // quiet, since nobody is there to answer a message.
@@ -111,6 +114,7 @@ private:
     // A check on demand's answer, shown once the check has let go of the supervisor.
     std::optional<CheckResult> answer_;
     bool closed_ = false;
+    bool startInTray_ = false;
 };
 
 }  // namespace app

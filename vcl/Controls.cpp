@@ -262,8 +262,9 @@ void TWinControl::ApplyFont()
     util::GdiObject created(CreateFontW(-Scaled(font_.Height), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                         font_.Charset, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY,
                                         DEFAULT_PITCH | FF_DONTCARE, font_.Name.c_str()));
+    // Redrawn only where it shows: a window still hidden draws once, when it is shown.
     if (hwnd_)
-        SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(created.get()), TRUE);
+        SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(created.get()), IsWindowVisible(hwnd_));
     hfont_ = std::move(created);
 }
 

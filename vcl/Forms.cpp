@@ -306,6 +306,11 @@ void TApplication::Initialize()
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_LISTVIEW_CLASSES};
     if (const auto init = util::SystemFunction<decltype(&InitCommonControlsEx)>(L"comctl32.dll", "InitCommonControlsEx"))
         init(&icc);
+    // The tip window is made with the first hint: a program need not wait for it to show.
+}
+
+void TApplication::MakeHintWindow()
+{
     hintWindow_.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
                                       GetModuleHandleW(nullptr), nullptr));
@@ -329,7 +334,11 @@ void TApplication::ApplyHintSettings()
 
 void TApplication::UpdateHint(HWND control, const std::wstring& hint)
 {
-    if (!hintWindow_ || !control)
+    if (!control)
+        return;
+    if (!hintWindow_ && !hint.empty())
+        MakeHintWindow();
+    if (!hintWindow_)
         return;
     TTTOOLINFOW info{};
     info.cbSize = sizeof info;

@@ -111,6 +111,7 @@ protected:
 
 private:
     bool ProcessMessage(MSG& msg);
+    void MakeHintWindow();
 
     std::vector<std::unique_ptr<TForm>> forms_;
     TForm* mainForm_ = nullptr;

@@ -496,7 +496,10 @@ TEST(OneWatchdog, AStartWhileTheCopyBeforeIsClosingWaitsAndRuns)
     HWND next = nullptr;
     ASSERT_TRUE(vktest::WaitFor([&] { return (next = MainWindowOf(second.Id())) && IsWindowVisible(next); }, 40s))
         << "nothing runs after the close";
-    EXPECT_EQ(OwnEvents(copy.ListFile()), (std::vector<std::string>{"started", "exited", "started"}));
+    // The started line follows the window's showing.
+    const std::vector<std::string> expected{"started", "exited", "started"};
+    vktest::WaitFor([&] { return OwnEvents(copy.ListFile()) == expected; });
+    EXPECT_EQ(OwnEvents(copy.ListFile()), expected);
     PostMessageW(next, WM_CLOSE, 0, 0);
     EXPECT_TRUE(second.WaitExit(10s));
 }
@@ -521,6 +524,8 @@ TEST(OneWatchdog, ACloseFollowedAtOnceByAStartAlwaysLeavesOneRunning)
     for (int i = 0; i < kTrials; ++i)
         expected.insert(expected.end(), {"started", "exited"});
     expected.push_back("started");
+    // The started line follows the window's showing.
+    vktest::WaitFor([&] { return OwnEvents(copy.ListFile()) == expected; });
     EXPECT_EQ(OwnEvents(copy.ListFile()), expected);
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_TRUE(copies[kTrials].WaitExit(10s));

@@ -48,6 +48,9 @@ public:
         util::UseUiLanguage(start_.language ? *start_.language : app::UiLanguageOfList(SuiteListFile()));
         form = std::make_unique<app::TForm_Main>(start_.startInTray);
         form->Time_Main->SetEnabled(start_.timerRuns);
+        // What the window does once it has shown (the journal's started line, the tray icon) is done
+        // before the test goes on; a window that never gets there fails the test at its first look.
+        WaitFor([this] { return form->Tray_Main != nullptr; });
         form->Clock = [this] {
             ++clockReads;
             if (onClock)

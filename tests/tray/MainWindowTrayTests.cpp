@@ -1,5 +1,5 @@
-// The main window's own icon: there from the start, hiding the window with the run-minimized box,
-// gone at close. The window is this suite's main form, as it is the program's.
+// The main window's own icon: there once the window has shown, hiding the window with the
+// run-minimized box, gone at close. The window is this suite's main form, as it is the program's.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,14 +18,20 @@ protected:
     static void SetUpTestSuite()
     {
         log = new ShellLog;
+        DeleteFileA(app::JournalFileOf(vktest::SuiteListFile()).c_str());
         form = vcl::Application->CreateForm<app::TForm_Main>();
         form->Show();
+        // As the program's message loop would find it once the window has shown.
+        shownFirst = Shown() && log->Count(NIM_ADD) == 0 && !form->Tray_Main &&
+                     GetFileAttributesA(app::JournalFileOf(vktest::SuiteListFile()).c_str()) == INVALID_FILE_ATTRIBUTES;
+        vktest::WaitFor([] { return form->Tray_Main && log->Count(NIM_ADD) > 0; });
     }
     static void TearDownTestSuite()
     {
         delete log;
         log = nullptr;
         DeleteFileA(vktest::SuiteListFile().c_str());
+        DeleteFileA(app::JournalFileOf(vktest::SuiteListFile()).c_str());
     }
 
     static bool Shown() { return IsWindowVisible(form->Handle()) && !IsIconic(form->Handle()); }
@@ -38,13 +44,20 @@ protected:
     }
 
     static inline ShellLog* log = nullptr;
+    // The window showed before the icon was made and before the journal's started line.
+    static inline bool shownFirst = false;
     static inline app::TForm_Main* form = nullptr;
 };
 
 }  // namespace
 
-TEST_F(MainWindowTray, TheIconShowsFromTheStartWithTheApplicationsIconAndTitle)
+TEST_F(MainWindowTray, TheIconShowsOnceTheWindowHasShownWithTheApplicationsIconAndTitle)
 {
+    EXPECT_TRUE(shownFirst) << "the icon and the journal wait until the window has shown";
+    const std::vector<vktest::JournalEntry> journal =
+        vktest::ParseJournal(vktest::ReadFileBytes(app::JournalFileOf(vktest::SuiteListFile())));
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.front().event, "started");
     ASSERT_NE(form->Tray_Main, nullptr);
     EXPECT_TRUE(form->Tray_Main->Visible());
     ASSERT_EQ(log->Count(NIM_ADD), 1u);

@@ -135,6 +135,32 @@ TEST(Journal, TheTipSaysTheJournalWorksAgainAtTheNextLineWritten)
     EXPECT_EQ(dog.Journal().back().event, "paused");
 }
 
+// The journal's started line waits until the window has shown; a close that comes first (sent at
+// once, by another program) still finds the run begun, and the icon goes with the window.
+TEST(Journal, AWindowClosedBeforeItHasShownTellsItsStartThenItsEnd)
+{
+    const std::string journal = MainWindow::JournalFile();
+    DeleteFileA(journal.c_str());
+    DeleteFileA(SuiteListFile().c_str());
+    auto events = [&] {
+        std::vector<std::string> words;
+        for (const JournalEntry& e : ParseJournal(ReadFileBytes(journal)))
+            words.push_back(e.event);
+        return words;
+    };
+    {
+        app::TForm_Main form;
+        EXPECT_TRUE(events().empty()) << "the started line came before the window had shown";
+        SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
+        EXPECT_EQ(form.Tray_Main, nullptr);
+        vcl::Application->ProcessMessages();
+    }
+    vcl::Application->ProcessMessages();
+    EXPECT_EQ(events(), (std::vector<std::string>{"started", "exited"}));
+    DeleteFileA(journal.c_str());
+    DeleteFileA(SuiteListFile().c_str());
+}
+
 TEST(Budget, PastTheLimitRestartsWaitAndTheBudgetRefillsAfterARunFoundWell)
 {
     WatchedProgram program;
