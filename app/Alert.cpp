@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "util/Digits.h"
 #include "util/Handle.h"
 
 namespace app {
@@ -189,7 +190,7 @@ std::wstring SystemErrorText(DWORD code)
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-    std::wstring text = n && buffer ? std::wstring(buffer, n) : L"error " + std::to_wstring(code);
+    std::wstring text = n && buffer ? std::wstring(buffer, n) : L"error " + util::Digits(code);
     if (buffer)
         LocalFree(buffer);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))

@@ -8,6 +8,7 @@
 
 #include "app/Alert.h"
 #include "app/WatchList.h"
+#include "util/Digits.h"
 #include "util/Handle.h"
 #include "util/Strings.h"
 
@@ -46,9 +47,7 @@ std::wstring ErrorText(HRESULT hr)
 {
     if (HRESULT_FACILITY(hr) == FACILITY_WIN32)
         return SystemErrorText(HRESULT_CODE(hr));
-    wchar_t text[32];
-    std::swprintf(text, std::size(text), L"error 0x%08lX", static_cast<unsigned long>(hr));
-    return text;
+    return L"error 0x" + util::Digits(static_cast<unsigned long>(hr), 8, 16);
 }
 
 // The picture: 24-bit rows, top row first, each padded to 4 bytes.
@@ -234,9 +233,10 @@ std::wstring EvidenceName(const SYSTEMTIME& time, std::string_view programPath, 
     program.erase(0, program.find_last_of(L"\\/") + 1);
     if (program.size() > 4 && _wcsicmp(program.c_str() + program.size() - 4, L".exe") == 0)
         program.resize(program.size() - 4);
-    wchar_t stamp[32];
-    std::swprintf(stamp, std::size(stamp), L"%04u-%02u-%02u_%02u-%02u-%02u_", time.wYear, time.wMonth, time.wDay,
-                  time.wHour, time.wMinute, time.wSecond);
+    using util::Digits;
+    const std::wstring stamp = Digits(time.wYear, 4) + L'-' + Digits(time.wMonth, 2) + L'-' + Digits(time.wDay, 2) +
+                               L'_' + Digits(time.wHour, 2) + L'-' + Digits(time.wMinute, 2) + L'-' +
+                               Digits(time.wSecond, 2) + L'_';
     return stamp + program + L"_" + util::Widen(std::string(event.Word())) + L".png";
 }
 
@@ -283,7 +283,7 @@ std::wstring SaveEvidence(HWND window, const std::wstring& folder, const std::ws
     // Two restarts of one program in one second would share a name: the second gets a number.
     std::wstring file = name;
     for (int n = 2; ::GetFileAttributesW((folder + L"\\" + file).c_str()) != INVALID_FILE_ATTRIBUTES && n < 100; ++n)
-        file = name.substr(0, name.size() - 4) + L"_" + std::to_wstring(n) + L".png";
+        file = name.substr(0, name.size() - 4) + L"_" + util::Digits(n) + L".png";
     if (!SavePng(pixels, folder + L"\\" + file, why))
         return kNoPicture + why;
     Prune(folder);

@@ -5,6 +5,7 @@
 #include "app/Alert.h"
 #include "app/Budget.h"
 #include "res/TextIds.h"
+#include "util/Digits.h"
 #include "util/UiText.h"
 
 namespace app {
@@ -92,7 +93,7 @@ THistoryForm::THistoryForm(std::wstring journal, std::function<SYSTEMTIME()> clo
         if (row < 0 || static_cast<std::size_t>(row) >= counts_.size())
             return {};
         const RestartCounts& c = counts_[static_cast<std::size_t>(row)];
-        return column == kCountsProgram ? c.Program : std::to_wstring(column == kCountsDay ? c.Day : c.Week);
+        return column == kCountsProgram ? c.Program : util::Digits(static_cast<std::uint64_t>(column == kCountsDay ? c.Day : c.Week));
     };
     List_Lines->OnActivate = [this](int row) { ShowPicture(row); };
     Edit_Filter->OnChange = [this] { ApplyFilter(SelectedLine()); };

@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "util/Digits.h"
 #include "util/Handle.h"
 #include "util/Text.h"
 
@@ -31,10 +32,9 @@ std::wstring Clean(std::wstring_view text, size_t limit)
 
 std::wstring JournalTime(const SYSTEMTIME& time)
 {
-    wchar_t text[32];
-    std::swprintf(text, std::size(text), L"%04u-%02u-%02u %02u:%02u:%02u", time.wYear, time.wMonth, time.wDay,
-                  time.wHour, time.wMinute, time.wSecond);
-    return text;
+    using util::Digits;
+    return Digits(time.wYear, 4) + L'-' + Digits(time.wMonth, 2) + L'-' + Digits(time.wDay, 2) + L' ' +
+           Digits(time.wHour, 2) + L':' + Digits(time.wMinute, 2) + L':' + Digits(time.wSecond, 2);
 }
 
 std::wstring JournalDetail(std::wstring_view text) { return Clean(text, kJournalDetailChars); }

@@ -6,6 +6,7 @@
 
 #include "app/Journal.h"
 #include "res/TextIds.h"
+#include "util/Digits.h"
 #include "util/Strings.h"
 #include "util/UiText.h"
 
@@ -74,17 +75,14 @@ std::wstring ListClaimName(std::string_view listFile, const std::optional<FileId
 {
     // A path may be longer than an object name can be, and holds backslashes, which a name may
     // not: the name carries a hash of it.
-    wchar_t name[96];
+    using util::Digits;
     if (folder) {
         const size_t slash = listFile.find_last_of("\\/");
         const std::string_view file = slash == std::string_view::npos ? listFile : listFile.substr(slash + 1);
-        std::swprintf(name, 96, L"Local\\VoktaCheck.List.%08lX.%08lX%08lX.%016llX", folder->VolumeSerial,
-                      folder->IndexHigh, folder->IndexLow, static_cast<unsigned long long>(Fnv1a(Upper(file))));
-    } else {
-        std::swprintf(name, 96, L"Local\\VoktaCheck.List.%016llX",
-                      static_cast<unsigned long long>(Fnv1a(Upper(listFile))));
+        return L"Local\\VoktaCheck.List." + Digits(folder->VolumeSerial, 8, 16) + L'.' + Digits(folder->IndexHigh, 8, 16) +
+               Digits(folder->IndexLow, 8, 16) + L'.' + Digits(Fnv1a(Upper(file)), 16, 16);
     }
-    return name;
+    return L"Local\\VoktaCheck.List." + Digits(Fnv1a(Upper(listFile)), 16, 16);
 }
 
 UINT WakeMessage()

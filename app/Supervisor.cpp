@@ -2,6 +2,7 @@
 
 #include "app/RowOptions.h"
 #include "app/StartAtLogon.h"
+#include "util/Digits.h"
 #include "util/Text.h"
 #include "util/Strings.h"
 
@@ -180,7 +181,7 @@ bool Supervisor::RestartIfOverMemory(WatchRow& row, CheckResult& result)
         return false;
     row.MemoryScans = 0;
     if (WithinBudget(row, result))
-        BeginRestart(row, {"memory", std::to_wstring(*bytes >> 20) + L" MiB, above " + std::to_wstring(*limit) + L" MiB"},
+        BeginRestart(row, {"memory", util::Digits(*bytes >> 20) + L" MiB, above " + util::Digits(static_cast<std::uint64_t>(*limit)) + L" MiB"},
                      result);
     return true;
 }
@@ -201,7 +202,7 @@ bool Supervisor::RestartIfNotResponding(WatchRow& row, CheckResult& result)
     if (!WithinBudget(row, result))
         return true;
     // A window that does not answer cannot close: straight to the termination.
-    BeginRestart(row, {"not-responding", L"no answer in " + std::to_wstring(scans) + L" scans", nullptr, false}, result);
+    BeginRestart(row, {"not-responding", L"no answer in " + util::Digits(static_cast<std::uint64_t>(scans)) + L" scans", nullptr, false}, result);
     return true;
 }
 
@@ -229,7 +230,7 @@ EventExtras Supervisor::Extras(RowId id) const
 {
     EventExtras extras;
     if (const std::optional<std::size_t> index = rows_.IndexOf(id))
-        extras.Count = std::to_wstring(rows_[*index].RestartCount);
+        extras.Count = util::Digits(static_cast<std::uint64_t>(rows_[*index].RestartCount));
     return extras;
 }
 

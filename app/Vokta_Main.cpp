@@ -11,6 +11,7 @@
 #include "app/OneWatchdog.h"
 #include "app/StartAtLogon.h"
 #include "res/TextIds.h"
+#include "util/Digits.h"
 #include "util/MessageFilter.h"
 #include "util/IniFile.h"
 #include "res/TextIds.h"
@@ -34,9 +35,9 @@ SYSTEMTIME LocalNow()
 // The clock, then the mode.
 std::wstring TitleText(const SYSTEMTIME& now, unsigned mode)
 {
-    wchar_t clock[16];
-    std::swprintf(clock, std::size(clock), L"%02d:%02d:%02d ", now.wHour, now.wMinute, now.wSecond);
-    return clock + util::UiText(mode);
+    using util::Digits;
+    return Digits(now.wHour, 2) + L':' + Digits(now.wMinute, 2) + L':' + Digits(now.wSecond, 2) + L' ' +
+           util::UiText(mode);
 }
 
 // A combo box's list of earlier values, kept in a set so that "is an equal item there already?"
@@ -231,7 +232,7 @@ void TForm_Main::ShowRow(std::size_t index)
     const WatchRow& row = rows_[index];
     const int item = static_cast<int>(index);
     // The counter cell says why the watchdog's own row never counts.
-    List_InfoUsed->SetCaption(item, row.NamesWatchdog ? util::UiText(IDS_ROW_NAMES_WATCHDOG) : util::Widen(std::to_string(row.RestartCount)));
+    List_InfoUsed->SetCaption(item, row.NamesWatchdog ? util::UiText(IDS_ROW_NAMES_WATCHDOG) : util::Digits(static_cast<std::uint64_t>(row.RestartCount)));
     List_InfoUsed->SetSubItem(item, 0, row.Entry.ControlClass);
     List_InfoUsed->SetSubItem(item, 1, row.Entry.Signature);
     List_InfoUsed->SetSubItem(item, 2, row.Entry.ProgramPath);
@@ -354,7 +355,7 @@ void TForm_Main::FormShown()
         return;
     std::wstring detail;
     if (const std::size_t kept = rows_.KeptRows())
-        detail = std::to_wstring(kept) + (kept == 1 ? L" row" : L" rows") + L" kept but not shown";
+        detail = util::Digits(kept) + (kept == 1 ? L" row" : L" rows") + L" kept but not shown";
     for (std::size_t i = 0; i < settings_.Ignored.size(); ++i)
         detail += (i == 0 ? std::wstring(detail.empty() ? L"" : L"; ") + L"ignored setting " : L", ") +
                   util::Widen(settings_.Ignored[i]);

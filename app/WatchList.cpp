@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "inspect/PathRules.h"
+#include "util/Digits.h"
 #include "util/Fields.h"
 #include "util/Strings.h"
 
@@ -13,9 +14,7 @@ namespace app {
 
 std::string ListKey(int number)
 {
-    char key[32];
-    std::snprintf(key, sizeof key, "Item%03d", number);
-    return key;
+    return "Item" + util::Digits<char>(static_cast<std::uint64_t>(number), 3);
 }
 
 std::string FormatListValue(const WatchEntry& entry)
@@ -176,9 +175,7 @@ constexpr std::string_view kTempEnd = ".tmp";
 
 std::string ListTempName(std::string_view listFile, unsigned number)
 {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%X", number);
-    return std::string(listFile) + std::string(kTempMark) + hex + std::string(kTempEnd);
+    return std::string(listFile) + std::string(kTempMark) + util::Digits<char>(number, 1, 16) + std::string(kTempEnd);
 }
 
 bool IsListTempName(std::string_view listName, std::string_view fileName)

@@ -4,8 +4,11 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
+#include "util/Digits.h"
+#include "util/Strings.h"
 #include "util/Text.h"
 
 namespace {
@@ -111,6 +114,33 @@ TEST(SignatureOfText, AnyLineBreakEndsItAndTrailingBlanksGo)
     };
     for (const auto& c : cases)
         EXPECT_EQ(util::SignatureOfText(c.text), c.signature) << c.text;
+}
+
+// Whole numbers as the journal's times, the list's keys and the claim's names spell them.
+TEST(Digits, PadsToTheWidthAndNeverCutsAValue)
+{
+    const struct {
+        std::uint64_t value;
+        int width;
+        unsigned base;
+        const wchar_t* text;
+    } cases[] = {
+        {0, 1, 10, L"0"},
+        {0, 2, 10, L"00"},
+        {7, 3, 10, L"007"},
+        {999, 3, 10, L"999"},
+        {1000, 3, 10, L"1000"},
+        {2026, 4, 10, L"2026"},
+        {255, 1, 16, L"FF"},
+        {0xABCDEF, 8, 16, L"00ABCDEF"},
+        {0x80070005, 8, 16, L"80070005"},
+        {18446744073709551615ull, 16, 16, L"FFFFFFFFFFFFFFFF"},
+        {18446744073709551615ull, 1, 10, L"18446744073709551615"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(util::Digits(c.value, c.width, c.base), c.text);
+        EXPECT_EQ(util::Digits<char>(c.value, c.width, c.base), util::Narrow(c.text));
+    }
 }
 
 }  // namespace
