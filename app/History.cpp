@@ -47,18 +47,6 @@ bool ParseTime(std::string_view text, std::int64_t& ticks)
     return true;
 }
 
-// Invalid UTF-8 becomes U+FFFD (the conversion's own replacement).
-std::wstring FromUtf8(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
-
 // CR LF is one line end, and so are LF and CR alone.
 std::size_t LineEnds(std::string_view text)
 {

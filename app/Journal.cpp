@@ -64,6 +64,17 @@ std::string Utf8(std::wstring_view text)
     return out;
 }
 
+std::wstring FromUtf8(std::string_view text)
+{
+    if (text.empty())
+        return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
 std::string JournalLine(const SYSTEMTIME& time, JournalEvent event, std::wstring_view program,
                         std::wstring_view detail, DWORD processId, std::wstring_view picture)
 {

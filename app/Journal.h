@@ -71,6 +71,8 @@ std::string SignatureLine(std::string_view text, std::string_view signature);
 std::string JournalLine(const SYSTEMTIME& time, JournalEvent event, std::wstring_view program,
                         std::wstring_view detail, DWORD processId = 0, std::wstring_view picture = {});
 std::string Utf8(std::wstring_view text);
+// Back from UTF-8; invalid bytes become U+FFFD (the conversion's own replacement).
+std::wstring FromUtf8(std::string_view text);
 
 // The journal file. Each line is appended and flushed at once; nothing is kept open between
 // lines, so a journal that cannot be written holds nothing up.

@@ -38,14 +38,6 @@ std::wstring Upper(std::string_view text)
     return wide;
 }
 
-std::wstring FromUtf8(std::string_view text)
-{
-    std::wstring wide(text.size(), L'\0');
-    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                                        wide.data(), static_cast<int>(wide.size()))));
-    return wide;
-}
-
 std::string FolderOf(std::string_view path)
 {
     const size_t slash = path.find_last_of("\\/");

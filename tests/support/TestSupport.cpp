@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include <commctrl.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -57,6 +59,17 @@ std::vector<std::string> FileNamesIn(const std::string& pattern)
         names.push_back(found.cFileName);
     while (FindNextFileA(find.get(), &found));
     return names;
+}
+
+std::wstring ListViewCell(HWND list, int row, int column)
+{
+    wchar_t text[1024] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = 1024;
+    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return text;
 }
 
 }  // namespace vktest

@@ -64,6 +64,9 @@ std::string SuiteListFile();
 
 // Whole file contents (bytes), or empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
+
+// A list view's cell as the window shows it (asked of the window, as a screen reader would).
+std::wstring ListViewCell(HWND list, int row, int column);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 
 // Names (without folder) of the files and folders that match a FindFirstFile pattern.

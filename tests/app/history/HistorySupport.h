@@ -6,20 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestSupport.h"
 #include "vcl/ReportView.h"
 
 namespace vktest {
 
-// A cell as the list view shows it (asking the window for it, as a screen reader would).
 inline std::wstring Cell(const vcl::TReportView& list, int row, int column)
 {
-    wchar_t text[1024] = {};
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = text;
-    item.cchTextMax = 1024;
-    SendMessageW(list.Handle(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    return text;
+    return ListViewCell(list.Handle(), row, column);
 }
 
 inline std::vector<std::wstring> ColumnOf(const vcl::TReportView& list, int column)

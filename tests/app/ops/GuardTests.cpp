@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <commctrl.h>
-
 #include "app/Launch.h"
 #include "inspect/PathRules.h"
 #include "res/TextIds.h"
@@ -50,12 +48,7 @@ std::string Upper(std::string s)
 
 std::wstring CounterCell(const app::TForm_Main& form, int row)
 {
-    wchar_t text[64] = {};
-    LVITEMW item{};
-    item.pszText = text;
-    item.cchTextMax = 64;
-    SendMessageW(form.List_InfoUsed->Handle(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-    return text;
+    return ListViewCell(form.List_InfoUsed->Handle(), row, 0);
 }
 
 // A row read from the file that names the watchdog's own program (its short name here), whose
