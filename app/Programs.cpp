@@ -73,7 +73,16 @@ std::optional<CrashHold> SystemPrograms::HeldByCrashReporter(const std::string& 
     return std::nullopt;
 }
 
-void SystemPrograms::EndReporter(DWORD reporterId) { inspect::EndProcess(reporterId); }
+void SystemPrograms::EndReporter(DWORD reporterId)
+{
+    // Only a reporter found in this pass, through the handle it was found with.
+    if (!reports_)
+        return;
+    for (const inspect::CrashReport& report : *reports_) {
+        if (report.Reporter == reporterId)
+            inspect::EndReporter(report);
+    }
+}
 
 std::optional<std::uint64_t> SystemPrograms::PrivateBytes(const std::string& programPath)
 {
@@ -82,10 +91,15 @@ std::optional<std::uint64_t> SystemPrograms::PrivateBytes(const std::string& pro
     std::optional<std::uint64_t> largest;
     for (const inspect::ProcessEntry& process : cache_.Processes()) {
         // The file name spares asking every other process for its path.
-        if (!inspect::SamePath(process.ExeName, name) || !inspect::InOurSession(process.Id) ||
-            !inspect::SamePath(cache_.ProcessPath(process.Id), wanted))
+        if (!inspect::SamePath(process.ExeName, name))
             continue;
-        const std::optional<std::uint64_t> bytes = inspect::ProcessPrivateBytes(process.Id);
+        // Its path and its memory are read through one handle: the id may name another process
+        // by now.
+        const util::KernelHandle opened = inspect::OpenForQuery(process.Id);
+        if (!opened || !inspect::SamePath(inspect::GetProcessExePath(opened.get()), wanted) ||
+            !inspect::InOurSession(process.Id))
+            continue;
+        const std::optional<std::uint64_t> bytes = inspect::ProcessPrivateBytes(opened.get());
         if (bytes && (!largest || *bytes > *largest))
             largest = bytes;
     }

@@ -48,7 +48,7 @@ public:
     virtual LaunchResult Launch(const std::string& programPath, const std::string& runParams, bool minimized) = 0;
     // The crash reporter that names a process of the program, if one does.
     virtual std::optional<CrashHold> HeldByCrashReporter(const std::string& programPath) = 0;
-    // Ends that reporter (and no other).
+    // Ends that reporter, one found in this pass, through the handle it was found with (and no other).
     virtual void EndReporter(DWORD reporterId) = 0;
     // The private memory of the program's largest process in bytes; std::nullopt when no process
     // of it could be read.

@@ -57,4 +57,11 @@ bool IsUnknown(std::string_view path) noexcept
     return SamePath(path, kUnknownPath);
 }
 
+std::string SystemFolderText(UINT(WINAPI* get)(LPSTR, UINT))
+{
+    char folder[MAX_PATH] = {};
+    const UINT n = get(folder, MAX_PATH);
+    return n < MAX_PATH ? std::string(folder, n) : std::string();
+}
+
 }  // namespace inspect

@@ -31,6 +31,10 @@ std::string LongPath(std::string_view path);
 // Whether two paths name one file: equal as paths, or once both are spelled in full.
 bool SameFile(std::string_view a, std::string_view b);
 
+// A folder of the system as get (GetSystemDirectoryA, GetWindowsDirectoryA, ...) names it; empty
+// where it names none.
+std::string SystemFolderText(UINT(WINAPI* get)(LPSTR, UINT));
+
 // Compared as paths are, so that no spelling of the placeholder slips through.
 bool IsUnknown(std::string_view path) noexcept;
 
