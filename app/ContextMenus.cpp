@@ -40,8 +40,9 @@ MainMenus::MainMenus(TForm_Main& form) : form_(form)
         Menu_Row->SetChecked(kRowDailyOption, daily.has_value());
         Menu_Row->SetCaption(kRowDailyOption, OptionCaption(IDS_MENU_RESTART_DAILY, kDailyOption, daily, kMenuDailyMinute));
         // A check or restart of its own would have to wait for the scan's: they wait for its end.
-        // The watchdog's own row is never checked or restarted.
-        const bool actions = there && !rows[static_cast<std::size_t>(menuRow_)].NamesWatchdog && !form_.Supervision().Busy();
+        // The watchdog's own row is never checked or restarted, nor any row of a list others can write.
+        const bool actions = there && !rows[static_cast<std::size_t>(menuRow_)].NamesWatchdog &&
+                             !form_.Supervision().Busy() && !form_.Supervision().Halted();
         Menu_Row->SetEnabled(kRowCheckNow, actions);
         Menu_Row->SetEnabled(kRowRestartNow, actions);
     };

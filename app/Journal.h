@@ -27,7 +27,7 @@ inline constexpr JournalEventWord kJournalEvents[] = {
     {"scheduled", false, true}, {"manual", false, true}, {"closed", false}, {"killed", false},
     {"stop-failed", true}, {"launched", false}, {"launch-failed", true}, {"backing-off", true},
     // the list file
-    {"list-unreadable", false},
+    {"list-unreadable", false}, {"unsafe-list", false},
 };
 
 // An event as the code names it: a word from kJournalEvents, looked up when the program is built,

@@ -117,6 +117,13 @@ std::string ProgramManifest(const std::string& programPath)
 
 void ReplaceElevationLookup(ElevationLookup lookup) noexcept { g_elevation = lookup ? lookup : OwnElevation; }
 
+bool RunsElevated()
+{
+    bool elevated = false;
+    g_elevation(elevated);
+    return elevated;
+}
+
 std::string ProgramFolder(const std::string& programPath)
 {
     const size_t slash = programPath.find_last_of("\\/");

@@ -36,6 +36,8 @@ std::string ProgramManifest(const std::string& programPath);
 // elevated), nullptr puts the real one back.
 using ElevationLookup = Elevation (*)(bool& elevated);
 void ReplaceElevationLookup(ElevationLookup lookup) noexcept;
+// Whether the watchdog runs with administrator rights, as that lookup says.
+bool RunsElevated();
 
 // As the shell opens a file: owner window, "open", the file, its parameters as one text, the
 // program's own folder, the show mode; a program in System32 is the native one

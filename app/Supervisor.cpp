@@ -37,7 +37,7 @@ Supervisor::Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& repo
 void Supervisor::Tick(const SYSTEMTIME& now, bool detecting)
 {
     const bool paused = PausedNow();
-    if (detecting || paused || now.wSecond != 0 || Busy())
+    if (detecting || paused || halted_ || now.wSecond != 0 || Busy())
         return;
     Pass pass;
     pass.Rows.reserve(rows_.Count());
@@ -51,7 +51,7 @@ void Supervisor::Tick(const SYSTEMTIME& now, bool detecting)
 void Supervisor::CheckNow(RowId row)
 {
     const WatchRow* found = rows_.Find(row);
-    if (Busy() || !found || found->NamesWatchdog)
+    if (Busy() || halted_ || !found || found->NamesWatchdog)
         return;
     BeginPass(Pass{{row}, 0, true});
     RunPass();
@@ -60,7 +60,7 @@ void Supervisor::CheckNow(RowId row)
 void Supervisor::RestartNow(RowId id)
 {
     WatchRow* row = rows_.Find(id);
-    if (Busy() || !row || row->NamesWatchdog)
+    if (Busy() || halted_ || !row || row->NamesWatchdog)
         return;
     BeginPass(Pass{{}, 0, true});
     BeginRestart(*row, {"manual", {}}, std::nullopt);

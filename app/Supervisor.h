@@ -97,6 +97,9 @@ public:
     void Advance();
     // Drops the scan and the restart under way: nothing more is checked, stopped or launched.
     void Stop() noexcept;
+    // From now on no scan, check or restart begins: the rows cannot be trusted.
+    void Halt() noexcept { halted_ = true; }
+    bool Halted() const noexcept { return halted_; }
     // A scan or an action on demand is under way (it may be waiting in a restart).
     bool Busy() const noexcept { return pass_.has_value(); }
 
@@ -162,6 +165,7 @@ private:
     Host host_;
     std::optional<Pass> pass_;
     std::optional<Restart> restart_;
+    bool halted_ = false;
     std::uint64_t pauseEnds_ = 0;  // on msClock; 0: not paused
     SYSTEMTIME pausedUntil_{};      // the pause's end as the local time showed it when it began
 };

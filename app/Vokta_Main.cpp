@@ -272,6 +272,8 @@ void TForm_Main::UpdateTip()
         tip += L"\n" + util::UiTextWith(IDS_TIP_PAUSED_UNTIL, {JournalTime(supervisor_->PausedUntil()).substr(11)});
     if (rows_.ReadError() != 0)
         tip += L"\n" + util::UiText(IDS_LIST_UNREADABLE);
+    if (unsafe_)
+        tip += L"\n" + util::UiText(IDS_LIST_UNSAFE);
     if (reporter_ && reporter_->JournalFailed())
         tip += L"\n" + util::UiText(IDS_TIP_JOURNAL_FAILED);
     // A program the watchdog cannot start without a person's consent: the tip names one.
@@ -319,7 +321,12 @@ void TForm_Main::FormCreate()
     }
 
     settings_ = ReadSettings(listFile);
-    reporter_ = std::make_unique<Reporter>(util::Widen(JournalFileOf(listFile)), util::Widen(settings_.OnEvent),
+    // With administrator rights, what others could have written would run with them: the rows'
+    // programs and the alert command.
+    if (RunsElevated())
+        unsafe_ = FindUnsafeList(util::Widen(listFile), util::Widen(ProgramFolder(vcl::Application->ExeName())));
+    reporter_ = std::make_unique<Reporter>(util::Widen(JournalFileOf(listFile)),
+                                           unsafe_ ? std::wstring() : util::Widen(settings_.OnEvent),
                                            [this] { return Clock(); });
     reporter_->OnJournalStateChanged = [this] { UpdateTip(); };
     programs_ = std::make_unique<SystemPrograms>(vcl::Application->Handle(),
@@ -343,6 +350,8 @@ void TForm_Main::FormCreate()
                             settings_.StableMinutes};
     supervisor_ = std::make_unique<Supervisor>(rows_, *programs_, *reporter_, rules, [this] { return Clock(); },
                                                [this] { return WaitClock(); }, std::move(host));
+    if (unsafe_)
+        supervisor_->Halt();
 
     Menus = std::make_unique<MainMenus>(*this);
     List_InfoUsed->OnContextPopup = [this](int row, POINT at) { Menus->List_InfoUsedContextPopup(row, at); };
@@ -363,6 +372,8 @@ void TForm_Main::FormShown()
     if (rows_.ReadError() != 0)
         reporter_->Record("list-unreadable", util::Widen(ListFileOf(vcl::Application->ExeName())),
                           SystemErrorText(rows_.ReadError()));
+    if (unsafe_)
+        reporter_->Record("unsafe-list", unsafe_->Path, unsafe_->Detail);
     // The icon's window, and the shell's answers from another process. Its design sets only
     // Visible: the icon shows the application's icon and title.
     Tray_Main = std::make_unique<tray::ThTrayIcon>(this);
@@ -464,8 +475,9 @@ void TForm_Main::Time_MainTimer()
     const bool detecting = Check_AutoTest->Checked();
     // The title first: the scan looks only at windows that have one, this window included. A
     // pause shows in place of the mode, and so does a list that could not be read (the scan then
-    // has nothing to watch).
-    const unsigned mode = supervisor_->PausedNow() ? IDS_MODE_PAUSED
+    // has nothing to watch) or that others can write (the scan does not run).
+    const unsigned mode = unsafe_                     ? IDS_LIST_UNSAFE
+                          : supervisor_->PausedNow() ? IDS_MODE_PAUSED
                           : detecting                 ? IDS_MODE_DETECTING
                           : rows_.ReadError() != 0    ? IDS_LIST_UNREADABLE
                                                       : IDS_MODE_WATCHING;

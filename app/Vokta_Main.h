@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/ContextMenus.h"
+#include "app/ListGuard.h"
 #include "app/Programs.h"
 #include "app/Reporter.h"
 #include "app/Settings.h"
@@ -111,6 +112,8 @@ private:
     std::unique_ptr<Supervisor> supervisor_;
     // Wakes the supervisor when a restart's wait is over.
     vcl::TTimer wake_;
+    // Elevated, a list file or folder that others can write: nothing of the list is run.
+    std::optional<UnsafeList> unsafe_;
     // A check on demand's answer, shown once the check has let go of the supervisor.
     std::optional<CheckResult> answer_;
     bool closed_ = false;

@@ -50,6 +50,7 @@
 #define IDS_MODE_PAUSED 1017
 #define IDS_MODE_UNREADABLE_CONTROL 1018
 #define IDS_LIST_UNREADABLE 1019
+#define IDS_LIST_UNSAFE 1020
 
 // The row's and the tray icon's menus.
 #define IDS_MENU_CHECK_NOW 2000
