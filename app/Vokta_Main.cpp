@@ -368,6 +368,16 @@ void TForm_Main::FormShown()
     for (std::size_t i = 0; i < settings_.Ignored.size(); ++i)
         detail += (i == 0 ? std::wstring(detail.empty() ? L"" : L"; ") + L"ignored setting " : L", ") +
                   util::Widen(settings_.Ignored[i]);
+    // A memory limit this build could never see passed is ignored, not left to fail in silence.
+    std::wstring refused;
+    for (std::size_t i = 0; i < rows_.Count(); ++i) {
+        if (const std::optional<std::string> option = MemoryRefusedHere(rows_[i].Entry.Tail))
+            refused += (refused.empty() ? L"" : L", ") + util::Widen(*option);
+    }
+    if (!refused.empty())
+        detail += std::wstring(detail.empty() ? L"" : L"; ") + L"ignored row option " + refused +
+                  L" (the 32-bit build reads memory up to " + util::Digits(static_cast<std::uint64_t>(kMemoryMiBHere)) +
+                  L" MiB)";
     reporter_->Report("started", OwnExePath(), detail);
     if (rows_.ReadError() != 0)
         reporter_->Record("list-unreadable", util::Widen(ListFileOf(vcl::Application->ExeName())),

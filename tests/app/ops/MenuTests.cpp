@@ -304,6 +304,24 @@ TEST(TrayMenu, TheJournalItemOpensTheJournalWindowWhoseButtonOpensTheFile)
     }
 }
 
+// A memory limit of 4 GiB or more, which the x86 build could never see passed, is ignored there and
+// the started line names it; the x64 build takes it.
+TEST(ListFileOptions, AMemoryLimitTheBuildCannotSeeIsNamedWhenItStarts)
+{
+    const bool wide = sizeof(void*) == 8;
+    MainWindow dog("[Item]\r\n"
+                   "Item001=1\tStatic\tError\tC:\\a.exe\t\tmemory=5000\r\n"
+                   "Item002=1\tStatic\tError\tC:\\b.exe\t\tmemory=4095\r\n");
+    EXPECT_EQ(app::OptionValue(dog.form->Rows()[0].Entry.Tail, app::kMemoryOption),
+              wide ? std::optional<int>(5000) : std::nullopt);
+    EXPECT_EQ(app::OptionValue(dog.form->Rows()[1].Entry.Tail, app::kMemoryOption), 4095);
+    const JournalEntry started = dog.Journal().at(0);
+    EXPECT_EQ(started.event, "started");
+    EXPECT_EQ(started.detail,
+              wide ? "" : "ignored row option memory=5000 (the 32-bit build reads memory up to 4095 MiB)");
+    EXPECT_EQ(dog.form->Rows()[0].Entry.Tail, "\tmemory=5000") << "kept as it stands";
+}
+
 TEST(ListFileOptions, TheSixthFieldAndTheSettingsSectionAreKeptAcrossLoadAndSave)
 {
     const std::string file = "[Item]\r\n"

@@ -27,6 +27,9 @@ namespace {
 
 using vktest::At;
 
+// The x64 build; the x86 one reads memory counters of 32 bits.
+constexpr bool kWide = sizeof(void*) == 8;
+
 // ---------------------------------------------------------------- journal lines
 
 struct DetailCase {
@@ -337,7 +340,10 @@ TEST(RowOptions, EachOptionIsReadInItsFormAndRange)
         {"\tcrash=2", app::kCrashOption, std::nullopt},
         {"\tcrash=no", app::kCrashOption, std::nullopt},
         {"\tmemory=1", app::kMemoryOption, 1},
-        {"\tmemory=1048576", app::kMemoryOption, 1048576},
+        {"\tmemory=4095", app::kMemoryOption, 4095},
+        // The x86 build cannot see a figure of 4 GiB or more.
+        {"\tmemory=4096", app::kMemoryOption, kWide ? std::optional<int>(4096) : std::nullopt},
+        {"\tmemory=1048576", app::kMemoryOption, kWide ? std::optional<int>(1048576) : std::nullopt},
         {"\tmemory=1048577", app::kMemoryOption, std::nullopt},
         {"\tmemory=0", app::kMemoryOption, std::nullopt},
         {"\tmemory=99999999999", app::kMemoryOption, std::nullopt},
@@ -358,6 +364,34 @@ TEST(RowOptions, EachOptionIsReadInItsFormAndRange)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
         EXPECT_EQ(app::OptionValue(c.tail, c.option), c.value);
+    }
+}
+
+// A memory limit the x64 build takes and the x86 build refuses is named for the started line, in
+// the x86 build only; one no build takes, or one this build takes, is not.
+TEST(RowOptions, AMemoryLimitOnlyTheX64BuildTakesIsNamedInTheX86Build)
+{
+    const struct {
+        const char* tail;
+        const char* refusedInX86;
+    } cases[] = {
+        {"", nullptr},
+        {"\tmemory=4095", nullptr},
+        {"\tmemory=4096", "memory=4096"},
+        {"\thung=2;memory= 5000 ;daily=04:00", "memory=5000"},
+        {"\tmemory=1048576", "memory=1048576"},
+        {"\tmemory=1048577", nullptr},
+        {"\tmemory=lots", nullptr},
+        {"\tmemory=512;memory=5000", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        const std::optional<std::string> refused = app::MemoryRefusedHere(c.tail);
+        if (kWide || !c.refusedInX86) {
+            EXPECT_FALSE(refused.has_value()) << *refused;
+        } else {
+            EXPECT_EQ(refused, std::optional<std::string>(c.refusedInX86));
+        }
     }
 }
 
