@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/ListGuard.h"
+#include "app/WatchList.h"
 #include "inspect/PathRules.h"
 #include "res/TextIds.h"
 #include "tests/app/ops/OpsSupport.h"
@@ -93,7 +94,7 @@ TEST(ListGuard, OnlyAdministratorsSystemAndSelfMayWrite)
     EXPECT_EQ(app::WriterBesidesAdministrators(&open, nullptr), std::optional<std::wstring>(L"S-1-1-0"));
 }
 
-// Lets everyone write a file, as a careless copy onto a shared folder would leave it.
+// Lets everyone write a file or folder, as a careless copy onto a shared folder would leave it.
 void LetEveryoneWrite(const std::string& path)
 {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -189,6 +190,62 @@ TEST(ListGuard, AnElevatedWatchdogRunsNothingOfAListOthersCanWrite)
         }
         RemoveListAndJournal();
     }
+}
+
+// The title's clock, "HH:MM:SS ...", as seconds of the day; -1 before the first tick.
+int TitleSeconds(HWND window)
+{
+    const std::string title = WindowTitle(window);
+    if (title.size() < 8 || title[2] != ':' || title[5] != ':')
+        return -1;
+    return std::atoi(title.substr(0, 2).c_str()) * 3600 + std::atoi(title.substr(3, 2).c_str()) * 60 +
+           std::atoi(title.substr(6, 2).c_str());
+}
+
+// The real program, elevated as Wine runs every program, copied into a folder everyone may write,
+// watching a program that shows its signature: it says so in its title and journal, and the scan
+// at second 0 of the next minute restarts nothing.
+TEST(ListGuard, TheRealProgramInAFolderEveryoneCanWriteWatchesNothing)
+{
+    CopiedProgram copy("VoktaCheck.exe", ProgramPath());
+    ASSERT_FALSE(copy.Path().empty());
+    const std::string folder = copy.Path().substr(0, copy.Path().find_last_of('\\'));
+    ASSERT_NO_FATAL_FAILURE(LetEveryoneWrite(folder));
+    WatchedProgram program;
+    ChildProcess& first = program.Start("Runtime Error 217");
+    const std::string list = app::ListFileOf(copy.Path());
+    WriteFileBytes(list, "[Settings]\r\nEvidence=0\r\n[Item]\r\nItem001=" +
+                             app::FormatListValue({true, "Static", "error", program.Path(), program.RelaunchParams("calm")}) +
+                             "\r\n");
+    const std::string journal = app::JournalFileOf(list);
+    ChildProcess dog;
+    ASSERT_TRUE(dog.Start(copy.Path(), {}));
+
+    ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(journal).find("\tunsafe-list\t") != std::string::npos; }, 30s));
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<HWND> windows = TopLevelWindowsOf(dog.Id(), "VoktaForm");
+        window = windows.empty() ? nullptr : windows.front();
+        return window && TitleSeconds(window) >= 0;
+    }));
+    const std::string title = WindowTitle(window);
+    EXPECT_TRUE(title.find("List writable by others") != std::string::npos ||
+                title.find(util::Narrow(L"\u5217\u8868\u53ef\u88ab\u4ed6\u4eba\u4fee\u6539")) != std::string::npos)
+        << title;
+    // The ticks come in order: once the title shows a minute later, second 0 has had its scan.
+    const int shown = TitleSeconds(window);
+    ASSERT_TRUE(WaitFor([&] { return (TitleSeconds(window) - shown + 86400) % 86400 >= 61 - shown % 60; }, 90s));
+    std::vector<std::string> events;
+    for (const JournalEntry& e : ParseJournal(ReadFileBytes(journal)))
+        events.push_back(e.event);
+    EXPECT_EQ(events, (std::vector<std::string>{"started", "unsafe-list"}));
+    const JournalEntry unsafe = ParseJournal(ReadFileBytes(journal)).at(1);
+    EXPECT_TRUE(inspect::SamePath(unsafe.program, folder)) << unsafe.program;
+    EXPECT_EQ(unsafe.detail, "writable by Everyone");
+    EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(program.Relaunches().empty());
+    dog.Terminate();
+    EXPECT_TRUE(dog.WaitExit());
 }
 
 }  // namespace
