@@ -42,6 +42,11 @@ bool DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDa
 // The local date as a count of days.
 std::int64_t DayOf(const SYSTEMTIME& time) noexcept;
 
+// How a program's process ended, for the journal: "exit code 3", the meaning of the usual
+// failure codes ("0xC0000005 access violation"), a status code in hex, or "not running" when no
+// wait told.
+std::wstring HowItEnded(std::optional<DWORD> exitCode);
+
 enum class RestartOutcome {
     None,          // nothing called for a restart
     Restarted,     // stopped (or found not running) and launched again
@@ -95,6 +100,13 @@ public:
     void RestartNow(RowId row);
     // Takes a restart on to its next step once its wait is over.
     void Advance();
+    // At the watchdog's start: the programs of the rows with the gone option are waited on, and
+    // one that is not running is launched once the row's seconds have passed.
+    void Start();
+    // A process of the program ended, as a wait on it told (exitCode: none when the system would
+    // not say). A row with the gone option launches it again once its seconds have passed, unless
+    // it runs again by then.
+    void Exited(const std::string& programPath, std::optional<DWORD> exitCode);
     // Drops the scan and the restart under way: nothing more is checked, stopped or launched.
     void Stop() noexcept;
     // A scan or an action on demand is under way (it may be waiting in a restart).
@@ -114,7 +126,7 @@ private:
         std::size_t Next = 0;
         bool OnDemand = false;
     };
-    enum class Stage { Begin, AfterClose, AfterKill };
+    enum class Stage { Begin, AfterClose, AfterKill, Launch };
     // Why a restart begins and how.
     struct Cause {
         JournalEvent Event;
@@ -123,6 +135,7 @@ private:
         bool CloseFirst = true;  // false: straight to the kill
         Sight Seen = Sight::Program;
         DWORD Reporter = 0;  // the crash reporter to end first
+        Stage First = Stage::Begin;  // Launch: nothing to stop
     };
     struct Restart {
         RowId Row;
@@ -143,6 +156,8 @@ private:
     bool RestartIfNotResponding(WatchRow& row, CheckResult& result);
     bool RestartIfOverMemory(WatchRow& row, CheckResult& result);
     bool WithinBudget(WatchRow& row, CheckResult& result);
+    void NoteGone(WatchRow& row);
+    void RelaunchGone();
     void BeginRestart(WatchRow& row, const Cause& cause, std::optional<CheckResult> result);
     void Proceed();
     void WaitThen(Stage next);
