@@ -302,9 +302,11 @@ void Supervisor::RelaunchGone()
         WatchRow& row = *rows_.Find(rows_[i].Id);
         if (!row.GoneSince)
             continue;
+        // A row switched off, or deleted, has no gone state; one whose option was taken off
+        // drops it here.
         const std::optional<int> seconds = OptionValue(row.Entry.Tail, kGoneOption);
         const std::string& path = row.Entry.ProgramPath;
-        bool gone = seconds && row.Entry.Enabled && !row.NamesWatchdog;
+        bool gone = seconds.has_value();
         if (gone && (msClock_() - *row.GoneSince < static_cast<std::uint64_t>(*seconds) * 1000 ||
                      InWait(row.Budget, Minute())))
             continue;
