@@ -298,33 +298,36 @@ void Supervisor::Exited(const std::string& programPath, std::optional<DWORD> exi
 
 void Supervisor::RelaunchGone()
 {
+    const auto forget = [](WatchRow& row) {
+        row.GoneSince.reset();
+        row.ExitCode.reset();
+    };
     for (std::size_t i = 0; i < rows_.Count(); ++i) {
+        // A row switched off, or deleted, has no gone state left to look at.
         WatchRow& row = *rows_.Find(rows_[i].Id);
         if (!row.GoneSince)
             continue;
-        // A row switched off, or deleted, has no gone state; one whose option was taken off
-        // drops it here.
         const std::optional<int> seconds = OptionValue(row.Entry.Tail, kGoneOption);
-        const std::string& path = row.Entry.ProgramPath;
-        bool gone = seconds.has_value();
-        if (gone && (msClock_() - *row.GoneSince < static_cast<std::uint64_t>(*seconds) * 1000 ||
-                     InWait(row.Budget, Minute())))
+        if (!seconds) {
+            forget(row);
             continue;
-        // It came back (started by someone, or another copy still runs): wait on it instead.
-        if (gone && programs_.Running(path)) {
-            programs_.AwaitExits(path);
-            gone = false;
         }
+        if (msClock_() - *row.GoneSince < static_cast<std::uint64_t>(*seconds) * 1000 || InWait(row.Budget, Minute()))
+            continue;
+        // It came back (started by someone, or another copy still runs): it is waited on instead.
+        if (programs_.Running(row.Entry.ProgramPath)) {
+            forget(row);
+            programs_.AwaitExits(row.Entry.ProgramPath);
+            continue;
+        }
+        // Past the budget it stays gone, and goes once the budget's wait is over.
         CheckResult result;
         result.Row = row.Id;
-        // Past the budget it stays gone, and goes once the budget's wait is over.
-        if (gone && !WithinBudget(row, result))
+        if (!WithinBudget(row, result))
             continue;
-        const std::optional<std::uint32_t> exitCode = row.ExitCode;
-        row.GoneSince.reset();
-        row.ExitCode.reset();
-        if (gone)
-            BeginRestart(row, {"gone", HowItEnded(exitCode), nullptr, false, Sight::None, 0, Stage::Launch}, std::nullopt);
+        const std::wstring detail = HowItEnded(row.ExitCode);
+        forget(row);
+        BeginRestart(row, {"gone", detail, nullptr, false, Sight::None, 0, Stage::Launch}, std::nullopt);
     }
 }
 

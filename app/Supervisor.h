@@ -1,7 +1,8 @@
 // The supervision of the watch list: the minute's scan, the check of a row, the restart of its
 // program with the budget that paces restarts, the triggers beside the signature (a crash dialog,
-// no answer, memory, a time of day) and the pause. It needs no window: the rows, the system's
-// answers, the reporter and the clocks are handed in, and what a check did comes back as a result.
+// no answer, memory, a time of day, a program that has gone) and the pause. It needs no window:
+// the rows, the system's answers, the reporter and the clocks are handed in, and what a check did
+// comes back as a result.
 // A restart's waits are not waited out here: the supervisor asks its host to wake it when a wait
 // is over, and the scan goes on from there.
 #pragma once
@@ -89,9 +90,10 @@ public:
     Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& reporter, BudgetRules rules,
                std::function<SYSTEMTIME()> clock, std::function<std::uint64_t()> msClock, Host host);
 
-    // The tick of a second at now: a pause whose time has come ends, and at second 0 every enabled
-    // row is checked in list order, unless detect mode or a pause rests the scan or the last scan
-    // is still waiting in a restart (that minute is not made up later).
+    // The tick of a second at now: a pause whose time has come ends, the programs of gone rows
+    // whose seconds have passed are launched again, and at second 0 every enabled row is checked
+    // in list order; none of it while detect mode or a pause rests the scan or the last scan is
+    // still waiting in a restart (that minute is not made up later).
     void Tick(const SYSTEMTIME& now, bool detecting);
     // The row's check now, enabled or not; nothing while the supervisor is busy, or for a row that
     // names the watchdog itself (as for the scan).
