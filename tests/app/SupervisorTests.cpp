@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/RowOptions.h"
+#include "app/StartAtLogon.h"
 #include "app/Supervisor.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
@@ -1011,4 +1012,23 @@ TEST(Gone, NothingIsLaunchedWhileTheUserSaysNo)
         s.TickUntil(61);
         EXPECT_EQ(s.Launches("P"), c.launchesAfter) << "once the user lets it";
     }
+}
+
+// A row naming the watchdog itself (from a hand-edited list) is never launched, whether it is seen
+// not running at the start or a wait tells of an end.
+TEST(Gone, TheWatchdogsOwnRowIsNeverLaunched)
+{
+    Supervision s;
+    const std::string own = util::Narrow(app::OwnExePath());
+    s.programs.programs[own] = {false, true, true, false, "calm"};
+    app::ListFileRead read;
+    read.Lines = {{"Item001", "1\tStatic\terror\t" + own + "\t\tgone=1"}};
+    s.rows.Load(read);
+    ASSERT_TRUE(s.rows[0].NamesWatchdog);
+    s.TickUntil(1);
+    s.supervisor.Start();
+    s.supervisor.Exited(own, 3);
+    s.TickUntil(70);
+    EXPECT_EQ(s.Launches(own), 0);
+    EXPECT_TRUE(s.Events().empty());
 }
