@@ -24,7 +24,7 @@ inline constexpr JournalEventWord kJournalEvents[] = {
     {"started", false}, {"exited", false}, {"paused", false}, {"resumed", false},
     // a watched program
     {"restart", true, true}, {"not-responding", true, true}, {"crashed", true, true}, {"memory", true, true},
-    {"scheduled", false, true}, {"manual", false, true}, {"closed", false}, {"killed", false},
+    {"scheduled", false, true}, {"manual", false, true}, {"gone", true, true}, {"closed", false}, {"killed", false},
     {"stop-failed", true}, {"launched", false}, {"launch-failed", true}, {"backing-off", true},
     // the list file
     {"list-unreadable", false}, {"unsafe-list", false},

@@ -174,9 +174,9 @@ LaunchResult LaunchProgram(HWND owner, const std::string& programPath, const std
         result.Error = result.NeedsElevation ? L"needs administrator rights" : SystemErrorText(error);
         return result;
     }
-    const util::KernelHandle process(info.hProcess);
+    result.Process.reset(info.hProcess);
     result.Started = true;
-    result.ProcessId = process ? GetProcessId(process.get()) : 0;
+    result.ProcessId = result.Process ? GetProcessId(result.Process.get()) : 0;
     return result;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/Handle.h"
+
 namespace app {
 
 struct LaunchResult {
@@ -12,6 +14,7 @@ struct LaunchResult {
     DWORD ProcessId = 0;  // 0 when the shell handed the file to a program that was already running
     std::wstring Error;   // the system's text, when not started
     bool NeedsElevation = false;  // not started because it needs rights the watchdog lacks
+    util::KernelHandle Process{};  // the started process, when the system gave it
 };
 
 // The folder a program is launched in: its own, as a shortcut would start it.

@@ -16,9 +16,17 @@ void KillEveryInstance(const std::string& programPath)
 
 KillFunction g_kill = KillEveryInstance;
 
+HANDLE OpenToWait(DWORD processId)
+{
+    return ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+}
+
+OpenToWaitFunction g_openToWait = OpenToWait;
+
 }  // namespace
 
 void ReplaceKill(KillFunction kill) noexcept { g_kill = kill ? kill : KillEveryInstance; }
+void ReplaceOpenToWait(OpenToWaitFunction open) noexcept { g_openToWait = open ? open : OpenToWait; }
 
 void SystemPrograms::Forget()
 {
@@ -52,9 +60,27 @@ void SystemPrograms::RequestClose(const std::string& programPath)
 
 void SystemPrograms::Kill(const std::string& programPath) { g_kill(programPath); }
 
-LaunchResult SystemPrograms::Launch(const std::string& programPath, const std::string& runParams, bool minimized)
+LaunchResult SystemPrograms::Launch(const std::string& programPath, const std::string& runParams, bool minimized,
+                                   bool awaitExit)
 {
-    return LaunchProgram(owner_, programPath, runParams, minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+    LaunchResult result = LaunchProgram(owner_, programPath, runParams, minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+    // The launch's own handle: a program that ends at once has ended before any walk could find it.
+    if (awaitExit && result.Process)
+        exits_.Await(std::move(result.Process), result.ProcessId, programPath);
+    return result;
+}
+
+void SystemPrograms::AwaitExits(const std::string& programPath)
+{
+    const std::string wanted = inspect::LongPath(programPath);
+    const std::string_view name = std::string_view(wanted).substr(wanted.find_last_of("\\/") + 1);
+    // A fresh walk: a program that came back since the pass began is in no cache.
+    for (const inspect::ProcessEntry& process : inspect::ListProcesses()) {
+        if (!inspect::SamePath(process.ExeName, name) || exits_.Awaiting(process.Id) ||
+            !inspect::InOurSession(process.Id) || !inspect::SamePath(inspect::GetProcessPath(process.Id), wanted))
+            continue;
+        exits_.Await(util::KernelHandle(g_openToWait(process.Id)), process.Id, programPath);
+    }
 }
 
 std::optional<CrashHold> SystemPrograms::HeldByCrashReporter(const std::string& programPath)
@@ -111,6 +137,8 @@ std::wstring SystemPrograms::Picture(const std::string& programPath, Sight sight
 {
     if (evidenceFolder_.empty())
         return {};
+    if (sight == Sight::None)
+        return L"no picture: not running";
     // A crash dialog not shown yet, or a text read without a window, leaves the program's window.
     HWND window = sight == Sight::CrashDialog ? crashDialog_ : sight == Sight::Text ? textWindow_ : nullptr;
     if (!window)

@@ -34,15 +34,19 @@ inline constexpr RowOption kRowOptions[] = {
     {"memory", 1, kMemoryMiBHere},
     // "daily=HH:MM": restart at the scan of that minute, local time.
     {"daily", 0, 24 * 60 - 1, OptionForm::TimeOfDay},
+    // "gone=S": launch the program again once it has not been running for S seconds.
+    {"gone", 1, 86400},
 };
 inline constexpr const RowOption& kHungOption = kRowOptions[0];
 inline constexpr const RowOption& kCrashOption = kRowOptions[1];
 inline constexpr const RowOption& kMemoryOption = kRowOptions[2];
 inline constexpr const RowOption& kDailyOption = kRowOptions[3];
+inline constexpr const RowOption& kGoneOption = kRowOptions[4];
 // The values the row's menu sets.
 inline constexpr int kMenuHungScans = 2;
 inline constexpr int kMenuMemoryMiB = 1024;
 inline constexpr int kMenuDailyMinute = 4 * 60;
+inline constexpr int kMenuGoneSeconds = 10;
 
 // tail: what follows the fifth field ("" or a tab, the sixth field and anything after it).
 // The value of the first readable pair of the option, within its range; std::nullopt when there

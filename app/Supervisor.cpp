@@ -2,6 +2,7 @@
 
 #include "app/RowOptions.h"
 #include "app/StartAtLogon.h"
+#include "inspect/PathRules.h"
 #include "util/Digits.h"
 #include "util/Text.h"
 #include "util/Strings.h"
@@ -22,6 +23,36 @@ bool DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDa
     return now.wHour * 60 + now.wMinute == minuteOfDay && DayOf(now) != lastDay;
 }
 
+std::wstring HowItEnded(std::optional<DWORD> exitCode)
+{
+    if (!exitCode)
+        return L"not running";
+    static constexpr struct {
+        DWORD Code;
+        const wchar_t* Meaning;
+    } kKnown[] = {
+        {0xC0000005, L"access violation"},
+        {0xC0000409, L"stack buffer overrun"},
+        {0xC00000FD, L"stack overflow"},
+        {0xC0000374, L"heap corruption"},
+        {0xE06D7363, L"C++ exception"},
+        {0x40010004, L"ended by a debugger or a kill"},
+        {0xC0000094, L"integer division by zero"},
+        {0xC000001D, L"illegal instruction"},
+        {0xC0000135, L"a DLL was not found"},
+        {0xC0000142, L"a DLL failed to start"},
+        {0xC000013A, L"ended by Ctrl+C"},
+        {0x80000003, L"breakpoint"},
+    };
+    const std::wstring hex = L"0x" + util::Digits(*exitCode, 8, 16);
+    for (const auto& known : kKnown) {
+        if (known.Code == *exitCode)
+            return hex + L" " + known.Meaning;
+    }
+    // A status code (its severity bits set) is known by its hex form.
+    return L"exit code " + ((*exitCode >> 30) != 0 ? hex : util::Digits(*exitCode));
+}
+
 Supervisor::Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& reporter, BudgetRules rules,
                        std::function<SYSTEMTIME()> clock, std::function<std::uint64_t()> msClock, Host host)
     : rows_(rows),
@@ -37,7 +68,12 @@ Supervisor::Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& repo
 void Supervisor::Tick(const SYSTEMTIME& now, bool detecting)
 {
     const bool paused = PausedNow();
-    if (detecting || paused || halted_ || now.wSecond != 0 || Busy())
+    if (detecting || paused || halted_ || Busy())
+        return;
+    // Every second, so a relaunch comes within a second of its time; before the scan, which
+    // then finds the program running.
+    RelaunchGone();
+    if (now.wSecond != 0)
         return;
     Pass pass;
     pass.Rows.reserve(rows_.Count());
@@ -108,6 +144,7 @@ void Supervisor::Deliver(const CheckResult& result)
 
 void Supervisor::Check(WatchRow& row, CheckResult& result)
 {
+    NoteGone(row);
     // A program held by its crash dialog, or whose window does not answer, is not well.
     if (RestartIfCrashed(row, result) || RestartIfNotResponding(row, result)) {
         NoteCheck(row.Budget, Minute(), false);
@@ -219,6 +256,81 @@ bool Supervisor::WithinBudget(WatchRow& row, CheckResult& result)
     return false;
 }
 
+void Supervisor::Start()
+{
+    for (std::size_t i = 0; i < rows_.Count(); ++i) {
+        WatchRow& row = *rows_.Find(rows_[i].Id);
+        if (!row.NamesWatchdog)
+            NoteGone(row);
+    }
+}
+
+// What no wait tells, a look does: a program found not running has gone from now on (unless a
+// wait said so earlier), and the processes of one that runs are waited on.
+void Supervisor::NoteGone(WatchRow& row)
+{
+    if (!row.Entry.Enabled || !OptionValue(row.Entry.Tail, kGoneOption))
+        return;
+    if (programs_.Running(row.Entry.ProgramPath)) {
+        row.GoneSince.reset();
+        row.ExitCode.reset();
+        programs_.AwaitExits(row.Entry.ProgramPath);
+    } else if (!row.GoneSince) {
+        row.GoneSince = msClock_();
+    }
+}
+
+void Supervisor::Exited(const std::string& programPath, std::optional<DWORD> exitCode)
+{
+    for (std::size_t i = 0; i < rows_.Count(); ++i) {
+        WatchRow& row = *rows_.Find(rows_[i].Id);
+        if (row.NamesWatchdog || !row.Entry.Enabled || !OptionValue(row.Entry.Tail, kGoneOption) ||
+            !inspect::SamePath(row.Entry.ProgramPath, programPath))
+            continue;
+        // Another process of it may still run, or one of our own restarts ended it: whether it
+        // runs is asked when the relaunch is due.
+        if (!row.GoneSince)
+            row.GoneSince = msClock_();
+        if (exitCode)
+            row.ExitCode = *exitCode;
+    }
+}
+
+void Supervisor::RelaunchGone()
+{
+    const auto forget = [](WatchRow& row) {
+        row.GoneSince.reset();
+        row.ExitCode.reset();
+    };
+    for (std::size_t i = 0; i < rows_.Count(); ++i) {
+        // A row switched off, or deleted, has no gone state left to look at.
+        WatchRow& row = *rows_.Find(rows_[i].Id);
+        if (!row.GoneSince)
+            continue;
+        const std::optional<int> seconds = OptionValue(row.Entry.Tail, kGoneOption);
+        if (!seconds) {
+            forget(row);
+            continue;
+        }
+        if (msClock_() - *row.GoneSince < static_cast<std::uint64_t>(*seconds) * 1000 || InWait(row.Budget, Minute()))
+            continue;
+        // It came back (started by someone, or another copy still runs): it is waited on instead.
+        if (programs_.Running(row.Entry.ProgramPath)) {
+            forget(row);
+            programs_.AwaitExits(row.Entry.ProgramPath);
+            continue;
+        }
+        // Past the budget it stays gone, and goes once the budget's wait is over.
+        CheckResult result;
+        result.Row = row.Id;
+        if (!WithinBudget(row, result))
+            continue;
+        const std::wstring detail = HowItEnded(row.ExitCode);
+        forget(row);
+        BeginRestart(row, {"gone", detail, nullptr, false, Sight::None, 0, Stage::Launch}, std::nullopt);
+    }
+}
+
 std::int64_t Supervisor::Minute() const { return static_cast<std::int64_t>(msClock_() / 60000); }
 
 SYSTEMTIME Supervisor::LocalTimeOfMinute(std::int64_t minute) const
@@ -244,7 +356,7 @@ void Supervisor::BeginRestart(WatchRow& row, const Cause& cause, std::optional<C
     extras.Picture = programs_.Picture(row.Entry.ProgramPath, cause.Seen, clock_(), cause.Event);
     reporter_.Report(cause.Event, util::Widen(row.Entry.ProgramPath), cause.Detail, extras);
     restart_ = Restart{row.Id, row.Entry.ProgramPath, row.Entry.RunParams, cause.CloseFirst, cause.Reporter,
-                       Stage::Begin, 0, std::move(result)};
+                       cause.First, 0, std::move(result)};
     Proceed();
 }
 
@@ -311,12 +423,17 @@ void Supervisor::Proceed()
         }
         reporter_.Report("killed", program, {}, Extras(r.Row));
         break;
+    case Stage::Launch:
+        break;
     }
     // Asked now: a change of the box during the waits counts for this launch.
     const bool minimized = host_.LaunchMinimized && host_.LaunchMinimized();
-    const LaunchResult launched = programs_.Launch(r.Path, r.Params, minimized);
+    WatchRow* row = rows_.Find(r.Row);
+    // A row that relaunches its program when it has gone learns of the new process's end at once.
+    const bool awaitExit = row && OptionValue(row->Entry.Tail, kGoneOption).has_value();
+    const LaunchResult launched = programs_.Launch(r.Path, r.Params, minimized, awaitExit);
     EventExtras extras = Extras(r.Row);
-    if (WatchRow* row = rows_.Find(r.Row))
+    if (row)
         row->NeedsElevation = launched.NeedsElevation;
     if (launched.Started) {
         extras.ProcessId = launched.ProcessId;

@@ -1,7 +1,8 @@
 // The supervision of the watch list: the minute's scan, the check of a row, the restart of its
 // program with the budget that paces restarts, the triggers beside the signature (a crash dialog,
-// no answer, memory, a time of day) and the pause. It needs no window: the rows, the system's
-// answers, the reporter and the clocks are handed in, and what a check did comes back as a result.
+// no answer, memory, a time of day, a program that has gone) and the pause. It needs no window:
+// the rows, the system's answers, the reporter and the clocks are handed in, and what a check did
+// comes back as a result.
 // A restart's waits are not waited out here: the supervisor asks its host to wake it when a wait
 // is over, and the scan goes on from there.
 #pragma once
@@ -41,6 +42,11 @@ inline constexpr int kMemoryScans = 2;
 bool DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay) noexcept;
 // The local date as a count of days.
 std::int64_t DayOf(const SYSTEMTIME& time) noexcept;
+
+// How a program's process ended, for the journal: "exit code 3", the meaning of the usual
+// failure codes ("0xC0000005 access violation"), a status code in hex, or "not running" when no
+// wait told.
+std::wstring HowItEnded(std::optional<DWORD> exitCode);
 
 enum class RestartOutcome {
     None,          // nothing called for a restart
@@ -84,9 +90,10 @@ public:
     Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& reporter, BudgetRules rules,
                std::function<SYSTEMTIME()> clock, std::function<std::uint64_t()> msClock, Host host);
 
-    // The tick of a second at now: a pause whose time has come ends, and at second 0 every enabled
-    // row is checked in list order, unless detect mode or a pause rests the scan or the last scan
-    // is still waiting in a restart (that minute is not made up later).
+    // The tick of a second at now: a pause whose time has come ends, the programs of gone rows
+    // whose seconds have passed are launched again, and at second 0 every enabled row is checked
+    // in list order; none of it while detect mode or a pause rests the scan or the last scan is
+    // still waiting in a restart (that minute is not made up later).
     void Tick(const SYSTEMTIME& now, bool detecting);
     // The row's check now, enabled or not; nothing while the supervisor is busy, or for a row that
     // names the watchdog itself (as for the scan).
@@ -95,6 +102,13 @@ public:
     void RestartNow(RowId row);
     // Takes a restart on to its next step once its wait is over.
     void Advance();
+    // At the watchdog's start: the programs of the rows with the gone option are waited on, and
+    // one that is not running is launched once the row's seconds have passed.
+    void Start();
+    // A process of the program ended, as a wait on it told (exitCode: none when the system would
+    // not say). A row with the gone option launches it again once its seconds have passed, unless
+    // it runs again by then.
+    void Exited(const std::string& programPath, std::optional<DWORD> exitCode);
     // Drops the scan and the restart under way: nothing more is checked, stopped or launched.
     void Stop() noexcept;
     // From now on no scan, check or restart begins: the rows cannot be trusted.
@@ -117,7 +131,7 @@ private:
         std::size_t Next = 0;
         bool OnDemand = false;
     };
-    enum class Stage { Begin, AfterClose, AfterKill };
+    enum class Stage { Begin, AfterClose, AfterKill, Launch };
     // Why a restart begins and how.
     struct Cause {
         JournalEvent Event;
@@ -126,6 +140,7 @@ private:
         bool CloseFirst = true;  // false: straight to the kill
         Sight Seen = Sight::Program;
         DWORD Reporter = 0;  // the crash reporter to end first
+        Stage First = Stage::Begin;  // Launch: nothing to stop
     };
     struct Restart {
         RowId Row;
@@ -146,6 +161,8 @@ private:
     bool RestartIfNotResponding(WatchRow& row, CheckResult& result);
     bool RestartIfOverMemory(WatchRow& row, CheckResult& result);
     bool WithinBudget(WatchRow& row, CheckResult& result);
+    void NoteGone(WatchRow& row);
+    void RelaunchGone();
     void BeginRestart(WatchRow& row, const Cause& cause, std::optional<CheckResult> result);
     void Proceed();
     void WaitThen(Stage next);

@@ -84,6 +84,8 @@ private:
 
 // The message that shows a check on demand's answer, once the check has ended.
 constexpr UINT kShowAnswer = WM_APP + 1;
+// The message a wait on a watched process posts when the process has ended.
+constexpr UINT kProgramEnded = WM_APP + 2;
 // The timer that does what the start need not wait for: a timer's message comes only when no
 // other waits, the window's painting included.
 constexpr UINT_PTR kShownTimer = 1;
@@ -330,7 +332,8 @@ void TForm_Main::FormCreate()
                                            [this] { return Clock(); });
     reporter_->OnJournalStateChanged = [this] { UpdateTip(); };
     programs_ = std::make_unique<SystemPrograms>(vcl::Application->Handle(),
-                                                 settings_.Evidence ? EvidenceFolderOf(listFile) : std::wstring());
+                                                 settings_.Evidence ? EvidenceFolderOf(listFile) : std::wstring(),
+                                                 Handle(), kProgramEnded);
     Supervisor::Host host;
     host.LaunchMinimized = [this] { return Check_showMin->Checked(); };
     host.WakeAfter = [this](unsigned ms) {
@@ -393,6 +396,7 @@ void TForm_Main::FormShown()
     Tray_Main->SetPopupMenu(Menus->Menu_Tray.get());
     OnClick_ShowMin(nullptr);
     UpdateTip();
+    supervisor_->Start();
     // The tip window is made with the first hint.
     Check_OnTop->SetHint(util::UiText(IDS_HINT_ON_TOP));
     Check_showMin->SetHint(util::UiText(IDS_HINT_RUN_MINIMIZED));
@@ -508,6 +512,12 @@ void TForm_Main::WndProc(vcl::TMessage& message)
     }
     if (message.Msg == kShowAnswer) {
         ShowAnswer();
+        return;
+    }
+    if (message.Msg == kProgramEnded) {
+        // Once the window has closed, nothing is relaunched.
+        if (const std::optional<ProcessExit> exit = programs_->TakeExit(message.LParam); exit && !closed_)
+            supervisor_->Exited(exit->ProgramPath, exit->ExitCode);
         return;
     }
     switch (message.Msg) {

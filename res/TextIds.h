@@ -65,6 +65,7 @@
 // %1: the row's own limit or time, else the one the item sets.
 #define IDS_MENU_RESTART_ABOVE_MEMORY 2009
 #define IDS_MENU_RESTART_DAILY 2010
+#define IDS_MENU_RESTART_WHEN_GONE 2011
 
 // Message boxes, the tray tip's lines and the file picker's filter. %1, %2: the values
 // util::UiTextWith puts in.

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/RowOptions.h"
+#include "app/StartAtLogon.h"
 #include "app/Supervisor.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
@@ -86,6 +88,7 @@ public:
         pictures.push_back(std::string(event.Word()) + " " + path + " " + std::to_string(static_cast<int>(sight)));
         return picturesOff ? std::wstring() : L"picture-" + util::Widen(std::string(event.Word())) + L".png";
     }
+    void AwaitExits(const std::string& path) override { calls.push_back("await " + path); }
     void RequestClose(const std::string& path) override
     {
         calls.push_back("close " + path);
@@ -98,9 +101,10 @@ public:
         if (programs[path].diesWhenKilled)
             programs[path].running = false;
     }
-    app::LaunchResult Launch(const std::string& path, const std::string& params, bool minimized) override
+    app::LaunchResult Launch(const std::string& path, const std::string& params, bool minimized, bool awaitExit) override
     {
-        calls.push_back("launch " + path + (params.empty() ? "" : " " + params) + (minimized ? " min" : ""));
+        calls.push_back("launch " + path + (params.empty() ? "" : " " + params) + (minimized ? " min" : "") +
+                        (awaitExit ? " awaited" : ""));
         if (launchFails)
             return {false, 0, L"The system cannot find the file specified.", launchNeedsElevation};
         FakeProgram& p = programs[path];
@@ -163,6 +167,27 @@ public:
     }
     std::vector<JournalEntry> Journal() const { return ParseJournal(ReadFileBytes(dir.File("journal.log"))); }
     int Count(app::RowId id) { return rows.Find(id)->RestartCount; }
+    // The program ends, and a wait on it tells the supervisor (code: none when the system would not say).
+    void Ends(const std::string& path, std::optional<DWORD> code)
+    {
+        programs.programs[path].running = false;
+        supervisor.Exited(path, code);
+    }
+    // Ticks once a second up to that many seconds after 12:00:00.
+    void TickUntil(int seconds, bool detecting = false)
+    {
+        while (app::TicksOf(now) < app::TicksOf(At(12, 0, 0)) + seconds * 10000000LL) {
+            const std::int64_t next = app::TicksOf(now) / 10000000 * 10000000 + 10000000;
+            TickAt(app::TimeOfTicks(next), detecting);
+        }
+    }
+    // Launches of the program so far.
+    int Launches(const std::string& path) const
+    {
+        return static_cast<int>(std::count_if(programs.calls.begin(), programs.calls.end(), [&](const std::string& c) {
+            return c.starts_with("launch " + path + " ");
+        }));
+    }
 
     TempDir dir;
     app::WatchRows rows;
@@ -825,3 +850,185 @@ TEST(Pictures, MemorysPictureIsOfTheProgramsWindow)
 }
 
 }  // namespace
+
+// How an end is told in the journal: the exit code, or the meaning of the usual failure codes, a
+// status code in hex, and "not running" when no wait told.
+TEST(Gone, HowItEndedNamesTheExitCode)
+{
+    const struct {
+        std::optional<DWORD> code;
+        const wchar_t* said;
+    } cases[] = {
+        {3, L"exit code 3"},
+        {0, L"exit code 0"},
+        {0xC0000005, L"0xC0000005 access violation"},
+        {0xC0000409, L"0xC0000409 stack buffer overrun"},
+        {0xC00000FD, L"0xC00000FD stack overflow"},
+        {0xC0000374, L"0xC0000374 heap corruption"},
+        {0xE06D7363, L"0xE06D7363 C++ exception"},
+        {0x40010004, L"0x40010004 ended by a debugger or a kill"},
+        {0xC0000001, L"exit code 0xC0000001"},
+        {0x4000000A, L"exit code 0x4000000A"},
+        {std::nullopt, L"not running"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::HowItEnded(c.code), c.said);
+}
+
+// A program of a gone=S row that ended is launched again S seconds later, not before: the journal
+// says how it ended, then launched; the launch is waited on in turn, counts as a restart and takes
+// no picture of a window (there is none). A program that ended unseen is found at the scan, and
+// one not running at the start is launched S seconds after it.
+TEST(Gone, LaunchedAgainSSecondsAfterItEnded)
+{
+    const struct {
+        const char* name;
+        std::optional<DWORD> code;  // ended while waited on
+        int endsAt;                 // seconds after 12:00:00; -1: not running at the start
+        int launchedAt;
+        const char* detail;
+    } cases[] = {
+        {"exit code 3", 3, 10, 15, "exit code 3"},
+        {"access violation", 0xC0000005, 10, 15, "0xC0000005 access violation"},
+        {"exit code unknown", std::nullopt, 10, 15, "not running"},
+        {"ended unseen: found at the scan", std::nullopt, 0, 65, "not running"},
+        {"not running at the start", std::nullopt, -1, 6, "not running"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Supervision s;
+        s.programs.programs["P"] = {c.endsAt >= 0, true, true, false, "calm"};
+        const app::RowId row = s.Add("P", "error", "\tgone=5");
+        s.TickUntil(1);
+        s.supervisor.Start();
+        EXPECT_EQ(s.programs.calls, (std::vector<std::string>(c.endsAt >= 0 ? 1 : 0, "await P")));
+        if (c.endsAt > 0) {
+            s.TickUntil(c.endsAt);
+            s.Ends("P", c.code);
+        } else if (c.endsAt == 0) {
+            // Gone without a word: the scan at 12:01:00 is the first to see it.
+            s.programs.programs["P"].running = false;
+        }
+
+        s.TickUntil(c.launchedAt - 1);
+        EXPECT_EQ(s.Launches("P"), 0) << "launched before its time";
+        s.TickUntil(c.launchedAt);
+        EXPECT_EQ(s.Launches("P"), 1);
+        EXPECT_EQ(s.programs.calls.back(), "launch P -p awaited");
+        ASSERT_EQ(s.Events(), (std::vector<std::string>{"gone", "launched"}));
+        EXPECT_EQ(s.Journal()[0].detail, c.detail);
+        EXPECT_EQ(s.programs.pictures, (std::vector<std::string>{"gone P " + std::to_string(static_cast<int>(app::Sight::None))}));
+        EXPECT_EQ(s.Count(row), 1);
+        s.TickUntil(c.launchedAt + 120);
+        EXPECT_EQ(s.Launches("P"), 1) << "launched once";
+    }
+}
+
+// A program that ends at once after every launch settles at the budget's pace: RestartLimit
+// launches S seconds apart, then waits of 2, 4, 8... minutes up to BackoffMaxMinutes, each
+// journaled as backing-off.
+TEST(Gone, AProgramEndingAtOnceSettlesAtTheBudgetsPace)
+{
+    Supervision s({2, 10, 30, 60});
+    s.programs.programs["P"] = {true, true, true, false, "calm"};
+    s.Add("P", "error", "\tgone=5");
+    s.TickUntil(1);
+    s.supervisor.Start();
+    std::vector<int> launchedAt;
+    s.Ends("P", 1);
+    for (int second = 2; second <= 3 * 3600; ++second) {
+        s.TickUntil(second);
+        if (s.Launches("P") > static_cast<int>(launchedAt.size())) {
+            launchedAt.push_back(second);
+            s.Ends("P", 1);
+        }
+    }
+    ASSERT_GE(launchedAt.size(), 3u);
+    EXPECT_EQ(launchedAt[0], 6);
+    EXPECT_EQ(launchedAt[1], 11);
+    // Minutes between launches once over budget: each wait twice the one before, up to 30.
+    std::vector<int> gaps;
+    for (std::size_t i = 2; i < launchedAt.size(); ++i)
+        gaps.push_back((launchedAt[i] - launchedAt[i - 1]) / 60);
+    const std::vector<int> waits{2, 4, 8, 16, 30, 30, 30, 30};
+    ASSERT_GE(gaps.size(), 6u);
+    for (std::size_t i = 0; i < gaps.size(); ++i) {
+        const int wait = waits[std::min(i, waits.size() - 1)];
+        EXPECT_TRUE(gaps[i] == wait || gaps[i] == wait - 1) << "gap " << i << ": " << gaps[i] << " minutes";
+    }
+    const std::vector<std::string> events = s.Events();
+    // One before each launch past the budget, and one for the wait under way, if it has begun.
+    const long backingOff = std::count(events.begin(), events.end(), "backing-off");
+    EXPECT_TRUE(backingOff == static_cast<long>(gaps.size()) || backingOff == static_cast<long>(gaps.size() + 1))
+        << backingOff;
+    EXPECT_EQ(std::count(events.begin(), events.end(), "gone"), static_cast<long>(launchedAt.size()));
+}
+
+// What keeps a program that has gone from being launched again: a pause, detect mode, the row's box
+// cleared or the row deleted while the relaunch waits, the option taken off, a row without it, the
+// program back before its time (then waited on instead). A pause or detect mode only holds it.
+TEST(Gone, NothingIsLaunchedWhileTheUserSaysNo)
+{
+    const struct {
+        const char* name;
+        const char* tail;
+        std::function<void(Supervision&, app::RowId)> meanwhile;
+        bool detecting;
+        int launchesAfter;  // once the pause or detect mode has ended
+    } cases[] = {
+        {"paused", "\tgone=5", [](Supervision& s, app::RowId) { s.supervisor.TogglePause(); }, false, 1},
+        {"detect mode", "\tgone=5", nullptr, true, 1},
+        {"box cleared", "\tgone=5", [](Supervision& s, app::RowId row) { s.rows.SetEnabled(row, false); }, false, 0},
+        {"box cleared and ticked again", "\tgone=5",
+         [](Supervision& s, app::RowId row) {
+             s.rows.SetEnabled(row, false);
+             s.rows.SetEnabled(row, true);
+         },
+         false, 0},
+        {"deleted", "\tgone=5", [](Supervision& s, app::RowId row) { s.rows.Remove(row); }, false, 0},
+        {"option taken off", "\tgone=5", [](Supervision& s, app::RowId row) { s.rows.SetTail(row, ""); }, false, 0},
+        {"no option", "", nullptr, false, 0},
+        {"back before its time", "\tgone=5",
+         [](Supervision& s, app::RowId) { s.programs.programs["P"].running = true; }, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Supervision s;
+        s.programs.programs["P"] = {true, true, true, false, "calm"};
+        const app::RowId row = s.Add("P", "error", c.tail);
+        s.TickUntil(1);
+        s.supervisor.Start();
+        s.TickUntil(10);
+        s.Ends("P", 3);
+        s.TickUntil(12);
+        if (c.meanwhile)
+            c.meanwhile(s, row);
+        s.TickUntil(59, c.detecting);
+        EXPECT_EQ(s.Launches("P"), 0);
+        EXPECT_EQ(std::count(s.programs.calls.begin(), s.programs.calls.end(), "await P"),
+                  std::string(c.name) == "back before its time" ? 2 : std::string(c.tail).empty() ? 0 : 1);
+        if (s.supervisor.Paused())
+            s.supervisor.TogglePause();
+        s.TickUntil(61);
+        EXPECT_EQ(s.Launches("P"), c.launchesAfter) << "once the user lets it";
+    }
+}
+
+// A row naming the watchdog itself (from a hand-edited list) is never launched, whether it is seen
+// not running at the start or a wait tells of an end.
+TEST(Gone, TheWatchdogsOwnRowIsNeverLaunched)
+{
+    Supervision s;
+    const std::string own = util::Narrow(app::OwnExePath());
+    s.programs.programs[own] = {false, true, true, false, "calm"};
+    app::ListFileRead read;
+    read.Lines = {{"Item001", "1\tStatic\terror\t" + own + "\t\tgone=1"}};
+    s.rows.Load(read);
+    ASSERT_TRUE(s.rows[0].NamesWatchdog);
+    s.TickUntil(1);
+    s.supervisor.Start();
+    s.supervisor.Exited(own, 3);
+    s.TickUntil(70);
+    EXPECT_EQ(s.Launches(own), 0);
+    EXPECT_TRUE(s.Events().empty());
+}

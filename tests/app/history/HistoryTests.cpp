@@ -342,7 +342,7 @@ TEST(HistoryCounts, TheEventsThatBeginARestartAreTheOnesCounted)
     for (const app::JournalEventWord& e : app::kJournalEvents) {
         const std::wstring word = W(std::string(e.Word));
         const bool restarts = word == L"restart" || word == L"not-responding" || word == L"crashed" ||
-                              word == L"memory" || word == L"scheduled" || word == L"manual";
+                              word == L"memory" || word == L"scheduled" || word == L"manual" || word == L"gone";
         EXPECT_EQ(app::BeginsRestart(word), restarts) << e.Word;
     }
     for (const wchar_t* other : {L"", L"Restart", L"restarts", L"launch"})
