@@ -70,17 +70,28 @@ LaunchResult SystemPrograms::Launch(const std::string& programPath, const std::s
     return result;
 }
 
-void SystemPrograms::AwaitExits(const std::string& programPath)
+bool SystemPrograms::AwaitRunning(const std::string& programPath)
 {
     const std::string wanted = inspect::LongPath(programPath);
     const std::string_view name = std::string_view(wanted).substr(wanted.find_last_of("\\/") + 1);
+    bool running = false;
     // A fresh walk: a program that came back since the pass began is in no cache.
     for (const inspect::ProcessEntry& process : inspect::ListProcesses()) {
-        if (!inspect::SamePath(process.ExeName, name) || exits_.Awaiting(process.Id) ||
-            !inspect::InOurSession(process.Id) || !inspect::SamePath(inspect::GetProcessPath(process.Id), wanted))
+        if (!inspect::SamePath(process.ExeName, name) || !inspect::InOurSession(process.Id) ||
+            !inspect::SamePath(inspect::GetProcessPath(process.Id), wanted))
             continue;
-        exits_.Await(util::KernelHandle(g_openToWait(process.Id)), process.Id, programPath);
+        if (exits_.Awaiting(process.Id)) {
+            running = true;
+            continue;
+        }
+        util::KernelHandle opened(g_openToWait(process.Id));
+        // Killed a moment ago, it may still be listed; one that cannot be opened is taken to run.
+        if (opened && ::WaitForSingleObject(opened.get(), 0) != WAIT_TIMEOUT)
+            continue;
+        running = true;
+        exits_.Await(std::move(opened), process.Id, programPath);
     }
+    return running;
 }
 
 std::optional<CrashHold> SystemPrograms::HeldByCrashReporter(const std::string& programPath)

@@ -47,12 +47,13 @@ public:
     virtual void RequestClose(const std::string& programPath) = 0;
     // Terminates every process of the program.
     virtual void Kill(const std::string& programPath) = 0;
-    // awaitExit: the process started is waited on (AwaitExits).
+    // awaitExit: the process started is waited on (AwaitRunning).
     virtual LaunchResult Launch(const std::string& programPath, const std::string& runParams, bool minimized,
                                 bool awaitExit) = 0;
-    // Waits on every process of the program that runs now and can be opened to be waited on (once
-    // each); the end of each is told to the supervisor (Supervisor::Exited) by whoever shows it.
-    virtual void AwaitExits(const std::string& programPath) = 0;
+    // Whether the program runs, waiting on each of its processes that can be opened to be waited
+    // on (once each); the end of each is told to the supervisor (Supervisor::Exited) by whoever
+    // shows it. A process that has ended but is still listed (a handle keeps it) does not run.
+    virtual bool AwaitRunning(const std::string& programPath) = 0;
     // The crash reporter that names a process of the program, if one does.
     virtual std::optional<CrashHold> HeldByCrashReporter(const std::string& programPath) = 0;
     // Ends that reporter, one found in this pass, through the handle it was found with (and no other).
@@ -84,7 +85,7 @@ public:
     void Kill(const std::string& programPath) override;
     LaunchResult Launch(const std::string& programPath, const std::string& runParams, bool minimized,
                         bool awaitExit) override;
-    void AwaitExits(const std::string& programPath) override;
+    bool AwaitRunning(const std::string& programPath) override;
     // The end the posted message with this lParam told of.
     std::optional<ProcessExit> TakeExit(LPARAM id) { return exits_.Take(id); }
     // Processes waited on now.

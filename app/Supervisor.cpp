@@ -271,10 +271,9 @@ void Supervisor::NoteGone(WatchRow& row)
 {
     if (!row.Entry.Enabled || !OptionValue(row.Entry.Tail, kGoneOption))
         return;
-    if (programs_.Running(row.Entry.ProgramPath)) {
+    if (programs_.AwaitRunning(row.Entry.ProgramPath)) {
         row.GoneSince.reset();
         row.ExitCode.reset();
-        programs_.AwaitExits(row.Entry.ProgramPath);
     } else if (!row.GoneSince) {
         row.GoneSince = msClock_();
     }
@@ -315,9 +314,8 @@ void Supervisor::RelaunchGone()
         if (msClock_() - *row.GoneSince < static_cast<std::uint64_t>(*seconds) * 1000 || InWait(row.Budget, Minute()))
             continue;
         // It came back (started by someone, or another copy still runs): it is waited on instead.
-        if (programs_.Running(row.Entry.ProgramPath)) {
+        if (programs_.AwaitRunning(row.Entry.ProgramPath)) {
             forget(row);
-            programs_.AwaitExits(row.Entry.ProgramPath);
             continue;
         }
         // Past the budget it stays gone, and goes once the budget's wait is over.

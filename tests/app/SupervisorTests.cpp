@@ -88,7 +88,13 @@ public:
         pictures.push_back(std::string(event.Word()) + " " + path + " " + std::to_string(static_cast<int>(sight)));
         return picturesOff ? std::wstring() : L"picture-" + util::Widen(std::string(event.Word())) + L".png";
     }
-    void AwaitExits(const std::string& path) override { calls.push_back("await " + path); }
+    // Waits on the program's processes when there are some.
+    bool AwaitRunning(const std::string& path) override
+    {
+        if (programs[path].running)
+            calls.push_back("await " + path);
+        return programs[path].running;
+    }
     void RequestClose(const std::string& path) override
     {
         calls.push_back("close " + path);
