@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Alert.h"
 #include "app/OneWatchdog.h"
 #include "app/Settings.h"
 #include "app/WatchList.h"
@@ -345,6 +346,18 @@ std::wstring StaticTexts(HWND window)
     return texts;
 }
 
+// The message box the program shows, once it shows; null when none came.
+HWND ShownBoxOf(const vktest::ChildProcess& program)
+{
+    HWND box = nullptr;
+    vktest::WaitFor([&] {
+        const std::vector<HWND> boxes = vktest::TopLevelWindowsOf(program.Id(), "#32770");
+        box = boxes.empty() ? nullptr : boxes.front();
+        return box && IsWindowVisible(box);
+    }, 20s);
+    return box;
+}
+
 std::wstring OwnName(BOOL(WINAPI* query)(LPWSTR, LPDWORD))
 {
     wchar_t name[260] = {};
@@ -418,12 +431,8 @@ TEST(OneWatchdog, AStartFindingTheListHeldInAnotherSessionSaysWhoAndLeaves)
 
     vktest::ChildProcess second;
     ASSERT_TRUE(second.Start(copy.Exe(), {}));
-    HWND box = nullptr;
-    ASSERT_TRUE(vktest::WaitFor([&] {
-        const std::vector<HWND> boxes = vktest::TopLevelWindowsOf(second.Id(), "#32770");
-        box = boxes.empty() ? nullptr : boxes.front();
-        return box && IsWindowVisible(box);
-    }, 20s)) << "no message box";
+    const HWND box = ShownBoxOf(second);
+    ASSERT_NE(box, nullptr) << "no message box";
     const std::wstring text = StaticTexts(box);
     EXPECT_NE(text.find(L"alice"), std::wstring::npos) << util::Narrow(text);
     EXPECT_NE(text.find(L"KIOSK-7"), std::wstring::npos) << util::Narrow(text);
@@ -434,6 +443,53 @@ TEST(OneWatchdog, AStartFindingTheListHeldInAnotherSessionSaysWhoAndLeaves)
     EXPECT_TRUE(second.WaitExit(10s));
     EXPECT_EQ(vktest::ReadFileBytes(copy.ListFile()), before);
     EXPECT_EQ(vktest::ReadFileBytes(app::JournalFileOf(copy.ListFile())), "") << "the journal is the holder's";
+}
+
+// A lock file that nobody holds but this start cannot open is no holder: the start says the file
+// cannot be opened, where it is and why, and leaves.
+TEST(OneWatchdog, ALockFileThatCannotBeOpenedIsNamedWithTheReasonNotTakenForAHolder)
+{
+    const struct {
+        const char* name;
+        bool folder;  // else a read-only file that names a holder
+    } cases[] = {{"a read-only file", false}, {"a folder", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Copy copy;
+        const std::string lock = app::ListLockFileOf(copy.ListFile());
+        if (c.folder) {
+            ASSERT_TRUE(CreateDirectoryA(lock.c_str(), nullptr));
+        } else {
+            ASSERT_TRUE(vktest::WriteFileBytes(lock, app::FormatListHolder({L"alice", L"KIOSK-7"})));
+            ASSERT_TRUE(SetFileAttributesA(lock.c_str(), FILE_ATTRIBUTE_READONLY));
+            // Wine run as root writes a read-only file all the same: nothing to show there.
+            if (util::FileHandle(CreateFileA(lock.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr))) {
+                SetFileAttributesA(lock.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(lock.c_str());
+                continue;
+            }
+        }
+
+        vktest::ChildProcess start;
+        ASSERT_TRUE(start.Start(copy.Exe(), {}));
+        const HWND box = ShownBoxOf(start);
+        ASSERT_NE(box, nullptr) << "no message box";
+        const std::wstring text = StaticTexts(box);
+        EXPECT_NE(text.find(util::UiText(IDS_LOCK_UNOPENABLE, app::ChooseUiLanguage({}, GetUserDefaultUILanguage()))), std::wstring::npos) << util::Narrow(text);
+        EXPECT_NE(text.find(util::Widen(lock)), std::wstring::npos) << util::Narrow(text);
+        EXPECT_NE(text.find(app::SystemErrorText(ERROR_ACCESS_DENIED)), std::wstring::npos) << util::Narrow(text);
+        EXPECT_EQ(text.find(L"alice"), std::wstring::npos) << "taken for a holder";
+        EXPECT_EQ(vktest::TopLevelWindowsOf(start.Id(), "VoktaForm").size(), 0u);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(start.WaitExit(10s));
+
+        if (c.folder) {
+            EXPECT_TRUE(RemoveDirectoryA(lock.c_str()));
+        } else {
+            SetFileAttributesA(lock.c_str(), FILE_ATTRIBUTE_NORMAL);
+            EXPECT_TRUE(DeleteFileA(lock.c_str()));
+        }
+    }
 }
 
 TEST(OneWatchdog, AClaimLeftByAKilledWatchdogBlocksNoStart)
