@@ -351,10 +351,8 @@ std::wstring PicturePath(const HistoryLine& line, const std::wstring& journal)
     const std::wstring folder = base + kEvidenceFolderEnd;
     const std::wstring path = folder + L'\\' + name;
     constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-    const DWORD inFolder = GetFileAttributesW(folder.c_str());
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (inFolder == INVALID_FILE_ATTRIBUTES || (inFolder & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNotPlain))
+    if (!PlainFolder(folder) || attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNotPlain))
         return {};
     return path;
 }

@@ -255,61 +255,23 @@ TEST(OneWatchdog, ClaimNamesFollowTheFolderAndIgnoreTheCaseOfTheName)
     EXPECT_EQ(app::ListLockFileOf("C:\\Tools\\VoktaCheck.ini"), "C:\\Tools\\VoktaCheck.lock");
 }
 
-// Wine's path on the Unix side for a Windows path, and a Unix program run to its end: what makes
-// a symbolic link to a folder, which Wine then shows as a folder of its own.
-std::string UnixPathOf(const std::string& path)
-{
-    using UnixNameFn = char*(CDECL*)(LPCWSTR);
-    const auto unixName = reinterpret_cast<UnixNameFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (!unixName)
-        return {};
-    char* name = unixName(util::Widen(path).c_str());
-    const std::string text = name ? name : "";
-    HeapFree(GetProcessHeap(), 0, name);
-    return text;
-}
-
-bool RunUnix(const std::string& program, const std::string& arguments)
-{
-    std::string commandLine = program + " " + arguments;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return false;
-    // Wine hands the program to the Unix side: its handle tells nothing of its end, so the caller
-    // waits for what the program makes.
-    const util::KernelHandle process(info.hProcess), thread(info.hThread);
-    return true;
-}
-
 // A link to the folder that holds the exe, beside that folder; removed when the object goes.
 class FolderLink {
 public:
     explicit FolderLink(const std::string& exe)
+        : folder_(exe.substr(0, exe.find_last_of('\\'))),
+          link_(folder_, folder_ + "-link"),
+          exe_(folder_ + "-link" + exe.substr(exe.find_last_of('\\')))
     {
-        const std::string folder = exe.substr(0, exe.find_last_of('\\'));
-        link_ = folder + "-link";
-        const std::string target = UnixPathOf(folder), parent = UnixPathOf(folder.substr(0, folder.find_last_of('\\')));
-        unixLink_ = parent + "/" + link_.substr(link_.find_last_of('\\') + 1);
-        if (!target.empty() && target.find(' ') == std::string::npos && unixLink_.find(' ') == std::string::npos)
-            RunUnix("/bin/ln", "-s " + target + " " + unixLink_);
-        exe_ = link_ + exe.substr(exe.find_last_of('\\'));
     }
-    ~FolderLink()
-    {
-        RunUnix("/bin/rm", "-f " + unixLink_);
-        vktest::WaitFor([&] { return Exe().empty(); });
-    }
-    FolderLink(const FolderLink&) = delete;
-    FolderLink& operator=(const FolderLink&) = delete;
 
     // The exe reached through the link; empty until the link is there.
     std::string Exe() const { return GetFileAttributesA(exe_.c_str()) == INVALID_FILE_ATTRIBUTES ? std::string() : exe_; }
 
 private:
-    std::string link_, unixLink_, exe_;
+    std::string folder_;
+    vktest::UnixLink link_;
+    std::string exe_;
 };
 
 TEST(OneWatchdog, ASecondStartThroughALinkToTheFolderWakesTheFirst)
