@@ -21,7 +21,7 @@ struct JournalEventWord {
 };
 inline constexpr JournalEventWord kJournalEvents[] = {
     // the watchdog itself
-    {"started", false}, {"exited", false}, {"paused", false}, {"resumed", false},
+    {"started", false}, {"exited", false}, {"paused", false}, {"resumed", false}, {"error", true},
     // a watched program
     {"restart", true, true}, {"not-responding", true, true}, {"crashed", true, true}, {"memory", true, true},
     {"scheduled", false, true}, {"manual", false, true}, {"closed", false}, {"killed", false},

@@ -34,18 +34,56 @@ Supervisor::Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& repo
 {
 }
 
+template <class Step>
+void Supervisor::Guarded(Step&& step) noexcept
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        Fail(e.what());
+    } catch (...) {
+        Fail(nullptr);
+    }
+}
+
+void Supervisor::Fail(const char* what) noexcept
+{
+    // The program the pass was at, where it is known; the watchdog's own path otherwise.
+    const std::string* program = restart_ ? &restart_->Path : nullptr;
+    if (const WatchRow* row = !program && pass_ && pass_->Next > 0 ? rows_.Find(pass_->Rows[pass_->Next - 1]) : nullptr)
+        program = &row->Entry.ProgramPath;
+    try {
+        // What was seen of the windows may be half read: the next pass looks afresh.
+        programs_.Forget();
+        reporter_.Report("error", program ? util::Widen(*program) : OwnExePath(),
+                         util::Widen(what ? what : "unknown exception"));
+    } catch (...) {
+        // Nothing more can be said; the next minute scans all the same.
+    }
+    restart_.reset();
+    pass_.reset();
+    try {
+        if (host_.BusyChanged)
+            host_.BusyChanged(false);
+    } catch (...) {
+        // The window's own trouble: the supervision is free again all the same.
+    }
+}
+
 void Supervisor::Tick(const SYSTEMTIME& now, bool detecting)
 {
     const bool paused = PausedNow();
     if (detecting || paused || now.wSecond != 0 || Busy())
         return;
-    Pass pass;
-    pass.Rows.reserve(rows_.Count());
-    // Rows added from now on wait for the next minute; rows that go meanwhile are passed over.
-    for (std::size_t i = 0; i < rows_.Count(); ++i)
-        pass.Rows.push_back(rows_[i].Id);
-    BeginPass(std::move(pass));
-    RunPass();
+    Guarded([&] {
+        Pass pass;
+        pass.Rows.reserve(rows_.Count());
+        // Rows added from now on wait for the next minute; rows that go meanwhile are passed over.
+        for (std::size_t i = 0; i < rows_.Count(); ++i)
+            pass.Rows.push_back(rows_[i].Id);
+        BeginPass(std::move(pass));
+        RunPass();
+    });
 }
 
 void Supervisor::CheckNow(RowId row)
@@ -53,8 +91,10 @@ void Supervisor::CheckNow(RowId row)
     const WatchRow* found = rows_.Find(row);
     if (Busy() || !found || found->NamesWatchdog)
         return;
-    BeginPass(Pass{{row}, 0, true});
-    RunPass();
+    Guarded([&] {
+        BeginPass(Pass{{row}, 0, true});
+        RunPass();
+    });
 }
 
 void Supervisor::RestartNow(RowId id)
@@ -62,18 +102,20 @@ void Supervisor::RestartNow(RowId id)
     WatchRow* row = rows_.Find(id);
     if (Busy() || !row || row->NamesWatchdog)
         return;
-    BeginPass(Pass{{}, 0, true});
-    BeginRestart(*row, {"manual", {}}, std::nullopt);
-    RunPass();
+    Guarded([&] {
+        BeginPass(Pass{{id}, 1, true});
+        BeginRestart(*row, {"manual", {}}, std::nullopt);
+        RunPass();
+    });
 }
 
 void Supervisor::BeginPass(Pass pass)
 {
     pass_ = std::move(pass);
-    // One walk of the windows serves every row of the pass.
-    programs_.Forget();
     if (host_.BusyChanged)
         host_.BusyChanged(true);
+    // One walk of the windows serves every row of the pass.
+    programs_.Forget();
 }
 
 void Supervisor::RunPass()
@@ -266,9 +308,11 @@ void Supervisor::Advance()
             host_.WakeAfter(static_cast<unsigned>(restart_->Due - now));
         return;
     }
-    Proceed();
-    if (!restart_)
-        RunPass();
+    Guarded([&] {
+        Proceed();
+        if (!restart_)
+            RunPass();
+    });
 }
 
 void Supervisor::Stop() noexcept

@@ -135,6 +135,11 @@ private:
         std::optional<CheckResult> Result;
     };
 
+    // Runs a step of a pass; an exception in it (an allocation that failed, say) ends the pass and
+    // its restart cleanly, journaled as an error with an alert, so the next minute scans as usual.
+    template <class Step>
+    void Guarded(Step&& step) noexcept;
+    void Fail(const char* what) noexcept;
     void BeginPass(Pass pass);
     void RunPass();
     void Check(WatchRow& row, CheckResult& result);

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/RowOptions.h"
+#include "app/StartAtLogon.h"
 #include "app/Supervisor.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
@@ -52,17 +54,44 @@ public:
     std::vector<std::string> calls;  // "close P", "kill P", "launch P min|normal", "end reporter N"
     std::vector<std::string> pictures;  // "<event> <path> <sight>" for each picture taken
     int forgets = 0;
+    // The step (a method's name) whose throwAtCall-th call throws, as an allocation that failed.
+    std::string throwAt;
+    int throwAtCall = 1;
+    std::map<std::string, int> stepCalls;
 
-    void Forget() override { ++forgets; }
+    bool threw = false;
+
+    void Step(const std::string& name)
+    {
+        if (name == throwAt && ++stepCalls[name] == throwAtCall) {
+            threw = true;
+            throw std::bad_alloc();
+        }
+    }
+    void Forget() override
+    {
+        Step("Forget");
+        ++forgets;
+    }
     std::string ControlText(const app::WatchEntry& row) override
     {
+        Step("ControlText");
         const FakeProgram& p = programs[row.ProgramPath];
         return p.running ? p.text : std::string();
     }
-    bool Running(const std::string& path) override { return programs[path].running; }
-    bool NotResponding(const std::string& path) override { return programs[path].running && programs[path].hung; }
+    bool Running(const std::string& path) override
+    {
+        Step("Running");
+        return programs[path].running;
+    }
+    bool NotResponding(const std::string& path) override
+    {
+        Step("NotResponding");
+        return programs[path].running && programs[path].hung;
+    }
     std::optional<app::CrashHold> HeldByCrashReporter(const std::string& path) override
     {
+        Step("HeldByCrashReporter");
         const FakeProgram& p = programs[path];
         if (!p.running || p.reporter == 0)
             return std::nullopt;
@@ -70,6 +99,7 @@ public:
     }
     void EndReporter(DWORD reporter) override
     {
+        Step("EndReporter");
         calls.push_back("end reporter " + std::to_string(reporter));
         for (auto& [path, p] : programs) {
             if (p.reporter == reporter)
@@ -78,28 +108,33 @@ public:
     }
     std::optional<std::uint64_t> PrivateBytes(const std::string& path) override
     {
+        Step("PrivateBytes");
         const FakeProgram& p = programs[path];
         return p.running ? p.privateBytes : std::nullopt;
     }
     std::wstring Picture(const std::string& path, app::Sight sight, const SYSTEMTIME&, app::JournalEvent event) override
     {
+        Step("Picture");
         pictures.push_back(std::string(event.Word()) + " " + path + " " + std::to_string(static_cast<int>(sight)));
         return picturesOff ? std::wstring() : L"picture-" + util::Widen(std::string(event.Word())) + L".png";
     }
     void RequestClose(const std::string& path) override
     {
+        Step("RequestClose");
         calls.push_back("close " + path);
         if (programs[path].closesWhenAsked)
             programs[path].running = false;
     }
     void Kill(const std::string& path) override
     {
+        Step("Kill");
         calls.push_back("kill " + path);
         if (programs[path].diesWhenKilled)
             programs[path].running = false;
     }
     app::LaunchResult Launch(const std::string& path, const std::string& params, bool minimized) override
     {
+        Step("Launch");
         calls.push_back("launch " + path + (params.empty() ? "" : " " + params) + (minimized ? " min" : ""));
         if (launchFails)
             return {false, 0, L"The system cannot find the file specified.", launchNeedsElevation};
@@ -235,6 +270,69 @@ TEST(RestartSequence, EachStepOfTheStopIsFollowedByOneWait)
         EXPECT_EQ(s.Count(row), 1) << "every attempt counts";
         EXPECT_FALSE(s.supervisor.Busy());
         EXPECT_EQ(s.busy, (std::vector<bool>{true, false}));
+    }
+}
+
+// A fault at any step of a scan or a restart (here an allocation that fails) ends that pass
+// cleanly: the journal says error, with the program it was at, nothing is left busy, and the next
+// minute scans and restarts as usual.
+TEST(Faults, AnExceptionAtAnyStepEndsThePassAndTheNextMinuteScansAsUsual)
+{
+    const struct {
+        const char* step;
+        int call;
+        bool crash;  // a crash dialog holds the program, else its signature shows
+        std::vector<std::string> before;  // the events the pass journaled before the fault
+    } cases[] = {
+        {"Forget", 1, false, {}},
+        {"HeldByCrashReporter", 1, false, {}},
+        {"NotResponding", 1, false, {}},
+        {"PrivateBytes", 1, false, {}},
+        {"ControlText", 1, false, {}},
+        {"Picture", 1, false, {}},
+        {"Running", 1, false, {"restart"}},
+        {"RequestClose", 1, false, {"restart"}},
+        {"Running", 2, false, {"restart"}},
+        {"Kill", 1, false, {"restart"}},
+        {"Running", 3, false, {"restart"}},
+        {"Launch", 1, false, {"restart", "killed"}},
+        {"Forget", 2, false, {"restart", "killed", "launched"}},
+        {"EndReporter", 1, true, {"crashed"}},
+        {"Kill", 1, true, {"crashed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + " " + std::to_string(c.call) + (c.crash ? " crash" : ""));
+        Supervision s;
+        FakeProgram p{true, false, true, false, c.crash ? "calm" : "Error 217"};
+        p.textAfterLaunch = p.text;
+        p.reporter = c.crash ? 7 : 0;
+        s.programs.programs["P"] = p;
+        s.Add("P", "error", "\tcrash=1;hung=2;memory=100");
+        s.programs.throwAt = c.step;
+        s.programs.throwAtCall = c.call;
+
+        s.TickAt(At(12, 0, 0));
+
+        ASSERT_TRUE(s.programs.threw) << "the fault never came";
+        std::vector<std::string> events = c.before;
+        events.push_back("error");
+        EXPECT_EQ(s.Events(), events);
+        const std::vector<JournalEntry> journal = s.Journal();
+        ASSERT_FALSE(journal.empty());
+        EXPECT_EQ(journal.back().detail, "std::bad_alloc");
+        EXPECT_EQ(journal.back().program,
+                  c.step == std::string("Forget") && c.call == 1 ? util::Narrow(app::OwnExePath()) : "P");
+        EXPECT_FALSE(s.supervisor.Busy());
+        EXPECT_FALSE(s.wake.has_value()) << "a wait of the ended restart is still asked for";
+        EXPECT_EQ(s.busy, (std::vector<bool>{true, false}));
+
+        s.programs.throwAt.clear();
+        s.programs.programs["P"].running = true;
+        s.programs.programs["P"].reporter = c.crash ? 7 : 0;
+        s.programs.programs["P"].text = p.text;
+        s.TickAt(At(12, 1, 0));
+        EXPECT_EQ(s.Events().back(), "launched") << "the next minute did not restart";
+        EXPECT_FALSE(s.supervisor.Busy());
     }
 }
 
