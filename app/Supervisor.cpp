@@ -17,9 +17,17 @@ bool RestartOnText(std::string_view controlText, std::string_view signature, boo
 
 std::int64_t DayOf(const SYSTEMTIME& time) noexcept { return MinuteOf(time) / (24 * 60); }
 
-bool DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay) noexcept
+std::optional<int> DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay,
+                                   std::int64_t restedMinute) noexcept
 {
-    return now.wHour * 60 + now.wMinute == minuteOfDay && DayOf(now) != lastDay;
+    const int late = now.wHour * 60 + now.wMinute - minuteOfDay;
+    if (late < 0 || late > kDailyLateMinutes || DayOf(now) == lastDay)
+        return std::nullopt;
+    // A rest after the minute (a clock set back puts it after now) means it was let go on purpose.
+    const std::int64_t nowMinute = MinuteOf(now);
+    if (late > 0 && restedMinute >= nowMinute - late && restedMinute <= nowMinute)
+        return std::nullopt;
+    return late;
 }
 
 Supervisor::Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& reporter, BudgetRules rules,
@@ -30,7 +38,8 @@ Supervisor::Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& repo
       rules_(rules),
       clock_(std::move(clock)),
       msClock_(std::move(msClock)),
-      host_(std::move(host))
+      host_(std::move(host)),
+      restedMinute_(MinuteOf(clock_()))
 {
 }
 
@@ -73,6 +82,8 @@ void Supervisor::Fail(const char* what) noexcept
 void Supervisor::Tick(const SYSTEMTIME& now, bool detecting)
 {
     const bool paused = PausedNow();
+    if (detecting || paused)
+        restedMinute_ = MinuteOf(now);
     if (detecting || paused || now.wSecond != 0 || Busy())
         return;
     Guarded([&] {
@@ -201,11 +212,17 @@ bool Supervisor::RestartOnSchedule(WatchRow& row, CheckResult& result)
 {
     const std::optional<int> minute = OptionValue(row.Entry.Tail, kDailyOption);
     const SYSTEMTIME now = clock_();
-    if (!minute || !DailyRestartDue(*minute, now, row.DailyDay))
+    const std::optional<int> late = minute ? DailyRestartDue(*minute, now, row.DailyDay, restedMinute_) : std::nullopt;
+    if (!late)
         return false;
+    // Put off by the budget, it is tried again at the scans while it is still due.
+    if (!WithinBudget(row, result))
+        return true;
     row.DailyDay = DayOf(now);
-    if (WithinBudget(row, result))
-        BeginRestart(row, {"scheduled", L"daily at " + util::Widen(OptionText(kDailyOption, *minute))}, result);
+    std::wstring detail = L"daily at " + util::Widen(OptionText(kDailyOption, *minute));
+    if (*late > 0)
+        detail += L", " + util::Digits(static_cast<std::uint64_t>(*late)) + (*late == 1 ? L" minute late" : L" minutes late");
+    BeginRestart(row, {"scheduled", detail}, result);
     return true;
 }
 
