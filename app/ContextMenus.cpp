@@ -116,7 +116,8 @@ void MainMenus::JournalClick()
 {
     if (!History)
         History = std::make_unique<THistoryForm>(util::Widen(JournalFileOf(ListFileOf(vcl::Application->ExeName()))),
-                                                 [this] { return form_.Clock(); });
+                                                 [this] { return form_.Clock(); },
+                                                 [this] { return form_.JournalStateText(); });
     // Not hidden behind the main window when that one stays on top.
     History->SetFormStyle(form_.FormStyle());
     History->Open();

@@ -21,7 +21,7 @@ struct JournalEventWord {
 };
 inline constexpr JournalEventWord kJournalEvents[] = {
     // the watchdog itself
-    {"started", false}, {"exited", false}, {"paused", false}, {"resumed", false},
+    {"started", false}, {"exited", false}, {"paused", false}, {"resumed", false}, {"error", true},
     // a watched program
     {"restart", true, true}, {"not-responding", true, true}, {"crashed", true, true}, {"memory", true, true},
     {"scheduled", false, true}, {"manual", false, true}, {"gone", true, true}, {"closed", false}, {"killed", false},
@@ -53,6 +53,9 @@ private:
 // Past this size the file becomes "<name>.1" (one old file kept) and a new one starts; where the
 // file cannot be moved (a reader holds it), it is copied to "<name>.1" and starts over in place.
 inline constexpr std::uint64_t kJournalLimit = 1024 * 1024;
+// Where it can be neither moved nor copied aside, it grows up to this size; past it new lines are
+// dropped, and the old ones are never touched.
+inline constexpr std::uint64_t kJournalBound = 16 * 1024 * 1024;
 // A detail keeps at most this many characters of its first line.
 inline constexpr size_t kJournalDetailChars = 200;
 
@@ -74,13 +77,21 @@ std::string Utf8(std::wstring_view text);
 // Back from UTF-8; invalid bytes become U+FFFD (the conversion's own replacement).
 std::wstring FromUtf8(std::string_view text);
 
+// How an append went: true when the line was written whole.
+struct JournalWrite {
+    bool Written = false;
+    // Past its limit the journal could be neither moved nor copied aside: the line went on its
+    // end, or was dropped past kJournalBound.
+    bool Stuck = false;
+    explicit operator bool() const noexcept { return Written; }
+};
+
 // The journal file. Each line is appended and flushed at once; nothing is kept open between
 // lines, so a journal that cannot be written holds nothing up.
 class JournalFile {
 public:
     explicit JournalFile(std::wstring path = {}) : path_(std::move(path)) {}
-    // False when the line could not be written whole.
-    bool Append(std::string_view line) const;
+    JournalWrite Append(std::string_view line) const;
 
 private:
     std::wstring path_;

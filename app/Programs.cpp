@@ -49,7 +49,7 @@ bool SystemPrograms::Running(const std::string& programPath)
 bool SystemPrograms::NotResponding(const std::string& programPath)
 {
     const HWND window = inspect::FindProgramWindow(programPath, &cache_);
-    return window && !inspect::SendBounded(window, WM_NULL, 0, 0);
+    return window && !cache_.Answers(window);
 }
 
 void SystemPrograms::RequestClose(const std::string& programPath)

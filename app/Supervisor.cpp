@@ -18,9 +18,17 @@ bool RestartOnText(std::string_view controlText, std::string_view signature, boo
 
 std::int64_t DayOf(const SYSTEMTIME& time) noexcept { return MinuteOf(time) / (24 * 60); }
 
-bool DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay) noexcept
+std::optional<int> DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay,
+                                   std::int64_t restedMinute) noexcept
 {
-    return now.wHour * 60 + now.wMinute == minuteOfDay && DayOf(now) != lastDay;
+    const int late = now.wHour * 60 + now.wMinute - minuteOfDay;
+    if (late < 0 || late > kDailyLateMinutes || DayOf(now) == lastDay)
+        return std::nullopt;
+    // A rest after the minute (a clock set back puts it after now) means it was let go on purpose.
+    const std::int64_t nowMinute = MinuteOf(now);
+    if (late > 0 && restedMinute >= nowMinute - late && restedMinute <= nowMinute)
+        return std::nullopt;
+    return late;
 }
 
 std::wstring HowItEnded(std::optional<DWORD> exitCode)
@@ -61,27 +69,68 @@ Supervisor::Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& repo
       rules_(rules),
       clock_(std::move(clock)),
       msClock_(std::move(msClock)),
-      host_(std::move(host))
+      host_(std::move(host)),
+      restedMinute_(MinuteOf(clock_()))
 {
+}
+
+template <class Step>
+void Supervisor::Guarded(Step&& step) noexcept
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        Fail(e.what());
+    } catch (...) {
+        Fail(nullptr);
+    }
+}
+
+void Supervisor::Fail(const char* what) noexcept
+{
+    // The program the pass was at, where it is known; the watchdog's own path otherwise.
+    const std::string* program = restart_ ? &restart_->Path : nullptr;
+    if (const WatchRow* row = !program && pass_ && pass_->Next > 0 ? rows_.Find(pass_->Rows[pass_->Next - 1]) : nullptr)
+        program = &row->Entry.ProgramPath;
+    try {
+        // What was seen of the windows may be half read: the next pass looks afresh.
+        programs_.Forget();
+        reporter_.Report("error", program ? util::Widen(*program) : OwnExePath(),
+                         util::Widen(what ? what : "unknown exception"));
+    } catch (...) {
+        // Nothing more can be said; the next minute scans all the same.
+    }
+    restart_.reset();
+    pass_.reset();
+    try {
+        if (host_.BusyChanged)
+            host_.BusyChanged(false);
+    } catch (...) {
+        // The window's own trouble: the supervision is free again all the same.
+    }
 }
 
 void Supervisor::Tick(const SYSTEMTIME& now, bool detecting)
 {
     const bool paused = PausedNow();
+    if (detecting || paused)
+        restedMinute_ = MinuteOf(now);
     if (detecting || paused || halted_ || Busy())
         return;
     // Every second, so a relaunch comes within a second of its time; before the scan, which
     // then finds the program running.
-    RelaunchGone();
-    if (now.wSecond != 0)
+    Guarded([&] { RelaunchGone(); });
+    if (now.wSecond != 0 || Busy())
         return;
-    Pass pass;
-    pass.Rows.reserve(rows_.Count());
-    // Rows added from now on wait for the next minute; rows that go meanwhile are passed over.
-    for (std::size_t i = 0; i < rows_.Count(); ++i)
-        pass.Rows.push_back(rows_[i].Id);
-    BeginPass(std::move(pass));
-    RunPass();
+    Guarded([&] {
+        Pass pass;
+        pass.Rows.reserve(rows_.Count());
+        // Rows added from now on wait for the next minute; rows that go meanwhile are passed over.
+        for (std::size_t i = 0; i < rows_.Count(); ++i)
+            pass.Rows.push_back(rows_[i].Id);
+        BeginPass(std::move(pass));
+        RunPass();
+    });
 }
 
 void Supervisor::CheckNow(RowId row)
@@ -89,8 +138,10 @@ void Supervisor::CheckNow(RowId row)
     const WatchRow* found = rows_.Find(row);
     if (Busy() || halted_ || !found || found->NamesWatchdog)
         return;
-    BeginPass(Pass{{row}, 0, true});
-    RunPass();
+    Guarded([&] {
+        BeginPass(Pass{{row}, 0, true});
+        RunPass();
+    });
 }
 
 void Supervisor::RestartNow(RowId id)
@@ -98,18 +149,20 @@ void Supervisor::RestartNow(RowId id)
     WatchRow* row = rows_.Find(id);
     if (Busy() || halted_ || !row || row->NamesWatchdog)
         return;
-    BeginPass(Pass{{}, 0, true});
-    BeginRestart(*row, {"manual", {}}, std::nullopt);
-    RunPass();
+    Guarded([&] {
+        BeginPass(Pass{{id}, 1, true});
+        BeginRestart(*row, {"manual", {}}, std::nullopt);
+        RunPass();
+    });
 }
 
 void Supervisor::BeginPass(Pass pass)
 {
     pass_ = std::move(pass);
-    // One walk of the windows serves every row of the pass.
-    programs_.Forget();
     if (host_.BusyChanged)
         host_.BusyChanged(true);
+    // One walk of the windows serves every row of the pass.
+    programs_.Forget();
 }
 
 void Supervisor::RunPass()
@@ -196,11 +249,17 @@ bool Supervisor::RestartOnSchedule(WatchRow& row, CheckResult& result)
 {
     const std::optional<int> minute = OptionValue(row.Entry.Tail, kDailyOption);
     const SYSTEMTIME now = clock_();
-    if (!minute || !DailyRestartDue(*minute, now, row.DailyDay))
+    const std::optional<int> late = minute ? DailyRestartDue(*minute, now, row.DailyDay, restedMinute_) : std::nullopt;
+    if (!late)
         return false;
+    // Put off by the budget, it is tried again at the scans while it is still due.
+    if (!WithinBudget(row, result))
+        return true;
     row.DailyDay = DayOf(now);
-    if (WithinBudget(row, result))
-        BeginRestart(row, {"scheduled", L"daily at " + util::Widen(OptionText(kDailyOption, *minute))}, result);
+    std::wstring detail = L"daily at " + util::Widen(OptionText(kDailyOption, *minute));
+    if (*late > 0)
+        detail += L", " + util::Digits(static_cast<std::uint64_t>(*late)) + (*late == 1 ? L" minute late" : L" minutes late");
+    BeginRestart(row, {"scheduled", detail}, result);
     return true;
 }
 
@@ -376,9 +435,11 @@ void Supervisor::Advance()
             host_.WakeAfter(static_cast<unsigned>(restart_->Due - now));
         return;
     }
-    Proceed();
-    if (!restart_)
-        RunPass();
+    Guarded([&] {
+        Proceed();
+        if (!restart_)
+            RunPass();
+    });
 }
 
 void Supervisor::Stop() noexcept

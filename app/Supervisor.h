@@ -35,11 +35,17 @@ bool RestartOnText(std::string_view controlText, std::string_view signature, boo
 // Scans in a row at which a program's memory must be above its row's limit before it is restarted.
 inline constexpr int kMemoryScans = 2;
 
-// Whether a row with daily=minuteOfDay is restarted at the scan of now (local time): at that
-// minute of the day, and once a day, so a minute the clock shows twice (the end of daylight
-// saving) restarts once. A minute the clock skips, or that no scan saw, is not made up later.
-// lastDay: DayOf the day it last was, or -1.
-bool DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay) noexcept;
+// A daily restart whose minute no scan saw (a long pass held the scan) or the budget put off is
+// made at a later scan up to this many minutes late, the same day.
+inline constexpr int kDailyLateMinutes = 10;
+
+// Whether a row with daily=minuteOfDay is restarted at the scan of now (local time), and how many
+// minutes late: at that minute of the day, or up to kDailyLateMinutes after it unless a pause or
+// detect mode rested the scan since (restedMinute: MinuteOf the last minute it was rested, or the
+// watchdog began); once a day, so a minute the clock shows twice (the end of daylight saving)
+// restarts once. lastDay: DayOf the day it last was, or -1.
+std::optional<int> DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay,
+                                   std::int64_t restedMinute) noexcept;
 // The local date as a count of days.
 std::int64_t DayOf(const SYSTEMTIME& time) noexcept;
 
@@ -153,6 +159,11 @@ private:
         std::optional<CheckResult> Result;
     };
 
+    // Runs a step of a pass; an exception in it (an allocation that failed, say) ends the pass and
+    // its restart cleanly, journaled as an error with an alert, so the next minute scans as usual.
+    template <class Step>
+    void Guarded(Step&& step) noexcept;
+    void Fail(const char* what) noexcept;
     void BeginPass(Pass pass);
     void RunPass();
     void Check(WatchRow& row, CheckResult& result);
@@ -183,6 +194,7 @@ private:
     std::optional<Pass> pass_;
     std::optional<Restart> restart_;
     bool halted_ = false;
+    std::int64_t restedMinute_;  // MinuteOf the local time the scan was last rested, or began
     std::uint64_t pauseEnds_ = 0;  // on msClock; 0: not paused
     SYSTEMTIME pausedUntil_{};      // the pause's end as the local time showed it when it began
 };

@@ -60,6 +60,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     // Before any window, the message of a start that leaves included: every text is read in it.
     util::UseUiLanguage(app::UiLanguageOfList(listFile));
     app::ListClaim claim(listFile);
+    if (const DWORD error = claim.LockError()) {
+        MessageBoxW(nullptr, app::LockUnopenableText(app::ListLockFileOf(listFile), error).c_str(), L"VoktaCheck",
+                    MB_OK | MB_ICONWARNING);
+        return 0;
+    }
     if (!claim.Owned()) {
         const app::ClaimAnswer answer = claim.WakeOwnerOrTakeOver(kReleaseWaitMs);
         if (answer == app::ClaimAnswer::HeldElsewhere)

@@ -276,8 +276,8 @@ void TForm_Main::UpdateTip()
         tip += L"\n" + util::UiText(IDS_LIST_UNREADABLE);
     if (unsafe_)
         tip += L"\n" + util::UiText(IDS_LIST_UNSAFE);
-    if (reporter_ && reporter_->JournalFailed())
-        tip += L"\n" + util::UiText(IDS_TIP_JOURNAL_FAILED);
+    if (const std::wstring journal = JournalStateText(); !journal.empty())
+        tip += L"\n" + journal;
     // A program the watchdog cannot start without a person's consent: the tip names one.
     for (std::size_t i = 0; i < rows_.Count(); ++i) {
         if (rows_[i].NeedsElevation) {
@@ -401,6 +401,8 @@ void TForm_Main::FormShown()
     Check_OnTop->SetHint(util::UiText(IDS_HINT_ON_TOP));
     Check_showMin->SetHint(util::UiText(IDS_HINT_RUN_MINIMIZED));
 }
+
+std::wstring TForm_Main::JournalStateText() const { return reporter_ ? reporter_->JournalStateText() : std::wstring(); }
 
 void TForm_Main::SaveList() { rows_.Save(ListFileOf(vcl::Application->ExeName())); }
 

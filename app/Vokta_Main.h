@@ -61,6 +61,9 @@ public:
     const WatchRows& Rows() const noexcept { return rows_; }
     Supervisor& Supervision() noexcept { return *supervisor_; }
     const Settings& CurrentSettings() const noexcept { return settings_; }
+    // What the journal's state calls for saying (it fails, grows past its limit, drops lines);
+    // empty while it is written as it should be.
+    std::wstring JournalStateText() const;
     // Writes the list file from the rows; an error escapes to the caller's handler.
     void SaveList();
     // Whether the list may be changed; when it could not be read at start, a message box says

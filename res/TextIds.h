@@ -27,6 +27,7 @@
 #define IDS_LIST_HOLDER_USER 511
 #define IDS_LIST_HOLDER_MACHINE 512
 #define IDS_LIST_HOLDER_UNKNOWN 513
+#define IDS_LOCK_UNOPENABLE 514
 
 // The main window: the bottom panel's labels and buttons, the list's columns, the tips of the two
 // small check boxes and the title's mode words.
@@ -81,3 +82,5 @@
 #define IDS_TIP_PAUSED_UNTIL 3009
 #define IDS_TIP_JOURNAL_FAILED 3010
 #define IDS_EXE_FILTER 3011
+#define IDS_TIP_JOURNAL_STUCK 3012
+#define IDS_TIP_JOURNAL_FULL 3013

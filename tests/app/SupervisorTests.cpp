@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,17 +55,44 @@ public:
     std::vector<std::string> calls;  // "close P", "kill P", "launch P min|normal", "end reporter N"
     std::vector<std::string> pictures;  // "<event> <path> <sight>" for each picture taken
     int forgets = 0;
+    // The step (a method's name) whose throwAtCall-th call throws, as an allocation that failed.
+    std::string throwAt;
+    int throwAtCall = 1;
+    std::map<std::string, int> stepCalls;
 
-    void Forget() override { ++forgets; }
+    bool threw = false;
+
+    void Step(const std::string& name)
+    {
+        if (name == throwAt && ++stepCalls[name] == throwAtCall) {
+            threw = true;
+            throw std::bad_alloc();
+        }
+    }
+    void Forget() override
+    {
+        Step("Forget");
+        ++forgets;
+    }
     std::string ControlText(const app::WatchEntry& row) override
     {
+        Step("ControlText");
         const FakeProgram& p = programs[row.ProgramPath];
         return p.running ? p.text : std::string();
     }
-    bool Running(const std::string& path) override { return programs[path].running; }
-    bool NotResponding(const std::string& path) override { return programs[path].running && programs[path].hung; }
+    bool Running(const std::string& path) override
+    {
+        Step("Running");
+        return programs[path].running;
+    }
+    bool NotResponding(const std::string& path) override
+    {
+        Step("NotResponding");
+        return programs[path].running && programs[path].hung;
+    }
     std::optional<app::CrashHold> HeldByCrashReporter(const std::string& path) override
     {
+        Step("HeldByCrashReporter");
         const FakeProgram& p = programs[path];
         if (!p.running || p.reporter == 0)
             return std::nullopt;
@@ -72,6 +100,7 @@ public:
     }
     void EndReporter(DWORD reporter) override
     {
+        Step("EndReporter");
         calls.push_back("end reporter " + std::to_string(reporter));
         for (auto& [path, p] : programs) {
             if (p.reporter == reporter)
@@ -80,11 +109,13 @@ public:
     }
     std::optional<std::uint64_t> PrivateBytes(const std::string& path) override
     {
+        Step("PrivateBytes");
         const FakeProgram& p = programs[path];
         return p.running ? p.privateBytes : std::nullopt;
     }
     std::wstring Picture(const std::string& path, app::Sight sight, const SYSTEMTIME&, app::JournalEvent event) override
     {
+        Step("Picture");
         pictures.push_back(std::string(event.Word()) + " " + path + " " + std::to_string(static_cast<int>(sight)));
         return picturesOff ? std::wstring() : L"picture-" + util::Widen(std::string(event.Word())) + L".png";
     }
@@ -97,18 +128,21 @@ public:
     }
     void RequestClose(const std::string& path) override
     {
+        Step("RequestClose");
         calls.push_back("close " + path);
         if (programs[path].closesWhenAsked)
             programs[path].running = false;
     }
     void Kill(const std::string& path) override
     {
+        Step("Kill");
         calls.push_back("kill " + path);
         if (programs[path].diesWhenKilled)
             programs[path].running = false;
     }
     app::LaunchResult Launch(const std::string& path, const std::string& params, bool minimized, bool awaitExit) override
     {
+        Step("Launch");
         calls.push_back("launch " + path + (params.empty() ? "" : " " + params) + (minimized ? " min" : "") +
                         (awaitExit ? " awaited" : ""));
         if (launchFails)
@@ -266,6 +300,69 @@ TEST(RestartSequence, EachStepOfTheStopIsFollowedByOneWait)
         EXPECT_EQ(s.Count(row), 1) << "every attempt counts";
         EXPECT_FALSE(s.supervisor.Busy());
         EXPECT_EQ(s.busy, (std::vector<bool>{true, false}));
+    }
+}
+
+// A fault at any step of a scan or a restart (here an allocation that fails) ends that pass
+// cleanly: the journal says error, with the program it was at, nothing is left busy, and the next
+// minute scans and restarts as usual.
+TEST(Faults, AnExceptionAtAnyStepEndsThePassAndTheNextMinuteScansAsUsual)
+{
+    const struct {
+        const char* step;
+        int call;
+        bool crash;  // a crash dialog holds the program, else its signature shows
+        std::vector<std::string> before;  // the events the pass journaled before the fault
+    } cases[] = {
+        {"Forget", 1, false, {}},
+        {"HeldByCrashReporter", 1, false, {}},
+        {"NotResponding", 1, false, {}},
+        {"PrivateBytes", 1, false, {}},
+        {"ControlText", 1, false, {}},
+        {"Picture", 1, false, {}},
+        {"Running", 1, false, {"restart"}},
+        {"RequestClose", 1, false, {"restart"}},
+        {"Running", 2, false, {"restart"}},
+        {"Kill", 1, false, {"restart"}},
+        {"Running", 3, false, {"restart"}},
+        {"Launch", 1, false, {"restart", "killed"}},
+        {"Forget", 2, false, {"restart", "killed", "launched"}},
+        {"EndReporter", 1, true, {"crashed"}},
+        {"Kill", 1, true, {"crashed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + " " + std::to_string(c.call) + (c.crash ? " crash" : ""));
+        Supervision s;
+        FakeProgram p{true, false, true, false, c.crash ? "calm" : "Error 217"};
+        p.textAfterLaunch = p.text;
+        p.reporter = c.crash ? 7 : 0;
+        s.programs.programs["P"] = p;
+        s.Add("P", "error", "\tcrash=1;hung=2;memory=100");
+        s.programs.throwAt = c.step;
+        s.programs.throwAtCall = c.call;
+
+        s.TickAt(At(12, 0, 0));
+
+        ASSERT_TRUE(s.programs.threw) << "the fault never came";
+        std::vector<std::string> events = c.before;
+        events.push_back("error");
+        EXPECT_EQ(s.Events(), events);
+        const std::vector<JournalEntry> journal = s.Journal();
+        ASSERT_FALSE(journal.empty());
+        EXPECT_EQ(journal.back().detail, "std::bad_alloc");
+        EXPECT_EQ(journal.back().program,
+                  c.step == std::string("Forget") && c.call == 1 ? util::Narrow(app::OwnExePath()) : "P");
+        EXPECT_FALSE(s.supervisor.Busy());
+        EXPECT_FALSE(s.wake.has_value()) << "a wait of the ended restart is still asked for";
+        EXPECT_EQ(s.busy, (std::vector<bool>{true, false}));
+
+        s.programs.throwAt.clear();
+        s.programs.programs["P"].running = true;
+        s.programs.programs["P"].reporter = c.crash ? 7 : 0;
+        s.programs.programs["P"].text = p.text;
+        s.TickAt(At(12, 1, 0));
+        EXPECT_EQ(s.Events().back(), "launched") << "the next minute did not restart";
+        EXPECT_FALSE(s.supervisor.Busy());
     }
 }
 
@@ -695,28 +792,44 @@ SYSTEMTIME OnDay(WORD year, WORD month, WORD day, WORD hour, WORD minute)
     return t;
 }
 
-// The schedule's decision on the local times a clock shows.
-TEST(Daily, DueAtItsMinuteOnceADay)
+// The schedule's decision on the local times a clock shows: due at its minute, or up to ten
+// minutes late where no rest came since.
+TEST(Daily, DueAtItsMinuteOnceADayOrLateWithinTenMinutes)
 {
     const std::int64_t today = app::DayOf(OnDay(2026, 10, 25, 0, 0));
+    const std::int64_t longAgo = app::MinuteOf(OnDay(2026, 10, 24, 0, 0));
     const struct {
         const char* name;
         int minute;
         SYSTEMTIME now;
         std::int64_t lastDay;
-        bool due;
+        std::int64_t rested;
+        std::optional<int> late;
     } cases[] = {
-        {"its minute", 150, OnDay(2026, 10, 25, 2, 30), -1, true},
-        {"a minute early", 150, OnDay(2026, 10, 25, 2, 29), -1, false},
-        {"a minute late", 150, OnDay(2026, 10, 25, 2, 31), -1, false},
-        {"done today already", 150, OnDay(2026, 10, 25, 2, 30), today, false},
-        {"done yesterday", 150, OnDay(2026, 10, 26, 2, 30), today, true},
-        {"midnight", 0, OnDay(2026, 10, 26, 0, 0), today, true},
-        {"the last minute of the day", 1439, OnDay(2026, 12, 31, 23, 59), -1, true},
+        {"its minute", 150, OnDay(2026, 10, 25, 2, 30), -1, longAgo, 0},
+        {"a minute early", 150, OnDay(2026, 10, 25, 2, 29), -1, longAgo, std::nullopt},
+        {"a minute late", 150, OnDay(2026, 10, 25, 2, 31), -1, longAgo, 1},
+        {"ten minutes late", 150, OnDay(2026, 10, 25, 2, 40), -1, longAgo, 10},
+        {"eleven minutes late", 150, OnDay(2026, 10, 25, 2, 41), -1, longAgo, std::nullopt},
+        {"late, rested since", 150, OnDay(2026, 10, 25, 2, 35), -1, app::MinuteOf(OnDay(2026, 10, 25, 2, 31)),
+         std::nullopt},
+        {"late, rested at its minute", 150, OnDay(2026, 10, 25, 2, 35), -1, app::MinuteOf(OnDay(2026, 10, 25, 2, 30)),
+         std::nullopt},
+        {"late, rested before it", 150, OnDay(2026, 10, 25, 2, 35), -1, app::MinuteOf(OnDay(2026, 10, 25, 2, 29)), 5},
+        {"late, a rest after now (the clock set back)", 150, OnDay(2026, 10, 25, 2, 35), -1,
+         app::MinuteOf(OnDay(2026, 10, 25, 3, 0)), 5},
+        {"on time, rested this minute", 150, OnDay(2026, 10, 25, 2, 30), -1, app::MinuteOf(OnDay(2026, 10, 25, 2, 30)),
+         0},
+        {"done today already", 150, OnDay(2026, 10, 25, 2, 30), today, longAgo, std::nullopt},
+        {"done today, late", 150, OnDay(2026, 10, 25, 2, 33), today, longAgo, std::nullopt},
+        {"done yesterday", 150, OnDay(2026, 10, 26, 2, 30), today, longAgo, 0},
+        {"midnight", 0, OnDay(2026, 10, 26, 0, 0), today, longAgo, 0},
+        {"the last minute of the day", 1439, OnDay(2026, 12, 31, 23, 59), -1, longAgo, 0},
+        {"late past midnight: the next day", 1435, OnDay(2027, 1, 1, 0, 2), -1, longAgo, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(app::DailyRestartDue(c.minute, c.now, c.lastDay), c.due);
+        EXPECT_EQ(app::DailyRestartDue(c.minute, c.now, c.lastDay, c.rested), c.late);
     }
 }
 
@@ -746,8 +859,11 @@ TEST(Daily, TheScanOfThatMinuteRestartsWithoutCatchUp)
          {{OnDay(2026, 10, 25, 2, 30), false}, {OnDay(2026, 10, 25, 2, 59), false}, {OnDay(2026, 10, 25, 2, 0), true},
           {OnDay(2026, 10, 25, 2, 30), false}, {OnDay(2026, 10, 26, 2, 30), false}},
          {0, 4}},
-        {"the minute slept through is not made up", "\tdaily=04:00",
-         {{OnDay(2026, 12, 15, 3, 59), false}, {OnDay(2026, 12, 15, 4, 2), false}},
+        {"a minute no scan saw is made up late", "\tdaily=04:00",
+         {{OnDay(2026, 12, 15, 3, 59), false}, {OnDay(2026, 12, 15, 4, 2), false}, {OnDay(2026, 12, 15, 4, 3), false}},
+         {1}},
+        {"not past ten minutes", "\tdaily=04:00",
+         {{OnDay(2026, 12, 15, 3, 59), false}, {OnDay(2026, 12, 15, 4, 11), false}},
          {}},
         {"midnight", "\tdaily=00:00", {{OnDay(2026, 12, 15, 23, 59), false}, {OnDay(2026, 12, 16, 0, 0), false}}, {1}},
         {"a value that is no time", "\tdaily=4:00", {{OnDay(2026, 12, 15, 4, 0), false}}, {}},
@@ -777,9 +893,55 @@ TEST(Daily, TheScanOfThatMinuteRestartsWithoutCatchUp)
         EXPECT_EQ(restartedAt, c.restartedAt);
         for (const JournalEntry& e : s.Journal()) {
             if (e.event == "scheduled") {
-                EXPECT_EQ(e.detail, "daily at " + std::string(c.tail).substr(7));
+                EXPECT_TRUE(e.detail.starts_with("daily at " + std::string(c.tail).substr(7))) << e.detail;
             }
         }
+    }
+}
+
+// A minute whose scan was held by a long pass, or whose restart the budget put off, is made at a
+// later scan within ten minutes, and the journal says how late.
+TEST(Daily, AMinuteLostToALongPassOrPutOffByTheBudgetIsMadeLate)
+{
+    {
+        SCOPED_TRACE("a long pass");
+        Supervision s;
+        s.programs.programs["A"] = {true, false, true, false, "Error"};
+        s.programs.programs["P"] = {true, true, true, false, "calm"};
+        const app::RowId row = s.Add("P", "error", "\tdaily=12:01");
+        s.Add("A");
+        // The scan of 12:00 checks P before its minute, then waits in A's restart over 12:01.
+        s.now = At(12, 0, 0);
+        s.supervisor.Tick(s.now, false);
+        s.TickAt(At(12, 1, 0));
+        EXPECT_EQ(s.Count(row), 0);
+        s.RunOutWaits();
+        s.TickAt(At(12, 2, 0));
+        EXPECT_EQ(s.Count(row), 1);
+        const JournalEntry* scheduled = nullptr;
+        const std::vector<JournalEntry> journal = s.Journal();
+        for (const JournalEntry& e : journal)
+            scheduled = e.event == "scheduled" ? &e : scheduled;
+        ASSERT_NE(scheduled, nullptr);
+        EXPECT_EQ(scheduled->detail, "daily at 12:01, 1 minute late");
+    }
+    {
+        SCOPED_TRACE("put off by the budget");
+        Supervision s({1, 10, 60, 60});
+        s.programs.programs["P"] = AlwaysFailing();
+        const app::RowId row = s.Add("P", "error", "\tdaily=12:01");
+        s.TickAt(At(12, 0, 0));  // the signature: the one restart the budget allows
+        ASSERT_EQ(s.Count(row), 1);
+        s.programs.programs["P"].text = s.programs.programs["P"].textAfterLaunch = "calm";
+        for (WORD minute = 1; minute <= 12; ++minute)
+            s.TickAt(At(12, minute, 0));
+        EXPECT_EQ(s.Count(row), 2) << "put off and never made, or made twice";
+        std::vector<std::string> scheduled;
+        for (const JournalEntry& e : s.Journal()) {
+            if (e.event == "scheduled")
+                scheduled.push_back(e.time + " " + e.detail);
+        }
+        EXPECT_EQ(scheduled, std::vector<std::string>{"2026-12-15 12:03:00 daily at 12:01, 2 minutes late"});
     }
 }
 

@@ -188,6 +188,63 @@ TEST(JournalFile, AJournalThatCannotBeRenamedStartsOverInPlace)
     EXPECT_TRUE(old.ends_with(line)) << "the lines before the last start over are in the old file";
 }
 
+// Past its limit, a journal that can be neither moved nor copied aside loses no line: it grows up
+// to its bound, then drops new lines, and it moves aside whole once it can.
+TEST(JournalFile, AJournalThatCanBeNeitherMovedNorCopiedKeepsEveryLineUpToItsBound)
+{
+    const struct {
+        const char* name;
+        bool oldIsFolder;  // else: a reader holds the journal and another the old file
+    } cases[] = {{"a folder named as the old file", true}, {"both files held by readers", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vktest::TempDir dir;
+        const std::string path = dir.File("VoktaCheck.log"), old = path + ".1";
+        const app::JournalFile journal(util::Widen(path));
+        const std::string first = "first\r\n" + std::string(app::kJournalLimit - 100, 'f') + "\r\n";
+        ASSERT_TRUE(journal.Append(first));
+        util::FileHandle journalReader, oldReader;
+        if (c.oldIsFolder) {
+            ASSERT_TRUE(CreateDirectoryA(old.c_str(), nullptr));
+        } else {
+            ASSERT_TRUE(vktest::WriteFileBytes(old, "older\r\n"));
+            journalReader.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+            oldReader.reset(CreateFileA(old.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(journalReader && oldReader);
+        }
+
+        const std::string line = std::string(98, 'x') + "\r\n";
+        app::JournalWrite write = journal.Append(line);
+        EXPECT_TRUE(write.Written);
+        EXPECT_TRUE(write.Stuck);
+        EXPECT_EQ(vktest::ReadFileBytes(path), first + line) << "the old lines were lost";
+
+        // Up to the bound exactly; the line past it is dropped.
+        const std::string rest(app::kJournalBound - first.size() - line.size(), 'g');
+        write = journal.Append(rest);
+        EXPECT_TRUE(write.Written && write.Stuck);
+        write = journal.Append(line);
+        EXPECT_FALSE(write.Written);
+        EXPECT_TRUE(write.Stuck);
+        const std::string whole = vktest::ReadFileBytes(path);
+        EXPECT_EQ(whole.size(), app::kJournalBound);
+        EXPECT_TRUE(whole.starts_with(first + line)) << "the old lines were touched";
+
+        // Once the way is free, the whole journal moves aside and a new one starts.
+        journalReader.reset();
+        oldReader.reset();
+        if (c.oldIsFolder) {
+            ASSERT_TRUE(RemoveDirectoryA(old.c_str()));
+        }
+        write = journal.Append("next\r\n");
+        EXPECT_TRUE(write.Written);
+        EXPECT_FALSE(write.Stuck);
+        EXPECT_EQ(vktest::ReadFileBytes(path), "next\r\n");
+        EXPECT_EQ(vktest::ReadFileBytes(old), whole);
+    }
+}
+
 TEST(JournalFile, AFolderThatCannotBeWrittenGivesFalse)
 {
     vktest::TempDir dir;
