@@ -47,6 +47,8 @@ constexpr int kEditType = 50004;
 constexpr int kDocumentType = 50030;
 constexpr int kFirstControlType = 50000;
 constexpr std::size_t kMaxTextBytes = 2048;
+// Time left for the calls under way when a walk stops at its deadline.
+constexpr DWORD kWalkMarginMs = 500;
 
 // UIA's control types, from 50000 on, by their own names.
 constexpr std::array<std::string_view, 41> kTypeNames = {
@@ -338,7 +340,9 @@ public:
         }
         if (!worker_ && !Start())
             return false;
-        job->Deadline = ::GetTickCount() + boundMs;
+        // The walk stops short of the bound, so that a large tree read slowly counts as
+        // answered with what was read: only a call that blocks overruns.
+        job->Deadline = ::GetTickCount() + boundMs - std::min<DWORD>(boundMs / 2, kWalkMarginMs);
         worker_->Pending = job;
         ::ResetEvent(worker_->Done.get());
         ::SetEvent(worker_->Wake.get());

@@ -46,7 +46,8 @@ struct UiaRead {
 // The text of a UIA row in the program's shown top-level windows, top of the Z order first: the
 // Name of each element of the field's control type (and the Value of an Edit or a Document), the
 // first that holds the signature, else the first element's. A window that does not answer
-// ends the read. At most kUiaWindowBoundMs per window and kUiaRowBoundMs in all.
+// ends the read. At most kUiaWindowBoundMs per window and kUiaRowBoundMs in all: a walk that
+// reaches the bound ends with the elements read so far.
 UiaRead ReadUiaText(std::string_view path, std::string_view classField, std::string_view signature,
                     ScanCache* cache = nullptr);
 

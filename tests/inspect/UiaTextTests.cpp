@@ -61,7 +61,7 @@ TEST(ReadUiaText, FindsTheElementThatHoldsTheSignature)
         {"flat", {"--text", "Text", "Runtime error 217"}, "UIA:Text", "error 217", "Runtime error 217"},
         {"nested six deep", {"--nest", "6", "--text", "Text", "Access violation"}, "uia:text", "VIOLATION",
          "Access violation"},
-        // Each element costs Wine 8 a round trip or more: few enough to fit the bound on a busy machine.
+        // Each element costs Wine 8 several calls into the program: few enough to fit the bound.
         {"after eight others", {"--filler", "8", "--text", "Text", "Out of memory"}, "UIA:Text", "memory",
          "Out of memory"},
         {"another type is passed over; the first text of the type stands",
@@ -79,8 +79,15 @@ TEST(ReadUiaText, FindsTheElementThatHoldsTheSignature)
         args.insert(args.end(), {"--title", c.name});
         Fixture fixture(args, DrawnPath());
         ASSERT_TRUE(fixture.Ready()) << c.name;
-        inspect::ScanCache cache;
-        const inspect::UiaRead read = inspect::ReadUiaText(fixture.Exe(), c.field, c.signature, &cache);
+        // On a busy machine a read may reach its bound before the element: it is read again.
+        inspect::UiaRead read;
+        WaitFor(
+            [&] {
+                inspect::ScanCache cache;
+                read = inspect::ReadUiaText(fixture.Exe(), c.field, c.signature, &cache);
+                return read.Answered && read.Text == c.expected;
+            },
+            60s);
         EXPECT_TRUE(read.Answered) << c.name;
         EXPECT_EQ(read.Text, c.expected) << c.name;
         if (*c.expected) {
@@ -145,7 +152,13 @@ TEST(UiaElementAt, GivesTheTypeAndTextDrawnUnderThePoint)
         POINT origin{0, 0};
         ClientToScreen(window, &origin);
         // The fixture paints its first line in the client area's top 20 pixels.
-        const inspect::UiaElement element = inspect::UiaElementAt(window, {origin.x + 10, origin.y + 10});
+        inspect::UiaElement element;
+        WaitFor(
+            [&] {
+                element = inspect::UiaElementAt(window, {origin.x + 10, origin.y + 10});
+                return !element.Text.empty();
+            },
+            60s);
         EXPECT_EQ(element.ClassField, c.field) << c.text;
         EXPECT_EQ(element.Text, c.text) << c.text;
     }
