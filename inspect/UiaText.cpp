@@ -237,20 +237,20 @@ void ReadTexts(const UiaApi& api, Job& job)
         const std::optional<int> type = Property(api, node, kControlTypeProperty).Int();
         if (!type || (job.ControlType != 0 && *type != job.ControlType))
             return true;
-        std::vector<std::string> texts{Property(api, node, kNameProperty).Text()};
-        if (*type == kEditType || *type == kDocumentType)
-            texts.push_back(Property(api, node, kValueProperty).Text());
-        for (std::string& text : texts) {
+        // False once a text holds the signature.
+        const auto take = [&](std::string text) {
             if (text.empty())
-                continue;
+                return true;
             if (!job.Signature.empty() && util::ContainsText(text, job.Signature)) {
                 job.Match = std::move(text);
                 return false;
             }
             if (!job.First)
                 job.First = std::move(text);
-        }
-        return true;
+            return true;
+        };
+        return take(Property(api, node, kNameProperty).Text()) &&
+               ((*type != kEditType && *type != kDocumentType) || take(Property(api, node, kValueProperty).Text()));
     });
 }
 
