@@ -13,6 +13,9 @@ loader=$VOKTA_WINE
 if [ "$bits" = 32 ]; then
   loader=$VOKTA_WINE32
   vokta_wine32_works || { echo "32-bit Wine ($VOKTA_WINE32) is missing or does not start: scripts/deps.sh installs it" >&2; exit 1; }
+elif ! vokta_wine32_works; then
+  # The x64 suites' cases on 32-bit programs skip themselves, saying why, instead of failing.
+  export VOKTA_NO_32BIT="32-bit programs cannot run on this machine ($VOKTA_WINE32 does not start: $("$VOKTA_WINE32" --version 2>&1 | tail -n 1))"
 fi
 name=$(basename "$exe" .exe)
 template="$wine_dir/template"

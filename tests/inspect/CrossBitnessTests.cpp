@@ -39,6 +39,8 @@ class CrossBitness : public testing::Test {
 protected:
     void SetUp() override
     {
+        if (const std::string why = OtherBitnessCannotRun(); !why.empty())
+            GTEST_SKIP() << why;
         ASSERT_FALSE(OtherFixturePath().empty()) << OtherFixtureMissing();
         ASSERT_FALSE(exe_.empty());
     }
@@ -180,6 +182,8 @@ std::string Wow64Folder()
 TEST(SystemFolder, TheRowsProgramIsLaunchedWhateverOurBitness)
 {
     const std::string own = FixturePath("vkprobe");
+    if (const std::string why = OtherBitnessCannotRun(); !why.empty())
+        GTEST_SKIP() << why;
     const std::string other = OtherFixturePath("vkprobe");
     ASSERT_FALSE(other.empty()) << OtherFixtureMissing("vkprobe");
     const std::string name = "\\vkprobe" + std::to_string(::GetCurrentProcessId()) + ".exe";
@@ -243,6 +247,8 @@ TEST_F(CrossBitness, ACommandLineIsReadExactlyOrNotAtAll)
 // nested elements of its provider.
 TEST(CrossBitnessDrawn, ReadsTheTextsAProgramOfTheOtherBitnessDraws)
 {
+    if (const std::string why = OtherBitnessCannotRun(); !why.empty())
+        GTEST_SKIP() << why;
     const std::string built = OtherFixturePath("vkdrawn");
     ASSERT_FALSE(built.empty()) << OtherFixtureMissing("vkdrawn");
     CopiedProgram copy("Other\\Drawn.exe", built);

@@ -84,6 +84,13 @@ std::string OtherFixtureMissing(const std::string& name)
            ": build it with 'bash scripts/build.sh " + other + " " + name + "' and run this suite through CTest";
 }
 
+std::string OtherBitnessCannotRun()
+{
+    char why[512] = {};
+    const DWORD length = ::GetEnvironmentVariableA("VOKTA_NO_32BIT", why, sizeof why);
+    return length > 0 && length < sizeof why ? std::string(why, length) : std::string();
+}
+
 bool RunsUnderWow64(HANDLE process)
 {
     BOOL wow64 = FALSE;

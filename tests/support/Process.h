@@ -22,6 +22,9 @@ std::string FixturePath(const std::string& name = "vkfixture");
 // failure message.
 std::string OtherFixturePath(const std::string& name = "vkfixture");
 std::string OtherFixtureMissing(const std::string& name = "vkfixture");
+// Why programs of the other bitness cannot run here (a machine that cannot start 32-bit programs:
+// the x64 suites are told so by VOKTA_NO_32BIT), or empty. Tests on them skip with this text.
+std::string OtherBitnessCannotRun();
 // Whether this process is a 32-bit one on 64-bit Windows (WoW64).
 bool RunsUnderWow64(HANDLE process = ::GetCurrentProcess());
 // Full path of the built VoktaCheck.exe, from a suite or a benchmark.

@@ -140,6 +140,8 @@ TEST(Restart, ProgramIsLaunchedInItsOwnFolder)
 // and launched again in its own folder.
 TEST(Restart, AProgramOfTheOtherBitnessIsStoppedAndLaunchedAgain)
 {
+    if (const std::string why = OtherBitnessCannotRun(); !why.empty())
+        GTEST_SKIP() << why;
     const std::string other = OtherFixturePath();
     ASSERT_FALSE(other.empty()) << OtherFixtureMissing();
     for (const StopCase& c : kStopCases) {

@@ -62,7 +62,7 @@ TEST(CrashDialog, WinesCrashDialogGoesAndTheProgramIsLaunchedAgain)
         std::string fixture;
     } cases[] = {
         {"our bitness", FixturePath()},
-        {"a 32-bit program", sizeof(void*) == 8 ? OtherFixturePath() : std::string()},
+        {"a 32-bit program", sizeof(void*) == 8 && OtherBitnessCannotRun().empty() ? OtherFixturePath() : std::string()},
     };
     for (const auto& c : cases) {
         if (c.fixture.empty())
