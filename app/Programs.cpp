@@ -75,17 +75,27 @@ std::optional<CrashHold> SystemPrograms::HeldByCrashReporter(const std::string& 
 
 void SystemPrograms::EndReporter(DWORD reporterId) { inspect::EndProcess(reporterId); }
 
-std::optional<std::uint64_t> SystemPrograms::PrivateBytes(const std::string& programPath)
+std::vector<DWORD> SystemPrograms::ProcessesInPass(const std::string& programPath)
 {
     const std::string wanted = inspect::LongPath(programPath);
     const std::string_view name = std::string_view(wanted).substr(wanted.find_last_of("\\/") + 1);
-    std::optional<std::uint64_t> largest;
+    std::vector<DWORD> ids;
     for (const inspect::ProcessEntry& process : cache_.Processes()) {
         // The file name spares asking every other process for its path.
-        if (!inspect::SamePath(process.ExeName, name) || !inspect::InOurSession(process.Id) ||
-            !inspect::SamePath(cache_.ProcessPath(process.Id), wanted))
-            continue;
-        const std::optional<std::uint64_t> bytes = inspect::ProcessPrivateBytes(process.Id);
+        if (inspect::SamePath(process.ExeName, name) && inspect::InOurSession(process.Id) &&
+            inspect::SamePath(cache_.ProcessPath(process.Id), wanted))
+            ids.push_back(process.Id);
+    }
+    return ids;
+}
+
+bool SystemPrograms::RunningInPass(const std::string& programPath) { return !ProcessesInPass(programPath).empty(); }
+
+std::optional<std::uint64_t> SystemPrograms::PrivateBytes(const std::string& programPath)
+{
+    std::optional<std::uint64_t> largest;
+    for (const DWORD id : ProcessesInPass(programPath)) {
+        const std::optional<std::uint64_t> bytes = inspect::ProcessPrivateBytes(id);
         if (bytes && (!largest || *bytes > *largest))
             largest = bytes;
     }

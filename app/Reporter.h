@@ -1,5 +1,5 @@
-// What the watchdog tells of itself: a journal line for every event, and for the events an
-// operator wants to hear of at once, the alert command. It keeps whether the journal can be
+// What the watchdog tells of itself: a journal line for every event, the same event in the
+// Windows event log, and for the events an operator wants to hear of at once, the alert command. It keeps whether the journal can be
 // written, for the window to say so.
 #pragma once
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/EventLog.h"
 #include "app/Journal.h"
 
 namespace app {
@@ -22,17 +23,21 @@ struct EventExtras {
 
 class Reporter {
 public:
-    // clock gives the local time the lines carry; onEvent is the alert command (none when empty).
-    Reporter(std::wstring journalPath, std::wstring onEvent, std::function<SYSTEMTIME()> clock);
+    // clock gives the local time the lines carry; onEvent is the alert command (none when empty);
+    // eventLog gets every event (none when empty).
+    Reporter(std::wstring journalPath, std::wstring onEvent, std::function<SYSTEMTIME()> clock,
+             EventWriter eventLog = {});
 
     // A journal line, and the alert for the events that have one.
     void Report(JournalEvent event, std::wstring_view program, std::wstring_view detail,
                 const EventExtras& extras = {});
-    // A journal line only.
+    // A journal line and its event in the log, without the alert.
     void Record(JournalEvent event, std::wstring_view program, std::wstring_view detail, DWORD processId = 0,
                 std::wstring_view picture = {});
 
     bool JournalFailed() const noexcept { return journalFailed_; }
+    // Where the events go besides the journal; tests put a recorder here.
+    EventWriter EventLog;
     // Raised when the journal stops (or starts again) being written.
     std::function<void()> OnJournalStateChanged;
 

@@ -17,6 +17,11 @@ bool RestartOnText(std::string_view controlText, std::string_view signature, boo
 
 std::int64_t DayOf(const SYSTEMTIME& time) noexcept { return MinuteOf(time) / (24 * 60); }
 
+std::int64_t UnixSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 bool DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay) noexcept
 {
     return now.wHour * 60 + now.wMinute == minuteOfDay && DayOf(now) != lastDay;
@@ -70,6 +75,10 @@ void Supervisor::RestartNow(RowId id)
 void Supervisor::BeginPass(Pass pass)
 {
     pass_ = std::move(pass);
+    if (!pass_->OnDemand) {
+        scanBegan_ = std::chrono::steady_clock::now();
+        lastScanTime_ = UnixSeconds();
+    }
     // One walk of the windows serves every row of the pass.
     programs_.Forget();
     if (host_.BusyChanged)
@@ -80,6 +89,8 @@ void Supervisor::RunPass()
 {
     while (pass_ && !restart_) {
         if (pass_->Next == pass_->Rows.size()) {
+            if (!pass_->OnDemand)
+                lastScanSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanBegan_).count();
             pass_.reset();
             if (host_.BusyChanged)
                 host_.BusyChanged(false);
@@ -95,8 +106,10 @@ void Supervisor::RunPass()
         result.OnDemand = pass_->OnDemand;
         Check(*row, result);
         // A check that began a restart is delivered when the restart has ended.
-        if (!restart_)
+        if (!restart_) {
+            row->Running = programs_.RunningInPass(row->Entry.ProgramPath);
             Deliver(result);
+        }
     }
 }
 
@@ -172,6 +185,8 @@ bool Supervisor::RestartIfOverMemory(WatchRow& row, CheckResult& result)
     const std::optional<int> limit = OptionValue(row.Entry.Tail, kMemoryOption);
     const std::optional<std::uint64_t> bytes =
         limit ? programs_.PrivateBytes(row.Entry.ProgramPath) : std::optional<std::uint64_t>();
+    if (limit)
+        row.MemoryBytes = bytes;
     // Memory that cannot be read is never a reason.
     if (!bytes || *bytes <= (static_cast<std::uint64_t>(*limit) << 20)) {
         row.MemoryScans = 0;
@@ -219,6 +234,11 @@ bool Supervisor::WithinBudget(WatchRow& row, CheckResult& result)
     return false;
 }
 
+bool Supervisor::BackingOff(const WatchRow& row) const
+{
+    return row.Budget.NextTry >= 0 && Minute() < row.Budget.NextTry;
+}
+
 std::int64_t Supervisor::Minute() const { return static_cast<std::int64_t>(msClock_() / 60000); }
 
 SYSTEMTIME Supervisor::LocalTimeOfMinute(std::int64_t minute) const
@@ -238,6 +258,8 @@ void Supervisor::BeginRestart(WatchRow& row, const Cause& cause, std::optional<C
 {
     // Raised before the restart, so the new count shows during its waits (and in the alert).
     rows_.RaiseCount(row.Id);
+    ++row.Restarts[cause.Event.RestartCause()];
+    row.LastRestart = UnixSeconds();
     EventExtras extras = Extras(row.Id);
     extras.AlertDetail = cause.AlertDetail;
     // The picture first: the screen as the decision saw it, before anything is stopped.
@@ -306,6 +328,8 @@ void Supervisor::Proceed()
         break;
     case Stage::AfterKill:
         if (programs_.Running(r.Path)) {
+            if (WatchRow* row = rows_.Find(r.Row))
+                row->Running = true;
             reporter_.Report("stop-failed", program, {}, Extras(r.Row));
             return Finish(RestartOutcome::StopFailed);
         }
@@ -316,8 +340,10 @@ void Supervisor::Proceed()
     const bool minimized = host_.LaunchMinimized && host_.LaunchMinimized();
     const LaunchResult launched = programs_.Launch(r.Path, r.Params, minimized);
     EventExtras extras = Extras(r.Row);
-    if (WatchRow* row = rows_.Find(r.Row))
+    if (WatchRow* row = rows_.Find(r.Row)) {
         row->NeedsElevation = launched.NeedsElevation;
+        row->Running = launched.Started;
+    }
     if (launched.Started) {
         extras.ProcessId = launched.ProcessId;
         reporter_.Report("launched", program, {}, extras);

@@ -7,6 +7,7 @@
 #pragma once
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -41,6 +42,8 @@ inline constexpr int kMemoryScans = 2;
 bool DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay) noexcept;
 // The local date as a count of days.
 std::int64_t DayOf(const SYSTEMTIME& time) noexcept;
+// Seconds since 1970 on the system's clock: the metrics' times, which no test's clock moves.
+std::int64_t UnixSeconds();
 
 enum class RestartOutcome {
     None,          // nothing called for a restart
@@ -99,6 +102,13 @@ public:
     void Stop() noexcept;
     // A scan or an action on demand is under way (it may be waiting in a restart).
     bool Busy() const noexcept { return pass_.has_value(); }
+
+    // The last minute's scan, for the metrics: when it began (seconds since 1970, 0 before the
+    // first) and how long it took, its restarts' waits included.
+    std::int64_t LastScanTime() const noexcept { return lastScanTime_; }
+    double LastScanSeconds() const noexcept { return lastScanSeconds_; }
+    // A wait of the budget holds the row's restarts back now.
+    bool BackingOff(const WatchRow& row) const;
 
     bool Paused() const noexcept { return pauseEnds_ > 0; }
     // Whether a pause goes on; one whose time has come ends here.
@@ -162,6 +172,9 @@ private:
     Host host_;
     std::optional<Pass> pass_;
     std::optional<Restart> restart_;
+    std::chrono::steady_clock::time_point scanBegan_;
+    std::int64_t lastScanTime_ = 0;
+    double lastScanSeconds_ = 0;
     std::uint64_t pauseEnds_ = 0;  // on msClock; 0: not paused
     SYSTEMTIME pausedUntil_{};      // the pause's end as the local time showed it when it began
 };

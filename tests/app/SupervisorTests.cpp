@@ -60,6 +60,7 @@ public:
         return p.running ? p.text : std::string();
     }
     bool Running(const std::string& path) override { return programs[path].running; }
+    bool RunningInPass(const std::string& path) override { return programs[path].running; }
     bool NotResponding(const std::string& path) override { return programs[path].running && programs[path].hung; }
     std::optional<app::CrashHold> HeldByCrashReporter(const std::string& path) override
     {
