@@ -1,9 +1,10 @@
 #include "app/EventLog.h"
 
-#include <shellapi.h>
-
 #include "app/Alert.h"
+#include "app/StartAtLogon.h"
+#include "res/TextIds.h"
 #include "util/Handle.h"
+#include "util/UiText.h"
 
 namespace app {
 
@@ -11,7 +12,12 @@ namespace {
 
 class SystemLog {
 public:
-    void Write(const EventRecord& record)
+    SystemLog() = default;
+    // A copy opens a source of its own with its first event.
+    SystemLog(const SystemLog&) noexcept {}
+    SystemLog& operator=(const SystemLog&) = delete;
+
+    void operator()(const EventRecord& record)
     {
         if (!opened_) {
             opened_ = true;
@@ -33,27 +39,13 @@ private:
 
 }  // namespace
 
-EventWriter SystemEventLog()
-{
-    auto log = std::make_shared<SystemLog>();
-    return [log](const EventRecord& record) { log->Write(record); };
-}
+EventWriter SystemEventLog() { return SystemLog(); }
 
 EventSourceSwitch EventSourceSwitchOf(const wchar_t* commandLine)
 {
-    int count = 0;
-    LPWSTR* args = CommandLineToArgvW(commandLine, &count);
-    if (!args)
-        return EventSourceSwitch::None;
-    EventSourceSwitch found = EventSourceSwitch::None;
-    for (int i = 1; i < count && found == EventSourceSwitch::None; ++i) {
-        if (CompareStringOrdinal(args[i], -1, kRegisterSwitch, -1, TRUE) == CSTR_EQUAL)
-            found = EventSourceSwitch::Register;
-        else if (CompareStringOrdinal(args[i], -1, kUnregisterSwitch, -1, TRUE) == CSTR_EQUAL)
-            found = EventSourceSwitch::Unregister;
-    }
-    LocalFree(args);
-    return found;
+    if (HasSwitch(commandLine, kRegisterSwitch))
+        return EventSourceSwitch::Register;
+    return HasSwitch(commandLine, kUnregisterSwitch) ? EventSourceSwitch::Unregister : EventSourceSwitch::None;
 }
 
 LSTATUS AddEventSource(std::wstring_view exePath)
@@ -84,13 +76,11 @@ std::wstring EventSourceAnswer(EventSourceSwitch which, LSTATUS status)
 {
     const bool add = which == EventSourceSwitch::Register;
     if (status == ERROR_SUCCESS)
-        return add ? L"VoktaCheck is registered as a source of the Windows event log (Application)."
-                   : L"VoktaCheck is no longer registered as a source of the Windows event log.";
-    std::wstring text = add ? L"VoktaCheck could not register itself as a source of the Windows event log: "
-                            : L"VoktaCheck could not unregister itself as a source of the Windows event log: ";
-    text += SystemErrorText(static_cast<DWORD>(status));
+        return util::UiText(add ? IDS_EVENT_SOURCE_ADDED : IDS_EVENT_SOURCE_REMOVED);
+    std::wstring text = util::UiTextWith(add ? IDS_EVENT_SOURCE_NOT_ADDED : IDS_EVENT_SOURCE_NOT_REMOVED,
+                                         {SystemErrorText(static_cast<DWORD>(status))});
     if (status == ERROR_ACCESS_DENIED)
-        text += L" This needs administrator rights: run it again from an elevated command prompt.";
+        text += L"\n" + util::UiText(IDS_EVENT_SOURCE_NEEDS_ADMIN);
     return text;
 }
 

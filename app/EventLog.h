@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -41,7 +40,7 @@ EventSourceSwitch EventSourceSwitchOf(const wchar_t* commandLine);
 // registry's error; HKLM needs an administrator.
 LSTATUS AddEventSource(std::wstring_view exePath);
 LSTATUS RemoveEventSource();
-// The line /register-eventlog and /unregister-eventlog answer with.
+// The line /register-eventlog and /unregister-eventlog answer with, in the program's language.
 std::wstring EventSourceAnswer(EventSourceSwitch which, LSTATUS status);
 
 }  // namespace app

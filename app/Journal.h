@@ -60,6 +60,20 @@ inline constexpr JournalEventWord kJournalEvents[] = {
 inline constexpr std::string_view kRestartCauses[] = {"signature", "crashed", "not-responding", "memory",
                                                      "scheduled", "manual",  "gone"};
 inline constexpr std::size_t kNoRestartCause = std::size(kRestartCauses);
+// For each event of kJournalEvents, its place in kRestartCauses, worked out when the program is built.
+inline constexpr auto kEventCauses = [] {
+    std::array<std::size_t, std::size(kJournalEvents)> causes{};
+    for (std::size_t e = 0; e < causes.size(); ++e) {
+        const JournalEventWord& event = kJournalEvents[e];
+        const std::string_view cause = event.Word == "restart" ? std::string_view("signature") : event.Word;
+        causes[e] = kNoRestartCause;
+        for (std::size_t i = 0; event.BeginsRestart && i < std::size(kRestartCauses); ++i) {
+            if (kRestartCauses[i] == cause)
+                causes[e] = i;
+        }
+    }
+    return causes;
+}();
 
 // An event as the code names it: a word from kJournalEvents, looked up when the program is built,
 // so a word missing from the table does not compile and the table stays the whole list.
@@ -72,15 +86,7 @@ public:
     constexpr EventLevel Level() const { return kJournalEvents[index_].Level; }
     constexpr bool BeginsRestart() const { return kJournalEvents[index_].BeginsRestart; }
     // The event's place in kRestartCauses; kNoRestartCause for one that begins no restart.
-    constexpr std::size_t RestartCause() const
-    {
-        const std::string_view cause = Word() == "restart" ? std::string_view("signature") : Word();
-        for (std::size_t i = 0; BeginsRestart() && i < std::size(kRestartCauses); ++i) {
-            if (kRestartCauses[i] == cause)
-                return i;
-        }
-        return kNoRestartCause;
-    }
+    constexpr std::size_t RestartCause() const;
 
 private:
     static consteval std::size_t IndexOf(std::string_view word)
@@ -94,11 +100,13 @@ private:
     std::size_t index_;
 };
 
+constexpr std::size_t JournalEvent::RestartCause() const { return kEventCauses[index_]; }
+
 // Every event that begins a restart is counted under a cause.
 consteval bool EveryRestartHasACause()
 {
-    for (const JournalEventWord& e : kJournalEvents) {
-        if (e.BeginsRestart && JournalEvent(e.Word.data()).RestartCause() == kNoRestartCause)
+    for (std::size_t e = 0; e < std::size(kJournalEvents); ++e) {
+        if (kJournalEvents[e].BeginsRestart && kEventCauses[e] == kNoRestartCause)
             return false;
     }
     return true;

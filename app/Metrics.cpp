@@ -10,36 +10,68 @@ namespace app {
 
 namespace {
 
-std::string Number(std::uint64_t value) { return util::Digits<char>(value); }
+struct Family {
+    const char* Name;
+    const char* Type;
+    const char* Help;
+};
+// In the file's order; the first six tell of the watchdog, the rest of each row.
+constexpr Family kFamilies[] = {
+    {"voktacheck_up", "gauge", "1 while the watchdog runs."},
+    {"voktacheck_start_time_seconds", "gauge", "Start of the watchdog."},
+    {"voktacheck_last_scan_time_seconds", "gauge", "Start of the last scan."},
+    {"voktacheck_scan_duration_seconds", "gauge", "The last scan, its restarts included."},
+    {"voktacheck_paused", "gauge", "1 while watching is paused."},
+    {"voktacheck_list_rows", "gauge", "Rows of the list file."},
+    {"voktacheck_restarts_total", "counter", "Restarts since the watchdog started."},
+    {"voktacheck_program_running", "gauge", "1 when the program ran at the last scan or restart."},
+    {"voktacheck_program_memory_bytes", "gauge", "Private bytes of the program's largest process."},
+    {"voktacheck_last_restart_time_seconds", "gauge", "The program's last restart."},
+    {"voktacheck_backing_off", "gauge", "1 while the restart budget holds restarts back."},
+};
+enum FamilyIndex { kUp, kStartTime, kLastScan, kScanDuration, kPaused, kListRows, kRestarts, kRunning, kMemory, kLastRestart, kBackingOff };
 
-// Seconds to the microsecond, without the C library's floating-point formatting.
-std::string Seconds(double seconds)
-{
-    const auto micro = static_cast<std::uint64_t>(seconds > 0 ? seconds * 1e6 + 0.5 : 0);
-    return Number(micro / 1000000) + "." + util::Digits<char>(micro % 1000000, 6);
-}
-
+// Appends in place: a scan of many rows pays for the text in its own time.
 class Writer {
 public:
-    void Family(const char* name, const char* type, const char* help)
+    explicit Writer(std::size_t size) { text_.reserve(size); }
+    void Head(FamilyIndex f)
     {
-        text += std::string("# HELP ") + name + " " + help + "\n# TYPE " + name + " " + type + "\n";
+        family_ = kFamilies[f].Name;
+        Put({"# HELP ", family_, " ", kFamilies[f].Help, "\n# TYPE ", family_, " ", kFamilies[f].Type, "\n"});
     }
-    void Sample(const char* name, const std::string& labels, const std::string& value)
+    // family{labels,more} value; the braces only where there are labels.
+    void Sample(std::uint64_t value, std::string_view labels = {}, std::string_view more = {})
     {
-        text += name;
-        if (!labels.empty())
-            text += "{" + labels + "}";
-        text += " " + value + "\n";
+        text_ += family_;
+        if (!labels.empty() || !more.empty())
+            Put({"{", labels, labels.empty() || more.empty() ? "" : ",", more, "}"});
+        text_ += ' ';
+        text_ += util::Digits<char>(value);
+        text_ += '\n';
     }
-    std::string text;
+    void Put(std::initializer_list<std::string_view> parts)
+    {
+        for (const std::string_view part : parts)
+            text_ += part;
+    }
+    std::string Take() { return std::move(text_); }
+
+private:
+    std::string text_;
+    std::string_view family_;
 };
 
 std::string RowLabels(const WatchRow& row)
 {
-    const auto utf8 = [](const std::string& ansi) { return MetricsLabel(Utf8(util::Widen(ansi))); };
-    return "program=\"" + utf8(row.Entry.ProgramPath) + "\",class=\"" + utf8(row.Entry.ControlClass) +
-           "\",signature=\"" + utf8(row.Entry.Signature) + "\"";
+    std::string labels;
+    const std::pair<const char*, const std::string*> parts[] = {
+        {"program=\"", &row.Entry.ProgramPath}, {"\",class=\"", &row.Entry.ControlClass}, {"\",signature=\"", &row.Entry.Signature}};
+    for (const auto& [name, value] : parts) {
+        labels += name;
+        labels += MetricsLabel(Utf8(util::Widen(*value)));
+    }
+    return labels + '"';
 }
 
 }  // namespace
@@ -63,61 +95,61 @@ std::string MetricsText(const MetricsState& state)
 {
     const WatchRows& rows = *state.Rows;
     const Supervisor& supervision = *state.Supervision;
-    Writer w;
-    w.text.reserve(512 + rows.Count() * 1600);
-    w.Family("voktacheck_up", "gauge", "1 while the watchdog runs, 0 once it has ended.");
-    w.Sample("voktacheck_up", {}, state.Up ? "1" : "0");
-    w.Family("voktacheck_start_time_seconds", "gauge", "When the watchdog started, in seconds since 1970.");
-    w.Sample("voktacheck_start_time_seconds", {}, Number(static_cast<std::uint64_t>(state.StartTime)));
-    w.Family("voktacheck_last_scan_time_seconds", "gauge",
-             "When the last minute's scan began, in seconds since 1970 (0 before the first).");
-    w.Sample("voktacheck_last_scan_time_seconds", {}, Number(static_cast<std::uint64_t>(supervision.LastScanTime())));
-    w.Family("voktacheck_scan_duration_seconds", "gauge", "How long the last minute's scan took, its restarts included.");
-    w.Sample("voktacheck_scan_duration_seconds", {}, Seconds(supervision.LastScanSeconds()));
-    w.Family("voktacheck_paused", "gauge", "1 while watching is paused.");
-    w.Sample("voktacheck_paused", {}, supervision.Paused() ? "1" : "0");
-    w.Family("voktacheck_list_rows", "gauge", "Rows of the list file: shown and watched, or kept but not shown.");
-    w.Sample("voktacheck_list_rows", "state=\"shown\"", Number(rows.Count()));
-    w.Sample("voktacheck_list_rows", "state=\"kept\"", Number(rows.KeptRows()));
-
     std::vector<std::string> labels;
     labels.reserve(rows.Count());
-    for (std::size_t i = 0; i < rows.Count(); ++i)
+    std::size_t size = 2048;
+    for (std::size_t i = 0; i < rows.Count(); ++i) {
         labels.push_back(RowLabels(rows[i]));
-    w.Family("voktacheck_restarts_total", "counter", "Restarts of the row's program since the watchdog started, by cause.");
-    for (std::size_t i = 0; i < rows.Count(); ++i) {
-        for (std::size_t c = 0; c < std::size(kRestartCauses); ++c)
-            w.Sample("voktacheck_restarts_total", labels[i] + ",cause=\"" + std::string(kRestartCauses[c]) + "\"",
-                     Number(rows[i].Restarts[c]));
+        // Eleven samples of a row, each its labels and up to 64 characters more.
+        size += 11 * (labels.back().size() + 64);
     }
-    w.Family("voktacheck_program_running", "gauge", "1 when the row's program ran at the last scan or restart.");
-    for (std::size_t i = 0; i < rows.Count(); ++i) {
-        if (rows[i].Running)
-            w.Sample("voktacheck_program_running", labels[i], *rows[i].Running ? "1" : "0");
+    Writer w(size);
+    const std::uint64_t watchdog[] = {state.Up, static_cast<std::uint64_t>(state.StartTime),
+                                      static_cast<std::uint64_t>(supervision.LastScanTime()), 0, supervision.Paused()};
+    for (int f = kUp; f <= kPaused; ++f) {
+        w.Head(static_cast<FamilyIndex>(f));
+        if (f != kScanDuration) {
+            w.Sample(watchdog[f]);
+            continue;
+        }
+        // The one fraction, to the microsecond, without the C library's floating-point formatting.
+        const auto micro = static_cast<std::uint64_t>(supervision.LastScanSeconds() * 1e6 + 0.5);
+        w.Put({kFamilies[kScanDuration].Name, " ", util::Digits<char>(micro / 1000000), ".",
+               util::Digits<char>(micro % 1000000, 6), "\n"});
     }
-    w.Family("voktacheck_program_memory_bytes", "gauge",
-             "Private memory of the program's largest process at the last scan (rows with a memory limit).");
-    for (std::size_t i = 0; i < rows.Count(); ++i) {
-        if (rows[i].MemoryBytes)
-            w.Sample("voktacheck_program_memory_bytes", labels[i], Number(*rows[i].MemoryBytes));
+    w.Head(kListRows);
+    w.Sample(rows.Count(), "state=\"shown\"");
+    w.Sample(rows.KeptRows(), "state=\"kept\"");
+
+    std::string causes[std::size(kRestartCauses)];
+    for (std::size_t c = 0; c < std::size(kRestartCauses); ++c)
+        causes[c] = "cause=\"" + std::string(kRestartCauses[c]) + "\"";
+    for (int f = kRestarts; f <= kBackingOff; ++f) {
+        w.Head(static_cast<FamilyIndex>(f));
+        for (std::size_t i = 0; i < rows.Count(); ++i) {
+            const WatchRow& row = rows[i];
+            if (f == kRestarts) {
+                for (std::size_t c = 0; c < std::size(kRestartCauses); ++c)
+                    w.Sample(row.Restarts[c], labels[i], causes[c]);
+            } else if (f == kRunning && row.Running) {
+                w.Sample(*row.Running ? 1 : 0, labels[i]);
+            } else if (f == kMemory && row.MemoryBytes) {
+                w.Sample(*row.MemoryBytes, labels[i]);
+            } else if (f == kLastRestart && row.LastRestart > 0) {
+                w.Sample(static_cast<std::uint64_t>(row.LastRestart), labels[i]);
+            } else if (f == kBackingOff) {
+                w.Sample(supervision.BackingOff(row) ? 1 : 0, labels[i]);
+            }
+        }
     }
-    w.Family("voktacheck_last_restart_time_seconds", "gauge", "When the row's program was last restarted, in seconds since 1970.");
-    for (std::size_t i = 0; i < rows.Count(); ++i) {
-        if (rows[i].LastRestart > 0)
-            w.Sample("voktacheck_last_restart_time_seconds", labels[i], Number(static_cast<std::uint64_t>(rows[i].LastRestart)));
-    }
-    w.Family("voktacheck_backing_off", "gauge", "1 while the restart budget holds the row's restarts back.");
-    for (std::size_t i = 0; i < rows.Count(); ++i)
-        w.Sample("voktacheck_backing_off", labels[i], supervision.BackingOff(rows[i]) ? "1" : "0");
-    return std::move(w.text);
+    return w.Take();
 }
 
 bool WriteMetricsFile(const std::wstring& folder, std::string_view text)
 {
     const std::wstring target = folder + L"\\" + kMetricsFileName;
-    // Named for this process, so two watchdogs writing into one folder do not share it; not
-    // ending in .prom, so a collector never reads it.
-    const std::wstring temporary = folder + L"\\voktacheck." + util::Digits(GetCurrentProcessId()) + L".tmp";
+    // Not ending in .prom, so a collector never reads it.
+    const std::wstring temporary = target + L".tmp";
     {
         const util::FileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                                 FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -75,30 +75,38 @@ std::optional<CrashHold> SystemPrograms::HeldByCrashReporter(const std::string& 
 
 void SystemPrograms::EndReporter(DWORD reporterId) { inspect::EndProcess(reporterId); }
 
-std::vector<DWORD> SystemPrograms::ProcessesInPass(const std::string& programPath)
+template <class Visit>
+void SystemPrograms::ForEachProcessInPass(const std::string& programPath, Visit visit)
 {
     const std::string wanted = inspect::LongPath(programPath);
     const std::string_view name = std::string_view(wanted).substr(wanted.find_last_of("\\/") + 1);
-    std::vector<DWORD> ids;
     for (const inspect::ProcessEntry& process : cache_.Processes()) {
         // The file name spares asking every other process for its path.
         if (inspect::SamePath(process.ExeName, name) && inspect::InOurSession(process.Id) &&
-            inspect::SamePath(cache_.ProcessPath(process.Id), wanted))
-            ids.push_back(process.Id);
+            inspect::SamePath(cache_.ProcessPath(process.Id), wanted) && !visit(process.Id))
+            return;
     }
-    return ids;
 }
 
-bool SystemPrograms::RunningInPass(const std::string& programPath) { return !ProcessesInPass(programPath).empty(); }
+bool SystemPrograms::RunningInPass(const std::string& programPath)
+{
+    bool running = false;
+    ForEachProcessInPass(programPath, [&](DWORD) {
+        running = true;
+        return false;
+    });
+    return running;
+}
 
 std::optional<std::uint64_t> SystemPrograms::PrivateBytes(const std::string& programPath)
 {
     std::optional<std::uint64_t> largest;
-    for (const DWORD id : ProcessesInPass(programPath)) {
+    ForEachProcessInPass(programPath, [&](DWORD id) {
         const std::optional<std::uint64_t> bytes = inspect::ProcessPrivateBytes(id);
         if (bytes && (!largest || *bytes > *largest))
             largest = bytes;
-    }
+        return true;
+    });
     return largest;
 }
 

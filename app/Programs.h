@@ -83,8 +83,10 @@ public:
                          JournalEvent event) override;
 
 private:
-    // The processes of this pass's walk that run the program, in this session.
-    std::vector<DWORD> ProcessesInPass(const std::string& programPath);
+    // Calls visit(id) for each process of this pass's walk that runs the program in this session,
+    // until visit returns false.
+    template <class Visit>
+    void ForEachProcessInPass(const std::string& programPath, Visit visit);
 
     HWND owner_;
     std::wstring evidenceFolder_;

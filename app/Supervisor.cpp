@@ -19,8 +19,25 @@ std::int64_t DayOf(const SYSTEMTIME& time) noexcept { return MinuteOf(time) / (2
 
 std::int64_t UnixSeconds()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const std::int64_t ticks = (static_cast<std::int64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    // 100 ns units since 1601; 1970 is 11,644,473,600 seconds later.
+    return ticks / 10000000 - 11644473600LL;
 }
+
+namespace {
+
+// Seconds on the performance counter: the scan's own length, finer than the tick count.
+double CounterSeconds()
+{
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+}  // namespace
 
 bool DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay) noexcept
 {
@@ -76,7 +93,7 @@ void Supervisor::BeginPass(Pass pass)
 {
     pass_ = std::move(pass);
     if (!pass_->OnDemand) {
-        scanBegan_ = std::chrono::steady_clock::now();
+        scanBegan_ = CounterSeconds();
         lastScanTime_ = UnixSeconds();
     }
     // One walk of the windows serves every row of the pass.
@@ -90,7 +107,7 @@ void Supervisor::RunPass()
     while (pass_ && !restart_) {
         if (pass_->Next == pass_->Rows.size()) {
             if (!pass_->OnDemand)
-                lastScanSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanBegan_).count();
+                lastScanSeconds_ = CounterSeconds() - scanBegan_;
             pass_.reset();
             if (host_.BusyChanged)
                 host_.BusyChanged(false);

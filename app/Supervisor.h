@@ -7,7 +7,6 @@
 #pragma once
 #include <windows.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -172,7 +171,7 @@ private:
     Host host_;
     std::optional<Pass> pass_;
     std::optional<Restart> restart_;
-    std::chrono::steady_clock::time_point scanBegan_;
+    double scanBegan_ = 0;  // on the performance counter, in seconds
     std::int64_t lastScanTime_ = 0;
     double lastScanSeconds_ = 0;
     std::uint64_t pauseEnds_ = 0;  // on msClock; 0: not paused

@@ -10,7 +10,6 @@
 #include "app/StartAtLogon.h"
 #include "app/Vokta_Main.h"
 #include "app/WatchList.h"
-#include "util/Handle.h"
 #include "util/SystemLibrary.h"
 #include "util/UiText.h"
 #include "vcl/Forms.h"
@@ -45,23 +44,14 @@ std::string OwnListFile()
     return app::ListFileOf(n > 0 && n < MAX_PATH ? longPath : exe);
 }
 
-// A line for whoever ran the command: its output where it was redirected, the console of the
-// prompt it was typed at, else a message box.
+// A line for whoever ran the command: into its output where a script redirected it, else in a
+// message box (a windowed program has no console of its own).
 void Say(const std::wstring& text, bool failed)
 {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    util::FileHandle console;
-    if ((!out || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
-        console.reset(CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr));
-        out = console.get();
-    }
-    DWORD mode = 0, written = 0;
-    const std::wstring line = text + L"\r\n";
-    if (out && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode)) {
-        WriteConsoleW(out, line.c_str(), static_cast<DWORD>(line.size()), &written, nullptr);
-    } else if (out && out != INVALID_HANDLE_VALUE) {
-        const std::string bytes = app::Utf8(line);
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD written = 0;
+    if (out && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_CHAR) {
+        const std::string bytes = app::Utf8(text + L"\r\n");
         WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     } else {
         MessageBoxW(nullptr, text.c_str(), L"VoktaCheck", MB_OK | (failed ? MB_ICONWARNING : MB_ICONINFORMATION));
@@ -92,13 +82,13 @@ void __verbose_terminate_handler() { std::abort(); }
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     LoadLibrariesFromSystemOnly();
-    // Run by an administrator once, before or without any watching: no window, no list.
-    if (const app::EventSourceSwitch which = app::EventSourceSwitchOf(GetCommandLineW());
-        which != app::EventSourceSwitch::None)
-        return ChangeEventSource(which);
     const std::string listFile = OwnListFile();
     // Before any window, the message of a start that leaves included: every text is read in it.
     util::UseUiLanguage(app::UiLanguageOfList(listFile));
+    // Run by an administrator once, before or without any watching: no window, no claim.
+    if (const app::EventSourceSwitch which = app::EventSourceSwitchOf(GetCommandLineW());
+        which != app::EventSourceSwitch::None)
+        return ChangeEventSource(which);
     app::ListClaim claim(listFile);
     if (!claim.Owned()) {
         const app::ClaimAnswer answer = claim.WakeOwnerOrTakeOver(kReleaseWaitMs);

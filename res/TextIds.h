@@ -79,3 +79,9 @@
 #define IDS_TIP_PAUSED_UNTIL 3009
 #define IDS_TIP_JOURNAL_FAILED 3010
 #define IDS_EXE_FILTER 3011
+// What /register-eventlog and /unregister-eventlog answer; %1: the system's text for the error.
+#define IDS_EVENT_SOURCE_ADDED 3012
+#define IDS_EVENT_SOURCE_REMOVED 3013
+#define IDS_EVENT_SOURCE_NOT_ADDED 3014
+#define IDS_EVENT_SOURCE_NOT_REMOVED 3015
+#define IDS_EVENT_SOURCE_NEEDS_ADMIN 3016

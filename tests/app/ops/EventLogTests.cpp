@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Alert.h"
 #include "app/EventLog.h"
 #include "app/Journal.h"
 #include "app/StartAtLogon.h"
@@ -284,12 +285,23 @@ TEST(EventLog, RegisterWritesTheSourcesKeyWithTheExesPathAndUnregisterRemovesIt)
     EXPECT_EQ(again.exitCode, 0u) << "a source not registered is no error: " << again.output;
 }
 
-TEST(EventLog, ARefusedRegistrySaysAdministratorRightsAreNeeded)
+// Wine as root is never refused the key, so the answer to a refusal is asked for directly.
+TEST(EventLog, ARefusedRegistrySaysAdministratorRightsAreNeededInTheProgramsLanguage)
 {
-    const std::wstring text = app::EventSourceAnswer(app::EventSourceSwitch::Register, ERROR_ACCESS_DENIED);
-    EXPECT_NE(text.find(L"administrator"), std::wstring::npos) << util::Narrow(text);
-    EXPECT_EQ(app::EventSourceAnswer(app::EventSourceSwitch::Register, ERROR_SUCCESS).find(L"administrator"),
-              std::wstring::npos);
+    const struct {
+        util::UiLanguage language;
+        const wchar_t* admin;
+    } cases[] = {{util::UiLanguage::English, L"administrator"}, {util::UiLanguage::Chinese, L"管理员"}};
+    for (const auto& c : cases) {
+        util::UseUiLanguage(c.language);
+        for (const app::EventSourceSwitch which : {app::EventSourceSwitch::Register, app::EventSourceSwitch::Unregister}) {
+            const std::wstring refused = app::EventSourceAnswer(which, ERROR_ACCESS_DENIED);
+            EXPECT_NE(refused.find(c.admin), std::wstring::npos) << app::Utf8(refused);
+            EXPECT_NE(refused.find(app::SystemErrorText(ERROR_ACCESS_DENIED)), std::wstring::npos) << app::Utf8(refused);
+            EXPECT_EQ(app::EventSourceAnswer(which, ERROR_SUCCESS).find(c.admin), std::wstring::npos);
+        }
+    }
+    util::UseUiLanguage(util::UiLanguage::Chinese);
 }
 
 }  // namespace
