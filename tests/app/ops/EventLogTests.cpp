@@ -164,10 +164,10 @@ TEST(EventLog, TheStartAndARealRestartGoToTheLogWithTheirIdsLevelsAndColumns)
     dog.TickAt(At(12, 0, 0));
 
     ASSERT_TRUE(program.WaitRelaunches(1));
-    ExpectIdsAndLevels(log, {{L"started", 101, L::Information},
-                             {L"restart", 201, L::Warning},
-                             {L"closed", 301, L::Information},
-                             {L"launched", 304, L::Information}});
+    ASSERT_NO_FATAL_FAILURE(ExpectIdsAndLevels(log, {{L"started", 101, L::Information},
+                                                     {L"restart", 201, L::Warning},
+                                                     {L"closed", 301, L::Information},
+                                                     {L"launched", 304, L::Information}}));
     ExpectSameAsJournal(log, dog);
     EXPECT_EQ(log.records[1].Strings[3], L"Runtime Error 217");
     EXPECT_FALSE(log.records[1].Strings[5].empty()) << "the picture's column";
@@ -184,10 +184,10 @@ TEST(EventLog, ALaunchThatFailsGoesToTheLogAsAnErrorWithTheSystemsText)
     dog.TickAt(At(12, 0, 0));
 
     ASSERT_TRUE(failing.removed);
-    ExpectIdsAndLevels(log, {{L"started", 101, L::Information},
-                             {L"restart", 201, L::Warning},
-                             {L"killed", 302, L::Information},
-                             {L"launch-failed", 305, L::Error}});
+    ASSERT_NO_FATAL_FAILURE(ExpectIdsAndLevels(log, {{L"started", 101, L::Information},
+                                                     {L"restart", 201, L::Warning},
+                                                     {L"killed", 302, L::Information},
+                                                     {L"launch-failed", 305, L::Error}}));
     ExpectSameAsJournal(log, dog);
     EXPECT_FALSE(log.records[3].Strings[3].empty()) << "the system's text";
 }
