@@ -41,6 +41,11 @@ inline constexpr int kFirstBackoffMinutes = 2;
 
 // What to do when the entry's signature shows at minute now; updates the history.
 BudgetDecision DecideRestart(RestartBudget& budget, const BudgetRules& rules, std::int64_t now);
+// Whether a wait runs at minute now, so that no restart could go ahead.
+inline bool InWait(const RestartBudget& budget, std::int64_t now) noexcept
+{
+    return budget.NextTry >= 0 && now < budget.NextTry;
+}
 // A check at minute now found the entry's program well (running, its signature absent) or not.
 void NoteCheck(RestartBudget& budget, std::int64_t now, bool well) noexcept;
 

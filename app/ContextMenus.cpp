@@ -29,19 +29,25 @@ MainMenus::MainMenus(TForm_Main& form) : form_(form)
                   [this] { MemoryOptionClick(menuRow_); });
     Menu_Row->Add(OptionCaption(IDS_MENU_RESTART_DAILY, kDailyOption, std::nullopt, kMenuDailyMinute),
                   [this] { DailyOptionClick(menuRow_); });
+    Menu_Row->Add(OptionCaption(IDS_MENU_RESTART_WHEN_GONE, kGoneOption, std::nullopt, kMenuGoneSeconds),
+                  [this] { GoneOptionClick(menuRow_); });
     Menu_Row->OnPopup = [this] {
         const WatchRows& rows = form_.Rows();
         const bool there = menuRow_ >= 0 && static_cast<std::size_t>(menuRow_) < rows.Count();
         const std::string tail = there ? rows[static_cast<std::size_t>(menuRow_)].Entry.Tail : std::string();
-        const std::optional<int> memory = OptionValue(tail, kMemoryOption), daily = OptionValue(tail, kDailyOption);
+        const std::optional<int> memory = OptionValue(tail, kMemoryOption), daily = OptionValue(tail, kDailyOption),
+                                 gone = OptionValue(tail, kGoneOption);
         Menu_Row->SetChecked(kRowHungOption, HungScans(tail) > 0);
         Menu_Row->SetChecked(kRowMemoryOption, memory.has_value());
         Menu_Row->SetCaption(kRowMemoryOption, OptionCaption(IDS_MENU_RESTART_ABOVE_MEMORY, kMemoryOption, memory, kMenuMemoryMiB));
         Menu_Row->SetChecked(kRowDailyOption, daily.has_value());
         Menu_Row->SetCaption(kRowDailyOption, OptionCaption(IDS_MENU_RESTART_DAILY, kDailyOption, daily, kMenuDailyMinute));
+        Menu_Row->SetChecked(kRowGoneOption, gone.has_value());
+        Menu_Row->SetCaption(kRowGoneOption, OptionCaption(IDS_MENU_RESTART_WHEN_GONE, kGoneOption, gone, kMenuGoneSeconds));
         // A check or restart of its own would have to wait for the scan's: they wait for its end.
-        // The watchdog's own row is never checked or restarted.
-        const bool actions = there && !rows[static_cast<std::size_t>(menuRow_)].NamesWatchdog && !form_.Supervision().Busy();
+        // The watchdog's own row is never checked or restarted, nor any row of a list others can write.
+        const bool actions = there && !rows[static_cast<std::size_t>(menuRow_)].NamesWatchdog &&
+                             !form_.Supervision().Busy() && !form_.Supervision().Halted();
         Menu_Row->SetEnabled(kRowCheckNow, actions);
         Menu_Row->SetEnabled(kRowRestartNow, actions);
     };
@@ -82,6 +88,7 @@ void MainMenus::RestartNowClick(int row)
 void MainMenus::HungOptionClick(int row) { SwitchOption(row, kHungOption, kMenuHungScans); }
 void MainMenus::MemoryOptionClick(int row) { SwitchOption(row, kMemoryOption, kMenuMemoryMiB); }
 void MainMenus::DailyOptionClick(int row) { SwitchOption(row, kDailyOption, kMenuDailyMinute); }
+void MainMenus::GoneOptionClick(int row) { SwitchOption(row, kGoneOption, kMenuGoneSeconds); }
 
 void MainMenus::SwitchOption(int row, const RowOption& option, int menuValue)
 {
@@ -109,7 +116,8 @@ void MainMenus::JournalClick()
 {
     if (!History)
         History = std::make_unique<THistoryForm>(util::Widen(JournalFileOf(ListFileOf(vcl::Application->ExeName()))),
-                                                 [this] { return form_.Clock(); });
+                                                 [this] { return form_.Clock(); },
+                                                 [this] { return form_.JournalStateText(); });
     // Not hidden behind the main window when that one stays on top.
     History->SetFormStyle(form_.FormStyle());
     History->Open();

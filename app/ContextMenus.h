@@ -1,5 +1,5 @@
 // The row's context menu (check now, restart now, restart when not responding, above a memory
-// limit, at a time of day) and the tray icon's menu (show, pause, the journal window, start at
+// limit, at a time of day, when gone) and the tray icon's menu (show, pause, the journal window, start at
 // logon, exit).
 #pragma once
 #include <windows.h>
@@ -15,7 +15,7 @@ namespace app {
 class TForm_Main;
 
 // The items of the two menus, by position.
-enum RowMenuItem : int { kRowCheckNow, kRowRestartNow, kRowHungOption, kRowMemoryOption, kRowDailyOption };
+enum RowMenuItem : int { kRowCheckNow, kRowRestartNow, kRowHungOption, kRowMemoryOption, kRowDailyOption, kRowGoneOption };
 enum TrayMenuItem : int { kTrayShowMain, kTrayPause, kTrayJournal, kTrayStartAtLogon, kTrayExit };
 
 class MainMenus {
@@ -37,6 +37,7 @@ public:
     void HungOptionClick(int row);
     void MemoryOptionClick(int row);
     void DailyOptionClick(int row);
+    void GoneOptionClick(int row);
     void ShowMainClick();
     void PauseClick();
     void JournalClick();

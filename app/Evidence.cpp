@@ -22,6 +22,8 @@ constexpr wchar_t kNoWindow[] = L"no window";
 constexpr wchar_t kNotShown[] = L"the window is not shown";
 constexpr wchar_t kOffScreen[] = L"the window is off the screen";
 constexpr wchar_t kCaptureFailed[] = L"the screen could not be copied";
+constexpr wchar_t kNotPlainFolder[] = L"the folder is a link or not a folder";
+constexpr wchar_t kFolderFull[] = L"the folder is full and its oldest pictures cannot be removed";
 
 // Releases a COM object when it goes.
 template <class T>
@@ -168,11 +170,12 @@ bool WriteNewFile(const std::wstring& path, const BYTE* bytes, DWORD size, std::
     return false;
 }
 
-bool SavePng(const Pixels& pixels, const std::wstring& path, std::wstring& why)
+// The picture as PNG bytes; false with the reason.
+bool PngBytes(const Pixels& pixels, std::vector<BYTE>& out, std::wstring& why)
 {
     // The imaging component wants COM on this thread; it may be there already, in any model.
     const HRESULT init = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    bool saved = false;
+    bool encoded = false;
     {
         Com<IStream> stream;
         HRESULT hr = ::CreateStreamOnHGlobal(nullptr, TRUE, &stream);
@@ -186,36 +189,44 @@ bool SavePng(const Pixels& pixels, const std::wstring& path, std::wstring& why)
             hr = stream->Stat(&stat, STATFLAG_NONAME);
         if (FAILED(hr)) {
             why = ErrorText(hr);
-        } else if (const void* bytes = ::GlobalLock(memory)) {
-            saved = WriteNewFile(path, static_cast<const BYTE*>(bytes), static_cast<DWORD>(stat.cbSize.QuadPart), why);
+        } else if (const BYTE* bytes = static_cast<const BYTE*>(::GlobalLock(memory))) {
+            out.assign(bytes, bytes + stat.cbSize.QuadPart);
             ::GlobalUnlock(memory);
-            if (!saved)
-                ::DeleteFileW(path.c_str());
+            encoded = true;
         } else {
             why = SystemErrorText(::GetLastError());
         }
     }
     if (SUCCEEDED(init))
         ::CoUninitialize();
-    return saved;
+    return encoded;
 }
 
 std::uint64_t Ticks(const FILETIME& t) { return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
-void Prune(const std::wstring& folder)
+// Makes room for a picture of adding bytes: the oldest pictures this program wrote go, so that
+// with it the folder stays within its bounds. False when one of them cannot be removed: the
+// folder would grow past its bounds.
+bool MakeRoom(const std::wstring& folder, std::uint64_t adding)
 {
     std::vector<PictureFile> files;
     WIN32_FIND_DATAW found{};
-    if (const util::FindHandle find(::FindFirstFileW((folder + L"\\*.png").c_str(), &found)); find) {
+    // Every name, filtered here: a pattern would match short names too ("x.pngold" as X~1.PNG).
+    if (const util::FindHandle find(::FindFirstFileW((folder + L"\\*").c_str(), &found)); find) {
         do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) &&
+                IsEvidenceName(found.cFileName))
                 files.push_back({found.cFileName,
                                  (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow,
                                  Ticks(found.ftLastWriteTime)});
         } while (::FindNextFileW(find.get(), &found));
     }
-    for (const std::size_t i : PicturesToRemove(files, kEvidenceMaxPictures, kEvidenceMaxBytes))
-        ::DeleteFileW((folder + L"\\" + files[i].Name).c_str());
+    if (adding > kEvidenceMaxBytes)
+        return false;
+    bool removed = true;
+    for (const std::size_t i : PicturesToRemove(files, kEvidenceMaxPictures - 1, kEvidenceMaxBytes - adding))
+        removed = ::DeleteFileW((folder + L"\\" + files[i].Name).c_str()) && removed;
+    return removed;
 }
 
 }  // namespace
@@ -240,7 +251,38 @@ std::wstring EvidenceName(const SYSTEMTIME& time, std::string_view programPath, 
     return stamp + program + L"_" + util::Widen(std::string(event.Word())) + L".png";
 }
 
+bool IsEvidenceName(std::wstring_view name)
+{
+    // "YYYY-MM-DD_HH-MM-SS_" program "_" event, "_N" for a second picture in a second, ".png".
+    constexpr std::wstring_view stamp = L"0000-00-00_00-00-00_";
+    if (name.size() < stamp.size() + 6 || !name.ends_with(L".png"))
+        return false;
+    for (std::size_t i = 0; i < stamp.size(); ++i) {
+        const bool digit = name[i] >= L'0' && name[i] <= L'9';
+        if (stamp[i] == L'0' ? !digit : name[i] != stamp[i])
+            return false;
+    }
+    std::wstring_view rest = name.substr(stamp.size(), name.size() - stamp.size() - 4);
+    if (const std::size_t last = rest.find_last_of(L'_'); last != std::wstring_view::npos && last + 1 < rest.size() &&
+        rest.find_first_not_of(L"0123456789", last + 1) == std::wstring_view::npos)
+        rest = rest.substr(0, last);
+    for (const JournalEventWord& e : kJournalEvents) {
+        const std::wstring word = L"_" + std::wstring(e.Word.begin(), e.Word.end());
+        if (e.BeginsRestart && rest.size() > word.size() && rest.ends_with(word))
+            return true;
+    }
+    return false;
+}
+
+bool PlainFolder(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 SIZE PictureSize(int width, int height, int maxSide)
+
 {
     const int longSide = std::max(width, height);
     if (longSide <= maxSide)
@@ -280,13 +322,23 @@ std::wstring SaveEvidence(HWND window, const std::wstring& folder, const std::ws
         return kNoPicture + why;
     if (!::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS)
         return kNoPicture + SystemErrorText(::GetLastError());
+    // A link planted in its place would have pictures written, and old ones removed, elsewhere.
+    if (!PlainFolder(folder))
+        return kNoPicture + std::wstring(kNotPlainFolder);
+    std::vector<BYTE> png;
+    if (!PngBytes(pixels, png, why))
+        return kNoPicture + why;
+    if (!MakeRoom(folder, png.size()))
+        return kNoPicture + std::wstring(kFolderFull);
     // Two restarts of one program in one second would share a name: the second gets a number.
     std::wstring file = name;
     for (int n = 2; ::GetFileAttributesW((folder + L"\\" + file).c_str()) != INVALID_FILE_ATTRIBUTES && n < 100; ++n)
         file = name.substr(0, name.size() - 4) + L"_" + util::Digits(n) + L".png";
-    if (!SavePng(pixels, folder + L"\\" + file, why))
+    const std::wstring path = folder + L"\\" + file;
+    if (!WriteNewFile(path, png.data(), static_cast<DWORD>(png.size()), why)) {
+        ::DeleteFileW(path.c_str());
         return kNoPicture + why;
-    Prune(folder);
+    }
     return file;
 }
 

@@ -26,6 +26,11 @@ inline constexpr int kEvidenceMaxSide = 4096;
 std::wstring EvidenceFolderOf(const std::string& listFile);
 // "2026-12-15_03-12-00_server_crashed.png": time, the program's file name without ".exe", event.
 std::wstring EvidenceName(const SYSTEMTIME& time, std::string_view programPath, JournalEvent event);
+// Whether a file's name is one EvidenceName makes (with "_N" for a second picture in a second):
+// only those are ever removed from the folder.
+bool IsEvidenceName(std::wstring_view name);
+// Whether path is a folder itself: not a junction or a link to another.
+bool PlainFolder(const std::wstring& path);
 // A picture's size for a window of width x height: the window's own, or shrunk to maxSide on its
 // long side, shape kept.
 SIZE PictureSize(int width, int height, int maxSide = kEvidenceMaxSide);
@@ -40,9 +45,11 @@ struct PictureFile {
 std::vector<std::size_t> PicturesToRemove(const std::vector<PictureFile>& files, std::size_t maxCount,
                                           std::uint64_t maxBytes);
 
-// Takes the picture of window and saves it as folder\name (the folder is made when missing),
-// then removes the oldest pictures past kEvidenceMaxPictures and kEvidenceMaxBytes. The file's
-// name, or "no picture: <reason>".
+// Takes the picture of window and saves it as folder\name (the folder is made when missing; one
+// that is a link is not used), after removing the oldest pictures (by name, only those this
+// program writes) so that with it the folder holds at most kEvidenceMaxPictures and
+// kEvidenceMaxBytes; where they cannot be removed, no picture is added. The file's name, or
+// "no picture: <reason>".
 std::wstring SaveEvidence(HWND window, const std::wstring& folder, const std::wstring& name);
 
 }  // namespace app

@@ -341,24 +341,18 @@ std::vector<RestartCounts> CountRestarts(const std::vector<HistoryLine>& lines, 
 
 std::wstring PicturePath(const HistoryLine& line, const std::wstring& journal)
 {
+    // Only what the pictures' writer puts there: any other path would open whatever the journal's
+    // text names, a share's file (and the user's credentials sent to it) included.
     const std::wstring& name = line.Picture;
-    if (name.size() <= 4 || Lowered(name.substr(name.size() - 4)) != L".png")
+    if (name.size() <= 4 || Lowered(name.substr(name.size() - 4)) != L".png" ||
+        name.find_first_of(L"\\/:") != std::wstring::npos)
         return {};
-    std::wstring path;
-    const bool drive = name.size() > 3 && name[1] == L':' && (name[2] == L'\\' || name[2] == L'/') &&
-                       ((name[0] >= L'A' && name[0] <= L'Z') || (name[0] >= L'a' && name[0] <= L'z'));
-    const bool share = name.starts_with(L"\\\\");
-    if (drive || share) {
-        path = name;
-    } else if (name.find_first_of(L"\\/:") == std::wstring::npos) {
-        // The folder is named after the journal as the pictures' writer names it.
-        const std::wstring base = journal.substr(0, journal.size() - std::min<std::size_t>(journal.size(), 4));
-        path = base + kEvidenceFolderEnd + L'\\' + name;
-    } else {
-        return {};  // a relative path: neither the folder's name nor a full one
-    }
+    const std::wstring base = journal.substr(0, journal.size() - std::min<std::size_t>(journal.size(), 4));
+    const std::wstring folder = base + kEvidenceFolderEnd;
+    const std::wstring path = folder + L'\\' + name;
+    constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
     const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    if (!PlainFolder(folder) || attributes == INVALID_FILE_ATTRIBUTES || (attributes & kNotPlain))
         return {};
     return path;
 }

@@ -104,9 +104,9 @@ struct RestartCounts {
 };
 std::vector<RestartCounts> CountRestarts(const std::vector<HistoryLine>& lines, const SYSTEMTIME& now);
 
-// The picture a line names, as a full path: a bare file name in the evidence folder beside the
-// journal (named after it, "VoktaCheck-evidence" for "VoktaCheck.log"), or a full path (a drive's or a share's); empty when the column names no .png file
-// that is there.
+// The picture a line names, as a full path: a bare file name (no folder, drive or share) that is
+// a plain file in the evidence folder beside the journal (named after it, "VoktaCheck-evidence"
+// for "VoktaCheck.log"), itself a plain folder; empty for anything else.
 std::wstring PicturePath(const HistoryLine& line, const std::wstring& journal);
 
 }  // namespace app

@@ -38,10 +38,12 @@ void OpenJournalFile(HWND owner, const std::wstring& journal)
                       SW_SHOWNORMAL);
 }
 
-THistoryForm::THistoryForm(std::wstring journal, std::function<SYSTEMTIME()> clock)
+THistoryForm::THistoryForm(std::wstring journal, std::function<SYSTEMTIME()> clock,
+                           std::function<std::wstring()> journalState)
     : vcl::TForm(util::UiText(IDS_HISTORY_TITLE) + L" - " + journal, 120, 80, 780, 460),
       history_(std::move(journal)),
-      clock_(std::move(clock))
+      clock_(std::move(clock)),
+      journalState_(std::move(journalState))
 {
     SetFont(vcl::TFont{});
     Panel_Filter = std::make_unique<vcl::TPanel>(this, 0, 0, kLabelWidth, kTopHeight - 1,
@@ -120,6 +122,7 @@ void THistoryForm::Open()
     history_.Refresh();
     ApplyFilter(keep);
     Recount();
+    ShowJournalState();
     Time_Refresh->SetEnabled(true);
     if (WindowState() == vcl::TWindowState::wsMinimized)
         SetWindowState(vcl::TWindowState::wsNormal);
@@ -135,6 +138,16 @@ void THistoryForm::Refresh()
     } else if (MinuteOf(clock_()) != countedMinute_) {
         Recount();
     }
+    ShowJournalState();
+}
+
+void THistoryForm::ShowJournalState()
+{
+    const std::wstring state = journalState_ ? journalState_() : std::wstring();
+    const std::wstring caption =
+        util::UiText(IDS_HISTORY_TITLE) + L" - " + history_.Journal() + (state.empty() ? L"" : L" - " + state);
+    if (Caption() != caption)
+        SetCaption(caption);
 }
 
 const HistoryLine* THistoryForm::LineAt(int row) const

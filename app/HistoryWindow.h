@@ -29,8 +29,11 @@ void OpenJournalFile(HWND owner, const std::wstring& journal);
 
 class THistoryForm : public vcl::TForm {
 public:
-    // journal: the journal's full path; clock: the local time now, which the counts count back from.
-    THistoryForm(std::wstring journal, std::function<SYSTEMTIME()> clock);
+    // journal: the journal's full path; clock: the local time now, which the counts count back from;
+    // journalState: what the writer says of the journal (it fails, grows, drops lines), shown after
+    // the title, empty while all is well.
+    THistoryForm(std::wstring journal, std::function<SYSTEMTIME()> clock,
+                 std::function<std::wstring()> journalState = {});
 
     std::unique_ptr<vcl::TPanel> Panel_Filter;  // label "筛选" (filter)
     std::unique_ptr<vcl::TEdit> Edit_Filter;  // words every line shown holds
@@ -59,9 +62,11 @@ private:
     // The lines the filter keeps, with keep selected again where it is still shown.
     void ApplyFilter(const std::optional<HistoryLine>& keep);
     void Recount();
+    void ShowJournalState();
 
     JournalHistory history_;
     std::function<SYSTEMTIME()> clock_;
+    std::function<std::wstring()> journalState_;
     std::vector<std::size_t> shown_;  // places in history_.Lines(), newest first
     std::vector<RestartCounts> counts_;
     std::int64_t countedMinute_ = -1;

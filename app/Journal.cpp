@@ -108,21 +108,24 @@ std::string JournalLine(const SYSTEMTIME& time, JournalEvent event, std::wstring
     return JournalLine(JournalColumnsOf(time, event, program, detail, processId, picture));
 }
 
-bool JournalFile::Append(std::string_view line) const
+JournalWrite JournalFile::Append(std::string_view line) const
 {
     if (path_.empty())
-        return false;
-    bool startOver = false;
+        return {};
+    bool startOver = false, stuck = false;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (GetFileAttributesExW(path_.c_str(), GetFileExInfoStandard, &data)) {
         const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
         const std::wstring old = path_ + L".1";
         // A reader that holds the file without sharing its deletion refuses the move: the lines go
-        // to the old file by a copy and the journal starts over in place, so it stays bounded.
+        // to the old file by a copy and the journal starts over in place, so it stays bounded. It
+        // starts over only once its lines are safe in the old file; else it grows, up to a bound.
         if (size + line.size() > kJournalLimit &&
             !MoveFileExW(path_.c_str(), old.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            CopyFileW(path_.c_str(), old.c_str(), FALSE);
-            startOver = true;
+            startOver = CopyFileW(path_.c_str(), old.c_str(), FALSE) != FALSE;
+            stuck = !startOver;
+            if (stuck && size + line.size() > kJournalBound)
+                return {false, true};
         }
     }
     const util::FileHandle file(CreateFileW(path_.c_str(), startOver ? GENERIC_WRITE : FILE_APPEND_DATA,
@@ -130,11 +133,11 @@ bool JournalFile::Append(std::string_view line) const
                                             startOver ? TRUNCATE_EXISTING : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                             nullptr));
     if (!file)
-        return false;
+        return {false, stuck};
     DWORD written = 0;
     const BOOL ok = WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     FlushFileBuffers(file.get());
-    return ok && written == line.size();
+    return {ok && written == line.size(), stuck};
 }
 
 }  // namespace app

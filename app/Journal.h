@@ -35,12 +35,14 @@ inline constexpr JournalEventWord kJournalEvents[] = {
     // the watchdog itself
     {"started", 101, EventLevel::Information, false},
     {"exited", 102, EventLevel::Information, false},
+    {"error", 104, EventLevel::Error, true},
     // a restart's cause
     {"restart", 201, EventLevel::Warning, true, true},
     {"not-responding", 202, EventLevel::Warning, true, true},
     {"crashed", 203, EventLevel::Warning, true, true},
     {"memory", 204, EventLevel::Warning, true, true},
     {"scheduled", 205, EventLevel::Warning, false, true},
+    {"gone", 206, EventLevel::Warning, true, true},
     {"manual", 207, EventLevel::Warning, false, true},
     // a restart's steps
     {"closed", 301, EventLevel::Information, false},
@@ -50,6 +52,7 @@ inline constexpr JournalEventWord kJournalEvents[] = {
     {"launch-failed", 305, EventLevel::Error, true},
     {"backing-off", 306, EventLevel::Warning, true},
     // the list file
+    {"unsafe-list", 401, EventLevel::Error, false},
     {"list-unreadable", 402, EventLevel::Error, false},
     // the pause
     {"paused", 501, EventLevel::Information, false},
@@ -116,6 +119,9 @@ static_assert(EveryRestartHasACause(), "a restart's event needs its cause in kRe
 // Past this size the file becomes "<name>.1" (one old file kept) and a new one starts; where the
 // file cannot be moved (a reader holds it), it is copied to "<name>.1" and starts over in place.
 inline constexpr std::uint64_t kJournalLimit = 1024 * 1024;
+// Where it can be neither moved nor copied aside, it grows up to this size; past it new lines are
+// dropped, and the old ones are never touched.
+inline constexpr std::uint64_t kJournalBound = 16 * 1024 * 1024;
 // A detail keeps at most this many characters of its first line.
 inline constexpr size_t kJournalDetailChars = 200;
 
@@ -142,13 +148,21 @@ std::string Utf8(std::wstring_view text);
 // Back from UTF-8; invalid bytes become U+FFFD (the conversion's own replacement).
 std::wstring FromUtf8(std::string_view text);
 
+// How an append went: true when the line was written whole.
+struct JournalWrite {
+    bool Written = false;
+    // Past its limit the journal could be neither moved nor copied aside: the line went on its
+    // end, or was dropped past kJournalBound.
+    bool Stuck = false;
+    explicit operator bool() const noexcept { return Written; }
+};
+
 // The journal file. Each line is appended and flushed at once; nothing is kept open between
 // lines, so a journal that cannot be written holds nothing up.
 class JournalFile {
 public:
     explicit JournalFile(std::wstring path = {}) : path_(std::move(path)) {}
-    // False when the line could not be written whole.
-    bool Append(std::string_view line) const;
+    JournalWrite Append(std::string_view line) const;
 
 private:
     std::wstring path_;

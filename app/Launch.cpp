@@ -10,13 +10,6 @@
 namespace app {
 namespace {
 
-std::string FolderText(UINT (WINAPI* get)(LPSTR, UINT))
-{
-    char folder[MAX_PATH] = {};
-    const UINT n = get(folder, MAX_PATH);
-    return n < MAX_PATH ? std::string(folder, n) : std::string();
-}
-
 // Whether file names of System32 reach SysWOW64 here: a 32-bit process on 64-bit Windows whose
 // system has the Sysnative alias (looked up, as older systems lack both).
 bool SystemFolderRedirected(const std::string& windowsFolder)
@@ -124,6 +117,13 @@ std::string ProgramManifest(const std::string& programPath)
 
 void ReplaceElevationLookup(ElevationLookup lookup) noexcept { g_elevation = lookup ? lookup : OwnElevation; }
 
+bool RunsElevated()
+{
+    bool elevated = false;
+    g_elevation(elevated);
+    return elevated;
+}
+
 std::string ProgramFolder(const std::string& programPath)
 {
     const size_t slash = programPath.find_last_of("\\/");
@@ -152,8 +152,8 @@ LaunchResult LaunchProgram(HWND owner, const std::string& programPath, const std
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS;
     info.hwnd = owner;
     info.lpVerb = "open";
-    const std::string windowsFolder = FolderText(::GetWindowsDirectoryA);
-    const std::string file = NativeProgramPath(programPath, FolderText(::GetSystemDirectoryA), windowsFolder,
+    const std::string windowsFolder = inspect::SystemFolderText(::GetWindowsDirectoryA);
+    const std::string file = NativeProgramPath(programPath, inspect::SystemFolderText(::GetSystemDirectoryA), windowsFolder,
                                                SystemFolderRedirected(windowsFolder));
     info.lpFile = file.c_str();
     info.lpParameters = runParams.c_str();
@@ -174,9 +174,9 @@ LaunchResult LaunchProgram(HWND owner, const std::string& programPath, const std
         result.Error = result.NeedsElevation ? L"needs administrator rights" : SystemErrorText(error);
         return result;
     }
-    const util::KernelHandle process(info.hProcess);
+    result.Process.reset(info.hProcess);
     result.Started = true;
-    result.ProcessId = process ? GetProcessId(process.get()) : 0;
+    result.ProcessId = result.Process ? GetProcessId(result.Process.get()) : 0;
     return result;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/Handle.h"
+
 namespace app {
 
 struct LaunchResult {
@@ -12,6 +14,7 @@ struct LaunchResult {
     DWORD ProcessId = 0;  // 0 when the shell handed the file to a program that was already running
     std::wstring Error;   // the system's text, when not started
     bool NeedsElevation = false;  // not started because it needs rights the watchdog lacks
+    util::KernelHandle Process{};  // the started process, when the system gave it
 };
 
 // The folder a program is launched in: its own, as a shortcut would start it.
@@ -36,6 +39,8 @@ std::string ProgramManifest(const std::string& programPath);
 // elevated), nullptr puts the real one back.
 using ElevationLookup = Elevation (*)(bool& elevated);
 void ReplaceElevationLookup(ElevationLookup lookup) noexcept;
+// Whether the watchdog runs with administrator rights, as that lookup says.
+bool RunsElevated();
 
 // As the shell opens a file: owner window, "open", the file, its parameters as one text, the
 // program's own folder, the show mode; a program in System32 is the native one

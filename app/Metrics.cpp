@@ -21,7 +21,7 @@ constexpr Family kFamilies[] = {
     {"voktacheck_start_time_seconds", "gauge", "Start of the watchdog."},
     {"voktacheck_last_scan_time_seconds", "gauge", "Start of the last scan."},
     {"voktacheck_scan_duration_seconds", "gauge", "The last scan, its restarts included."},
-    {"voktacheck_paused", "gauge", "1 while watching is paused."},
+    {"voktacheck_paused", "gauge", "1 while nothing is watched: paused, or halted by a list others can write."},
     {"voktacheck_list_rows", "gauge", "Rows of the list file."},
     {"voktacheck_restarts_total", "counter", "Restarts since the watchdog started."},
     {"voktacheck_program_running", "gauge", "1 when the program ran at the last scan or restart."},
@@ -105,7 +105,8 @@ std::string MetricsText(const MetricsState& state)
     }
     Writer w(size);
     const std::uint64_t watchdog[] = {state.Up, static_cast<std::uint64_t>(state.StartTime),
-                                      static_cast<std::uint64_t>(supervision.LastScanTime()), 0, supervision.Paused()};
+                                      static_cast<std::uint64_t>(supervision.LastScanTime()), 0,
+                                      supervision.Paused() || supervision.Halted()};
     for (int f = kUp; f <= kPaused; ++f) {
         w.Head(static_cast<FamilyIndex>(f));
         if (f != kScanDuration) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/Alert.h"
 #include "app/Journal.h"
 #include "res/TextIds.h"
 #include "util/Digits.h"
@@ -118,6 +119,11 @@ std::wstring HeldElsewhereText(std::string_view listFile, const std::optional<Li
            holder->Machine;
 }
 
+std::wstring LockUnopenableText(std::string_view lockFile, DWORD error)
+{
+    return util::UiText(IDS_LOCK_UNOPENABLE) + L"\n" + util::Widen(lockFile) + L"\n\n" + SystemErrorText(error);
+}
+
 struct ListClaim::Shared {
     volatile LONG64 window;  // the owner's main window, 0 until it has one
     volatile LONG processId;
@@ -129,14 +135,25 @@ ListClaim::ListClaim(const std::string& listFile)
     if (TryTake())
         return;
     const DWORD error = GetLastError();
-    // Held by another start. Where no lock file can be made at all (a folder we may not write),
-    // the shared object alone tells a first start from a later one, in this session.
-    const bool held = error == ERROR_SHARING_VIOLATION ||
-                      (error == ERROR_ACCESS_DENIED && GetFileAttributesA(lockFile_.c_str()) != INVALID_FILE_ATTRIBUTES);
-    if (held) {
+    if (error == ERROR_SHARING_VIOLATION) {
         owned_ = false;
         return;
     }
+    if (error == ERROR_ACCESS_DENIED && GetFileAttributesA(lockFile_.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        // A holder has it open for writing, which a read that shares no writing is refused for.
+        // Opened all the same, it is held by nobody: a file this start may not write.
+        const util::FileHandle probe(CreateFileA(lockFile_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!probe && GetLastError() == ERROR_SHARING_VIOLATION) {
+            owned_ = false;
+            return;
+        }
+        owned_ = false;
+        lockError_ = error;
+        return;
+    }
+    // Where no lock file can be made at all (a folder we may not write), the shared object alone
+    // tells a first start from a later one, in this session.
     owned_ = MapShared(true) && GetLastError() != ERROR_ALREADY_EXISTS;
 }
 

@@ -48,6 +48,8 @@ std::optional<ListHolder> ParseListHolder(std::string_view text);
 std::optional<ListHolder> ReadListHolder(const std::string& lockFile);
 // What a later start tells the user when the list is held in another session.
 std::wstring HeldElsewhereText(std::string_view listFile, const std::optional<ListHolder>& holder);
+// What a start tells the user when the list's lock file is there but cannot be opened to claim it.
+std::wstring LockUnopenableText(std::string_view lockFile, DWORD error);
 
 // What a later start is to do.
 enum class ClaimAnswer {
@@ -66,6 +68,9 @@ public:
 
     // True for the list's first start, and where no claim can be made at all.
     bool Owned() const noexcept { return owned_; }
+    // The system's error when the lock file is there, held by nobody, and cannot be opened to
+    // claim the list (read-only, another account's, a folder); 0 otherwise. Such a start leaves.
+    DWORD LockError() const noexcept { return lockError_; }
     // The window a later start brings to the front.
     void Publish(HWND window) noexcept;
     // For a later start: Run when it took the claim the owner let go of within waitMs (it was
@@ -88,6 +93,7 @@ private:
     util::KernelHandle mapping_;
     Shared* shared_ = nullptr;
     bool owned_ = true;
+    DWORD lockError_ = 0;
 };
 
 }  // namespace app

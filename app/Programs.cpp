@@ -16,9 +16,17 @@ void KillEveryInstance(const std::string& programPath)
 
 KillFunction g_kill = KillEveryInstance;
 
+HANDLE OpenToWait(DWORD processId)
+{
+    return ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+}
+
+OpenToWaitFunction g_openToWait = OpenToWait;
+
 }  // namespace
 
 void ReplaceKill(KillFunction kill) noexcept { g_kill = kill ? kill : KillEveryInstance; }
+void ReplaceOpenToWait(OpenToWaitFunction open) noexcept { g_openToWait = open ? open : OpenToWait; }
 
 void SystemPrograms::Forget()
 {
@@ -41,7 +49,7 @@ bool SystemPrograms::Running(const std::string& programPath)
 bool SystemPrograms::NotResponding(const std::string& programPath)
 {
     const HWND window = inspect::FindProgramWindow(programPath, &cache_);
-    return window && !inspect::SendBounded(window, WM_NULL, 0, 0);
+    return window && !cache_.Answers(window);
 }
 
 void SystemPrograms::RequestClose(const std::string& programPath)
@@ -52,9 +60,38 @@ void SystemPrograms::RequestClose(const std::string& programPath)
 
 void SystemPrograms::Kill(const std::string& programPath) { g_kill(programPath); }
 
-LaunchResult SystemPrograms::Launch(const std::string& programPath, const std::string& runParams, bool minimized)
+LaunchResult SystemPrograms::Launch(const std::string& programPath, const std::string& runParams, bool minimized,
+                                   bool awaitExit)
 {
-    return LaunchProgram(owner_, programPath, runParams, minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+    LaunchResult result = LaunchProgram(owner_, programPath, runParams, minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+    // The launch's own handle: a program that ends at once has ended before any walk could find it.
+    if (awaitExit && result.Process)
+        exits_.Await(std::move(result.Process), result.ProcessId, programPath);
+    return result;
+}
+
+bool SystemPrograms::AwaitRunning(const std::string& programPath)
+{
+    const std::string wanted = inspect::LongPath(programPath);
+    const std::string_view name = std::string_view(wanted).substr(wanted.find_last_of("\\/") + 1);
+    bool running = false;
+    // A fresh walk: a program that came back since the pass began is in no cache.
+    for (const inspect::ProcessEntry& process : inspect::ListProcesses()) {
+        if (!inspect::SamePath(process.ExeName, name) || !inspect::InOurSession(process.Id) ||
+            !inspect::SamePath(inspect::GetProcessPath(process.Id), wanted))
+            continue;
+        if (exits_.Awaiting(process.Id)) {
+            running = true;
+            continue;
+        }
+        util::KernelHandle opened(g_openToWait(process.Id));
+        // Killed a moment ago, it may still be listed; one that cannot be opened is taken to run.
+        if (opened && ::WaitForSingleObject(opened.get(), 0) != WAIT_TIMEOUT)
+            continue;
+        running = true;
+        exits_.Await(std::move(opened), process.Id, programPath);
+    }
+    return running;
 }
 
 std::optional<CrashHold> SystemPrograms::HeldByCrashReporter(const std::string& programPath)
@@ -73,7 +110,16 @@ std::optional<CrashHold> SystemPrograms::HeldByCrashReporter(const std::string& 
     return std::nullopt;
 }
 
-void SystemPrograms::EndReporter(DWORD reporterId) { inspect::EndProcess(reporterId); }
+void SystemPrograms::EndReporter(DWORD reporterId)
+{
+    // Only a reporter found in this pass, through the handle it was found with.
+    if (!reports_)
+        return;
+    for (const inspect::CrashReport& report : *reports_) {
+        if (report.Reporter == reporterId)
+            inspect::EndReporter(report);
+    }
+}
 
 template <class Visit>
 void SystemPrograms::ForEachProcessInPass(const std::string& programPath, Visit visit)
@@ -82,8 +128,15 @@ void SystemPrograms::ForEachProcessInPass(const std::string& programPath, Visit 
     const std::string_view name = std::string_view(wanted).substr(wanted.find_last_of("\\/") + 1);
     for (const inspect::ProcessEntry& process : cache_.Processes()) {
         // The file name spares asking every other process for its path.
-        if (inspect::SamePath(process.ExeName, name) && inspect::InOurSession(process.Id) &&
-            inspect::SamePath(cache_.ProcessPath(process.Id), wanted) && !visit(process.Id))
+        if (!inspect::SamePath(process.ExeName, name))
+            continue;
+        // Its path and what is read of it go through one handle: the id may name another process
+        // by now.
+        const util::KernelHandle opened = inspect::OpenForQuery(process.Id);
+        if (!opened || !inspect::SamePath(inspect::GetProcessExePath(opened.get()), wanted) ||
+            !inspect::InOurSession(process.Id))
+            continue;
+        if (!visit(opened.get()))
             return;
     }
 }
@@ -91,7 +144,7 @@ void SystemPrograms::ForEachProcessInPass(const std::string& programPath, Visit 
 bool SystemPrograms::RunningInPass(const std::string& programPath)
 {
     bool running = false;
-    ForEachProcessInPass(programPath, [&](DWORD) {
+    ForEachProcessInPass(programPath, [&](HANDLE) {
         running = true;
         return false;
     });
@@ -101,8 +154,8 @@ bool SystemPrograms::RunningInPass(const std::string& programPath)
 std::optional<std::uint64_t> SystemPrograms::PrivateBytes(const std::string& programPath)
 {
     std::optional<std::uint64_t> largest;
-    ForEachProcessInPass(programPath, [&](DWORD id) {
-        const std::optional<std::uint64_t> bytes = inspect::ProcessPrivateBytes(id);
+    ForEachProcessInPass(programPath, [&](HANDLE process) {
+        const std::optional<std::uint64_t> bytes = inspect::ProcessPrivateBytes(process);
         if (bytes && (!largest || *bytes > *largest))
             largest = bytes;
         return true;
@@ -115,6 +168,8 @@ std::wstring SystemPrograms::Picture(const std::string& programPath, Sight sight
 {
     if (evidenceFolder_.empty())
         return {};
+    if (sight == Sight::None)
+        return L"no picture: not running";
     // A crash dialog not shown yet, or a text read without a window, leaves the program's window.
     HWND window = sight == Sight::CrashDialog ? crashDialog_ : sight == Sight::Text ? textWindow_ : nullptr;
     if (!window)

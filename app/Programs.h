@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ExitWatch.h"
 #include "app/Journal.h"
 #include "app/Launch.h"
 #include "app/WatchList.h"
@@ -22,6 +23,7 @@ enum class Sight {
     Text,         // the window under which the check read the row's text
     CrashDialog,  // the crash dialog that holds the program
     Program,      // the program's window
+    None,         // no window: the program is not running
 };
 
 // A crash reporter that holds a process of the program.
@@ -47,10 +49,16 @@ public:
     virtual void RequestClose(const std::string& programPath) = 0;
     // Terminates every process of the program.
     virtual void Kill(const std::string& programPath) = 0;
-    virtual LaunchResult Launch(const std::string& programPath, const std::string& runParams, bool minimized) = 0;
+    // awaitExit: the process started is waited on (AwaitRunning).
+    virtual LaunchResult Launch(const std::string& programPath, const std::string& runParams, bool minimized,
+                                bool awaitExit) = 0;
+    // Whether the program runs, waiting on each of its processes that can be opened to be waited
+    // on (once each); the end of each is told to the supervisor (Supervisor::Exited) by whoever
+    // shows it. A process that has ended but is still listed (a handle keeps it) does not run.
+    virtual bool AwaitRunning(const std::string& programPath) = 0;
     // The crash reporter that names a process of the program, if one does.
     virtual std::optional<CrashHold> HeldByCrashReporter(const std::string& programPath) = 0;
-    // Ends that reporter (and no other).
+    // Ends that reporter, one found in this pass, through the handle it was found with (and no other).
     virtual void EndReporter(DWORD reporterId) = 0;
     // The private memory of the program's largest process in bytes; std::nullopt when no process
     // of it could be read.
@@ -65,8 +73,11 @@ public:
 class SystemPrograms final : public ProgramQueries {
 public:
     // owner: the window a launch's messages belong to; evidenceFolder: where pictures go (none
-    // when empty).
-    SystemPrograms(HWND owner, std::wstring evidenceFolder) : owner_(owner), evidenceFolder_(std::move(evidenceFolder)) {}
+    // when empty); the end of a process waited on is posted to notify as message (TakeExit).
+    SystemPrograms(HWND owner, std::wstring evidenceFolder, HWND notify, UINT message)
+        : owner_(owner), evidenceFolder_(std::move(evidenceFolder)), exits_(notify, message)
+    {
+    }
 
     void Forget() override;
     std::string ControlText(const WatchEntry& row) override;
@@ -75,7 +86,13 @@ public:
     bool NotResponding(const std::string& programPath) override;
     void RequestClose(const std::string& programPath) override;
     void Kill(const std::string& programPath) override;
-    LaunchResult Launch(const std::string& programPath, const std::string& runParams, bool minimized) override;
+    LaunchResult Launch(const std::string& programPath, const std::string& runParams, bool minimized,
+                        bool awaitExit) override;
+    bool AwaitRunning(const std::string& programPath) override;
+    // The end the posted message with this lParam told of.
+    std::optional<ProcessExit> TakeExit(LPARAM id) { return exits_.Take(id); }
+    // Processes waited on now.
+    std::size_t Awaited() const noexcept { return exits_.Count(); }
     std::optional<CrashHold> HeldByCrashReporter(const std::string& programPath) override;
     void EndReporter(DWORD reporterId) override;
     std::optional<std::uint64_t> PrivateBytes(const std::string& programPath) override;
@@ -83,8 +100,8 @@ public:
                          JournalEvent event) override;
 
 private:
-    // Calls visit(id) for each process of this pass's walk that runs the program in this session,
-    // until visit returns false.
+    // Calls visit(handle) for each process of this pass's walk that runs the program in this
+    // session, opened for queries, until visit returns false.
     template <class Visit>
     void ForEachProcessInPass(const std::string& programPath, Visit visit);
 
@@ -96,11 +113,17 @@ private:
     std::optional<std::vector<inspect::CrashReport>> reports_;
     HWND textWindow_ = nullptr;
     HWND crashDialog_ = nullptr;
+    ExitWatch exits_;
 };
 
 // What the real kill does. Tests put a kill in its place that the system refuses, which Wine as
 // root never does; nullptr puts the real one back.
 using KillFunction = void (*)(const std::string& programPath);
 void ReplaceKill(KillFunction kill) noexcept;
+
+// How a process is opened to be waited on. Tests put an open in its place that the system
+// refuses (Wine as root opens every process); nullptr puts the real one back.
+using OpenToWaitFunction = HANDLE (*)(DWORD processId);
+void ReplaceOpenToWait(OpenToWaitFunction open) noexcept;
 
 }  // namespace app

@@ -1,6 +1,9 @@
 #include "app/Reporter.h"
 
 #include "app/Alert.h"
+#include "res/TextIds.h"
+#include "util/Digits.h"
+#include "util/UiText.h"
 
 namespace app {
 
@@ -15,14 +18,29 @@ void Reporter::Record(JournalEvent event, std::wstring_view program, std::wstrin
 {
     const JournalColumns columns = JournalColumnsOf(clock_(), event, program, detail, processId, picture);
     // A journal that cannot be written holds nothing up; the window says so until a line goes in.
-    const bool failed = !journal_.Append(JournalLine(columns));
+    const JournalWrite write = journal_.Append(JournalLine(columns));
     if (EventLog)
         EventLog({event.Id(), event.Level(), columns});
-    if (failed != journalFailed_) {
+    const bool failed = !write && !write.Stuck;
+    const std::uint64_t dropped = write.Stuck ? dropped_ + (write ? 0 : 1) : 0;
+    if (failed != journalFailed_ || write.Stuck != journalStuck_ || dropped != dropped_) {
         journalFailed_ = failed;
+        journalStuck_ = write.Stuck;
+        dropped_ = dropped;
         if (OnJournalStateChanged)
             OnJournalStateChanged();
     }
+}
+
+std::wstring Reporter::JournalStateText() const
+{
+    if (journalFailed_)
+        return util::UiText(IDS_TIP_JOURNAL_FAILED);
+    if (dropped_ > 0)
+        return util::UiText(IDS_TIP_JOURNAL_FULL) + util::Digits(dropped_);
+    if (journalStuck_)
+        return util::UiText(IDS_TIP_JOURNAL_STUCK);
+    return {};
 }
 
 void Reporter::Report(JournalEvent event, std::wstring_view program, std::wstring_view detail,

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,13 @@ public:
     bool JournalFailed() const noexcept { return journalFailed_; }
     // Where the events go besides the journal; tests put a recorder here.
     EventWriter EventLog;
-    // Raised when the journal stops (or starts again) being written.
+    // Past its limit the journal could not be moved aside: it grows, and past its bound drops lines.
+    bool JournalStuck() const noexcept { return journalStuck_; }
+    // The lines dropped since it got stuck.
+    std::uint64_t JournalDropped() const noexcept { return dropped_; }
+    // What the window says of the journal: empty while it is written as it should be.
+    std::wstring JournalStateText() const;
+    // Raised when the journal's state changes (it fails, gets stuck, drops a line, or works again).
     std::function<void()> OnJournalStateChanged;
 
 private:
@@ -48,6 +55,8 @@ private:
     std::wstring onEvent_;
     std::function<SYSTEMTIME()> clock_;
     bool journalFailed_ = false;
+    bool journalStuck_ = false;
+    std::uint64_t dropped_ = 0;
     bool alertFailed_ = false;
 };
 

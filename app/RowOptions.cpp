@@ -91,6 +91,17 @@ std::optional<int> OptionValue(std::string_view tail, const RowOption& option)
     return std::nullopt;
 }
 
+std::optional<std::string> MemoryRefusedHere(std::string_view tail)
+{
+    constexpr RowOption beyond{kMemoryOption.Key, kMemoryMiBHere + 1, kMemoryMiBLimit};
+    if (OptionValue(tail, kMemoryOption))
+        return std::nullopt;
+    const std::optional<int> n = OptionValue(tail, beyond);
+    if (!n)
+        return std::nullopt;
+    return std::string(kMemoryOption.Key) + "=" + OptionText(kMemoryOption, *n);
+}
+
 std::string OptionText(const RowOption& option, int value)
 {
     if (option.Form == OptionForm::Number)

@@ -18,6 +18,11 @@ struct RowOption {
     int High;
     OptionForm Form = OptionForm::Number;
 };
+// The largest memory limit in MiB; the x86 build reads a process's memory counters in 32 bits,
+// which hold no figure of 4 GiB or more, so there a limit it could never see passed is refused.
+inline constexpr int kMemoryMiBLimit = 1048576;
+inline constexpr int kMemoryMiBHere = sizeof(void*) == 8 ? kMemoryMiBLimit : 4095;
+
 // Every option this version knows. The user's guides explain each key; a test holds them to this
 // table.
 inline constexpr RowOption kRowOptions[] = {
@@ -26,18 +31,22 @@ inline constexpr RowOption kRowOptions[] = {
     // "crash=0": a crash dialog holding the program is not a reason to restart it (on by default).
     {"crash", 0, 1},
     // "memory=N": restart when the program's private memory is above N MiB at two scans in a row.
-    {"memory", 1, 1048576},
+    {"memory", 1, kMemoryMiBHere},
     // "daily=HH:MM": restart at the scan of that minute, local time.
     {"daily", 0, 24 * 60 - 1, OptionForm::TimeOfDay},
+    // "gone=S": launch the program again once it has not been running for S seconds.
+    {"gone", 1, 86400},
 };
 inline constexpr const RowOption& kHungOption = kRowOptions[0];
 inline constexpr const RowOption& kCrashOption = kRowOptions[1];
 inline constexpr const RowOption& kMemoryOption = kRowOptions[2];
 inline constexpr const RowOption& kDailyOption = kRowOptions[3];
+inline constexpr const RowOption& kGoneOption = kRowOptions[4];
 // The values the row's menu sets.
 inline constexpr int kMenuHungScans = 2;
 inline constexpr int kMenuMemoryMiB = 1024;
 inline constexpr int kMenuDailyMinute = 4 * 60;
+inline constexpr int kMenuGoneSeconds = 10;
 
 // tail: what follows the fifth field ("" or a tab, the sixth field and anything after it).
 // The value of the first readable pair of the option, within its range; std::nullopt when there
@@ -46,6 +55,9 @@ std::optional<int> OptionValue(std::string_view tail, const RowOption& option);
 // The tail with the option set to value, or removed for std::nullopt; every other pair and
 // whatever follows the sixth field stay byte for byte.
 std::string WithOption(std::string_view tail, const RowOption& option, std::optional<int> value);
+// "memory=N" when the row's memory limit is one the x64 build takes but this build refuses
+// (above kMemoryMiBHere), for the started line to name; std::nullopt otherwise.
+std::optional<std::string> MemoryRefusedHere(std::string_view tail);
 // A value as the file writes it ("3", "04:00").
 std::string OptionText(const RowOption& option, int value);
 

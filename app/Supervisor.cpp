@@ -2,6 +2,7 @@
 
 #include "app/RowOptions.h"
 #include "app/StartAtLogon.h"
+#include "inspect/PathRules.h"
 #include "util/Digits.h"
 #include "util/Text.h"
 #include "util/Strings.h"
@@ -39,9 +40,47 @@ double CounterSeconds()
 
 }  // namespace
 
-bool DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay) noexcept
+std::optional<int> DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay,
+                                   std::int64_t restedMinute) noexcept
 {
-    return now.wHour * 60 + now.wMinute == minuteOfDay && DayOf(now) != lastDay;
+    const int late = now.wHour * 60 + now.wMinute - minuteOfDay;
+    if (late < 0 || late > kDailyLateMinutes || DayOf(now) == lastDay)
+        return std::nullopt;
+    // A rest after the minute (a clock set back puts it after now) means it was let go on purpose.
+    const std::int64_t nowMinute = MinuteOf(now);
+    if (late > 0 && restedMinute >= nowMinute - late && restedMinute <= nowMinute)
+        return std::nullopt;
+    return late;
+}
+
+std::wstring HowItEnded(std::optional<DWORD> exitCode)
+{
+    if (!exitCode)
+        return L"not running";
+    static constexpr struct {
+        DWORD Code;
+        const wchar_t* Meaning;
+    } kKnown[] = {
+        {0xC0000005, L"access violation"},
+        {0xC0000409, L"stack buffer overrun"},
+        {0xC00000FD, L"stack overflow"},
+        {0xC0000374, L"heap corruption"},
+        {0xE06D7363, L"C++ exception"},
+        {0x40010004, L"ended by a debugger or a kill"},
+        {0xC0000094, L"integer division by zero"},
+        {0xC000001D, L"illegal instruction"},
+        {0xC0000135, L"a DLL was not found"},
+        {0xC0000142, L"a DLL failed to start"},
+        {0xC000013A, L"ended by Ctrl+C"},
+        {0x80000003, L"breakpoint"},
+    };
+    const std::wstring hex = L"0x" + util::Digits(*exitCode, 8, 16);
+    for (const auto& known : kKnown) {
+        if (known.Code == *exitCode)
+            return hex + L" " + known.Meaning;
+    }
+    // A status code (its severity bits set) is known by its hex form.
+    return L"exit code " + ((*exitCode >> 30) != 0 ? hex : util::Digits(*exitCode));
 }
 
 Supervisor::Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& reporter, BudgetRules rules,
@@ -52,41 +91,91 @@ Supervisor::Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& repo
       rules_(rules),
       clock_(std::move(clock)),
       msClock_(std::move(msClock)),
-      host_(std::move(host))
+      host_(std::move(host)),
+      restedMinute_(MinuteOf(clock_()))
 {
+}
+
+template <class Step>
+void Supervisor::Guarded(Step&& step) noexcept
+{
+    try {
+        step();
+    } catch (const std::exception& e) {
+        Fail(e.what());
+    } catch (...) {
+        Fail(nullptr);
+    }
+}
+
+void Supervisor::Fail(const char* what) noexcept
+{
+    // The program the pass was at, where it is known; the watchdog's own path otherwise.
+    const std::string* program = restart_ ? &restart_->Path : nullptr;
+    if (const WatchRow* row = !program && pass_ && pass_->Next > 0 ? rows_.Find(pass_->Rows[pass_->Next - 1]) : nullptr)
+        program = &row->Entry.ProgramPath;
+    try {
+        // What was seen of the windows may be half read: the next pass looks afresh.
+        programs_.Forget();
+        reporter_.Report("error", program ? util::Widen(*program) : OwnExePath(),
+                         util::Widen(what ? what : "unknown exception"));
+    } catch (...) {
+        // Nothing more can be said; the next minute scans all the same.
+    }
+    restart_.reset();
+    pass_.reset();
+    try {
+        if (host_.BusyChanged)
+            host_.BusyChanged(false);
+    } catch (...) {
+        // The window's own trouble: the supervision is free again all the same.
+    }
 }
 
 void Supervisor::Tick(const SYSTEMTIME& now, bool detecting)
 {
     const bool paused = PausedNow();
-    if (detecting || paused || now.wSecond != 0 || Busy())
+    if (detecting || paused)
+        restedMinute_ = MinuteOf(now);
+    if (detecting || paused || halted_ || Busy())
         return;
-    Pass pass;
-    pass.Rows.reserve(rows_.Count());
-    // Rows added from now on wait for the next minute; rows that go meanwhile are passed over.
-    for (std::size_t i = 0; i < rows_.Count(); ++i)
-        pass.Rows.push_back(rows_[i].Id);
-    BeginPass(std::move(pass));
-    RunPass();
+    // Every second, so a relaunch comes within a second of its time; before the scan, which
+    // then finds the program running.
+    Guarded([&] { RelaunchGone(); });
+    if (now.wSecond != 0 || Busy())
+        return;
+    Guarded([&] {
+        Pass pass;
+        pass.Rows.reserve(rows_.Count());
+        // Rows added from now on wait for the next minute; rows that go meanwhile are passed over.
+        for (std::size_t i = 0; i < rows_.Count(); ++i)
+            pass.Rows.push_back(rows_[i].Id);
+        BeginPass(std::move(pass));
+        RunPass();
+    });
 }
 
 void Supervisor::CheckNow(RowId row)
 {
     const WatchRow* found = rows_.Find(row);
-    if (Busy() || !found || found->NamesWatchdog)
+    if (Busy() || halted_ || !found || found->NamesWatchdog)
         return;
-    BeginPass(Pass{{row}, 0, true});
-    RunPass();
+    Guarded([&] {
+        BeginPass(Pass{{row}, 0, true});
+        RunPass();
+    });
 }
 
 void Supervisor::RestartNow(RowId id)
 {
     WatchRow* row = rows_.Find(id);
-    if (Busy() || !row || row->NamesWatchdog)
+    if (Busy() || halted_ || !row || row->NamesWatchdog)
         return;
-    BeginPass(Pass{{}, 0, true});
-    BeginRestart(*row, {"manual", {}}, std::nullopt);
-    RunPass();
+    Guarded([&] {
+        BeginPass(Pass{{id}, 1, true});
+        BeginRestart(*row, {"manual", {}}, std::nullopt);
+        RunPass();
+    });
 }
 
 void Supervisor::BeginPass(Pass pass)
@@ -96,10 +185,10 @@ void Supervisor::BeginPass(Pass pass)
         scanBegan_ = CounterSeconds();
         lastScanTime_ = UnixSeconds();
     }
-    // One walk of the windows serves every row of the pass.
-    programs_.Forget();
     if (host_.BusyChanged)
         host_.BusyChanged(true);
+    // One walk of the windows serves every row of the pass.
+    programs_.Forget();
 }
 
 void Supervisor::RunPass()
@@ -138,6 +227,7 @@ void Supervisor::Deliver(const CheckResult& result)
 
 void Supervisor::Check(WatchRow& row, CheckResult& result)
 {
+    NoteGone(row);
     // A program held by its crash dialog, or whose window does not answer, is not well.
     if (RestartIfCrashed(row, result) || RestartIfNotResponding(row, result)) {
         NoteCheck(row.Budget, Minute(), false);
@@ -189,11 +279,17 @@ bool Supervisor::RestartOnSchedule(WatchRow& row, CheckResult& result)
 {
     const std::optional<int> minute = OptionValue(row.Entry.Tail, kDailyOption);
     const SYSTEMTIME now = clock_();
-    if (!minute || !DailyRestartDue(*minute, now, row.DailyDay))
+    const std::optional<int> late = minute ? DailyRestartDue(*minute, now, row.DailyDay, restedMinute_) : std::nullopt;
+    if (!late)
         return false;
+    // Put off by the budget, it is tried again at the scans while it is still due.
+    if (!WithinBudget(row, result))
+        return true;
     row.DailyDay = DayOf(now);
-    if (WithinBudget(row, result))
-        BeginRestart(row, {"scheduled", L"daily at " + util::Widen(OptionText(kDailyOption, *minute))}, result);
+    std::wstring detail = L"daily at " + util::Widen(OptionText(kDailyOption, *minute));
+    if (*late > 0)
+        detail += L", " + util::Digits(static_cast<std::uint64_t>(*late)) + (*late == 1 ? L" minute late" : L" minutes late");
+    BeginRestart(row, {"scheduled", detail}, result);
     return true;
 }
 
@@ -256,6 +352,79 @@ bool Supervisor::BackingOff(const WatchRow& row) const
     return row.Budget.NextTry >= 0 && Minute() < row.Budget.NextTry;
 }
 
+void Supervisor::Start()
+{
+    for (std::size_t i = 0; i < rows_.Count(); ++i) {
+        WatchRow& row = *rows_.Find(rows_[i].Id);
+        if (!row.NamesWatchdog)
+            NoteGone(row);
+    }
+}
+
+// What no wait tells, a look does: a program found not running has gone from now on (unless a
+// wait said so earlier), and the processes of one that runs are waited on.
+void Supervisor::NoteGone(WatchRow& row)
+{
+    if (!row.Entry.Enabled || !OptionValue(row.Entry.Tail, kGoneOption))
+        return;
+    if (programs_.AwaitRunning(row.Entry.ProgramPath)) {
+        row.GoneSince.reset();
+        row.ExitCode.reset();
+    } else if (!row.GoneSince) {
+        row.GoneSince = msClock_();
+    }
+}
+
+void Supervisor::Exited(const std::string& programPath, std::optional<DWORD> exitCode)
+{
+    for (std::size_t i = 0; i < rows_.Count(); ++i) {
+        WatchRow& row = *rows_.Find(rows_[i].Id);
+        if (row.NamesWatchdog || !row.Entry.Enabled || !OptionValue(row.Entry.Tail, kGoneOption) ||
+            !inspect::SamePath(row.Entry.ProgramPath, programPath))
+            continue;
+        // Another process of it may still run, or one of our own restarts ended it: whether it
+        // runs is asked when the relaunch is due.
+        if (!row.GoneSince)
+            row.GoneSince = msClock_();
+        if (exitCode)
+            row.ExitCode = *exitCode;
+    }
+}
+
+void Supervisor::RelaunchGone()
+{
+    const auto forget = [](WatchRow& row) {
+        row.GoneSince.reset();
+        row.ExitCode.reset();
+    };
+    for (std::size_t i = 0; i < rows_.Count(); ++i) {
+        // A row switched off, or deleted, has no gone state left to look at.
+        WatchRow& row = *rows_.Find(rows_[i].Id);
+        if (!row.GoneSince)
+            continue;
+        const std::optional<int> seconds = OptionValue(row.Entry.Tail, kGoneOption);
+        if (!seconds) {
+            forget(row);
+            continue;
+        }
+        if (msClock_() - *row.GoneSince < static_cast<std::uint64_t>(*seconds) * 1000 || InWait(row.Budget, Minute()))
+            continue;
+        // It came back (started by someone, or another copy still runs): it is waited on instead.
+        if (programs_.AwaitRunning(row.Entry.ProgramPath)) {
+            forget(row);
+            continue;
+        }
+        // Past the budget it stays gone, and goes once the budget's wait is over.
+        CheckResult result;
+        result.Row = row.Id;
+        if (!WithinBudget(row, result))
+            continue;
+        const std::wstring detail = HowItEnded(row.ExitCode);
+        forget(row);
+        BeginRestart(row, {"gone", detail, nullptr, false, Sight::None, 0, Stage::Launch}, std::nullopt);
+    }
+}
+
 std::int64_t Supervisor::Minute() const { return static_cast<std::int64_t>(msClock_() / 60000); }
 
 SYSTEMTIME Supervisor::LocalTimeOfMinute(std::int64_t minute) const
@@ -283,7 +452,7 @@ void Supervisor::BeginRestart(WatchRow& row, const Cause& cause, std::optional<C
     extras.Picture = programs_.Picture(row.Entry.ProgramPath, cause.Seen, clock_(), cause.Event);
     reporter_.Report(cause.Event, util::Widen(row.Entry.ProgramPath), cause.Detail, extras);
     restart_ = Restart{row.Id, row.Entry.ProgramPath, row.Entry.RunParams, cause.CloseFirst, cause.Reporter,
-                       Stage::Begin, 0, std::move(result)};
+                       cause.First, 0, std::move(result)};
     Proceed();
 }
 
@@ -305,9 +474,11 @@ void Supervisor::Advance()
             host_.WakeAfter(static_cast<unsigned>(restart_->Due - now));
         return;
     }
-    Proceed();
-    if (!restart_)
-        RunPass();
+    Guarded([&] {
+        Proceed();
+        if (!restart_)
+            RunPass();
+    });
 }
 
 void Supervisor::Stop() noexcept
@@ -352,12 +523,17 @@ void Supervisor::Proceed()
         }
         reporter_.Report("killed", program, {}, Extras(r.Row));
         break;
+    case Stage::Launch:
+        break;
     }
     // Asked now: a change of the box during the waits counts for this launch.
     const bool minimized = host_.LaunchMinimized && host_.LaunchMinimized();
-    const LaunchResult launched = programs_.Launch(r.Path, r.Params, minimized);
+    WatchRow* row = rows_.Find(r.Row);
+    // A row that relaunches its program when it has gone learns of the new process's end at once.
+    const bool awaitExit = row && OptionValue(row->Entry.Tail, kGoneOption).has_value();
+    const LaunchResult launched = programs_.Launch(r.Path, r.Params, minimized, awaitExit);
     EventExtras extras = Extras(r.Row);
-    if (WatchRow* row = rows_.Find(r.Row)) {
+    if (row) {
         row->NeedsElevation = launched.NeedsElevation;
         row->Running = launched.Started;
     }

@@ -1,7 +1,8 @@
 // The supervision of the watch list: the minute's scan, the check of a row, the restart of its
 // program with the budget that paces restarts, the triggers beside the signature (a crash dialog,
-// no answer, memory, a time of day) and the pause. It needs no window: the rows, the system's
-// answers, the reporter and the clocks are handed in, and what a check did comes back as a result.
+// no answer, memory, a time of day, a program that has gone) and the pause. It needs no window:
+// the rows, the system's answers, the reporter and the clocks are handed in, and what a check did
+// comes back as a result.
 // A restart's waits are not waited out here: the supervisor asks its host to wake it when a wait
 // is over, and the scan goes on from there.
 #pragma once
@@ -34,15 +35,26 @@ bool RestartOnText(std::string_view controlText, std::string_view signature, boo
 // Scans in a row at which a program's memory must be above its row's limit before it is restarted.
 inline constexpr int kMemoryScans = 2;
 
-// Whether a row with daily=minuteOfDay is restarted at the scan of now (local time): at that
-// minute of the day, and once a day, so a minute the clock shows twice (the end of daylight
-// saving) restarts once. A minute the clock skips, or that no scan saw, is not made up later.
-// lastDay: DayOf the day it last was, or -1.
-bool DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay) noexcept;
+// A daily restart whose minute no scan saw (a long pass held the scan) or the budget put off is
+// made at a later scan up to this many minutes late, the same day.
+inline constexpr int kDailyLateMinutes = 10;
+
+// Whether a row with daily=minuteOfDay is restarted at the scan of now (local time), and how many
+// minutes late: at that minute of the day, or up to kDailyLateMinutes after it unless a pause or
+// detect mode rested the scan since (restedMinute: MinuteOf the last minute it was rested, or the
+// watchdog began); once a day, so a minute the clock shows twice (the end of daylight saving)
+// restarts once. lastDay: DayOf the day it last was, or -1.
+std::optional<int> DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay,
+                                   std::int64_t restedMinute) noexcept;
 // The local date as a count of days.
 std::int64_t DayOf(const SYSTEMTIME& time) noexcept;
 // Seconds since 1970 on the system's clock: the metrics' times, which no test's clock moves.
 std::int64_t UnixSeconds();
+
+// How a program's process ended, for the journal: "exit code 3", the meaning of the usual
+// failure codes ("0xC0000005 access violation"), a status code in hex, or "not running" when no
+// wait told.
+std::wstring HowItEnded(std::optional<DWORD> exitCode);
 
 enum class RestartOutcome {
     None,          // nothing called for a restart
@@ -86,9 +98,10 @@ public:
     Supervisor(WatchRows& rows, ProgramQueries& programs, Reporter& reporter, BudgetRules rules,
                std::function<SYSTEMTIME()> clock, std::function<std::uint64_t()> msClock, Host host);
 
-    // The tick of a second at now: a pause whose time has come ends, and at second 0 every enabled
-    // row is checked in list order, unless detect mode or a pause rests the scan or the last scan
-    // is still waiting in a restart (that minute is not made up later).
+    // The tick of a second at now: a pause whose time has come ends, the programs of gone rows
+    // whose seconds have passed are launched again, and at second 0 every enabled row is checked
+    // in list order; none of it while detect mode or a pause rests the scan or the last scan is
+    // still waiting in a restart (that minute is not made up later).
     void Tick(const SYSTEMTIME& now, bool detecting);
     // The row's check now, enabled or not; nothing while the supervisor is busy, or for a row that
     // names the watchdog itself (as for the scan).
@@ -97,8 +110,18 @@ public:
     void RestartNow(RowId row);
     // Takes a restart on to its next step once its wait is over.
     void Advance();
+    // At the watchdog's start: the programs of the rows with the gone option are waited on, and
+    // one that is not running is launched once the row's seconds have passed.
+    void Start();
+    // A process of the program ended, as a wait on it told (exitCode: none when the system would
+    // not say). A row with the gone option launches it again once its seconds have passed, unless
+    // it runs again by then.
+    void Exited(const std::string& programPath, std::optional<DWORD> exitCode);
     // Drops the scan and the restart under way: nothing more is checked, stopped or launched.
     void Stop() noexcept;
+    // From now on no scan, check or restart begins: the rows cannot be trusted.
+    void Halt() noexcept { halted_ = true; }
+    bool Halted() const noexcept { return halted_; }
     // A scan or an action on demand is under way (it may be waiting in a restart).
     bool Busy() const noexcept { return pass_.has_value(); }
 
@@ -123,7 +146,7 @@ private:
         std::size_t Next = 0;
         bool OnDemand = false;
     };
-    enum class Stage { Begin, AfterClose, AfterKill };
+    enum class Stage { Begin, AfterClose, AfterKill, Launch };
     // Why a restart begins and how.
     struct Cause {
         JournalEvent Event;
@@ -132,6 +155,7 @@ private:
         bool CloseFirst = true;  // false: straight to the kill
         Sight Seen = Sight::Program;
         DWORD Reporter = 0;  // the crash reporter to end first
+        Stage First = Stage::Begin;  // Launch: nothing to stop
     };
     struct Restart {
         RowId Row;
@@ -144,6 +168,11 @@ private:
         std::optional<CheckResult> Result;
     };
 
+    // Runs a step of a pass; an exception in it (an allocation that failed, say) ends the pass and
+    // its restart cleanly, journaled as an error with an alert, so the next minute scans as usual.
+    template <class Step>
+    void Guarded(Step&& step) noexcept;
+    void Fail(const char* what) noexcept;
     void BeginPass(Pass pass);
     void RunPass();
     void Check(WatchRow& row, CheckResult& result);
@@ -152,6 +181,8 @@ private:
     bool RestartIfNotResponding(WatchRow& row, CheckResult& result);
     bool RestartIfOverMemory(WatchRow& row, CheckResult& result);
     bool WithinBudget(WatchRow& row, CheckResult& result);
+    void NoteGone(WatchRow& row);
+    void RelaunchGone();
     void BeginRestart(WatchRow& row, const Cause& cause, std::optional<CheckResult> result);
     void Proceed();
     void WaitThen(Stage next);
@@ -174,6 +205,8 @@ private:
     double scanBegan_ = 0;  // on the performance counter, in seconds
     std::int64_t lastScanTime_ = 0;
     double lastScanSeconds_ = 0;
+    bool halted_ = false;
+    std::int64_t restedMinute_;  // MinuteOf the local time the scan was last rested, or began
     std::uint64_t pauseEnds_ = 0;  // on msClock; 0: not paused
     SYSTEMTIME pausedUntil_{};      // the pause's end as the local time showed it when it began
 };

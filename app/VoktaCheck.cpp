@@ -90,6 +90,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         which != app::EventSourceSwitch::None)
         return ChangeEventSource(which);
     app::ListClaim claim(listFile);
+    if (const DWORD error = claim.LockError()) {
+        MessageBoxW(nullptr, app::LockUnopenableText(app::ListLockFileOf(listFile), error).c_str(), L"VoktaCheck",
+                    MB_OK | MB_ICONWARNING);
+        return 0;
+    }
     if (!claim.Owned()) {
         const app::ClaimAnswer answer = claim.WakeOwnerOrTakeOver(kReleaseWaitMs);
         if (answer == app::ClaimAnswer::HeldElsewhere)

@@ -85,6 +85,8 @@ private:
 
 // The message that shows a check on demand's answer, once the check has ended.
 constexpr UINT kShowAnswer = WM_APP + 1;
+// The message a wait on a watched process posts when the process has ended.
+constexpr UINT kProgramEnded = WM_APP + 2;
 // The timer that does what the start need not wait for: a timer's message comes only when no
 // other waits, the window's painting included.
 constexpr UINT_PTR kShownTimer = 1;
@@ -273,8 +275,10 @@ void TForm_Main::UpdateTip()
         tip += L"\n" + util::UiTextWith(IDS_TIP_PAUSED_UNTIL, {JournalTime(supervisor_->PausedUntil()).substr(11)});
     if (rows_.ReadError() != 0)
         tip += L"\n" + util::UiText(IDS_LIST_UNREADABLE);
-    if (reporter_ && reporter_->JournalFailed())
-        tip += L"\n" + util::UiText(IDS_TIP_JOURNAL_FAILED);
+    if (unsafe_)
+        tip += L"\n" + util::UiText(IDS_LIST_UNSAFE);
+    if (const std::wstring journal = JournalStateText(); !journal.empty())
+        tip += L"\n" + journal;
     // A program the watchdog cannot start without a person's consent: the tip names one.
     for (std::size_t i = 0; i < rows_.Count(); ++i) {
         if (rows_[i].NeedsElevation) {
@@ -328,7 +332,12 @@ void TForm_Main::FormCreate()
     }
 
     settings_ = ReadSettings(listFile);
-    reporter_ = std::make_unique<Reporter>(util::Widen(JournalFileOf(listFile)), util::Widen(settings_.OnEvent),
+    // With administrator rights, what others could have written would run with them: the rows'
+    // programs and the alert command.
+    if (RunsElevated())
+        unsafe_ = FindUnsafeList(util::Widen(listFile), util::Widen(ProgramFolder(vcl::Application->ExeName())));
+    reporter_ = std::make_unique<Reporter>(util::Widen(JournalFileOf(listFile)),
+                                           unsafe_ ? std::wstring() : util::Widen(settings_.OnEvent),
                                            [this] { return Clock(); },
                                            settings_.EventLog ? SystemEventLog() : EventWriter());
     startTime_ = UnixSeconds();
@@ -337,7 +346,8 @@ void TForm_Main::FormCreate()
         metricsFolder_.pop_back();
     reporter_->OnJournalStateChanged = [this] { UpdateTip(); };
     programs_ = std::make_unique<SystemPrograms>(vcl::Application->Handle(),
-                                                 settings_.Evidence ? EvidenceFolderOf(listFile) : std::wstring());
+                                                 settings_.Evidence ? EvidenceFolderOf(listFile) : std::wstring(),
+                                                 Handle(), kProgramEnded);
     Supervisor::Host host;
     host.LaunchMinimized = [this] { return Check_showMin->Checked(); };
     host.WakeAfter = [this](unsigned ms) {
@@ -362,6 +372,8 @@ void TForm_Main::FormCreate()
                             settings_.StableMinutes};
     supervisor_ = std::make_unique<Supervisor>(rows_, *programs_, *reporter_, rules, [this] { return Clock(); },
                                                [this] { return WaitClock(); }, std::move(host));
+    if (unsafe_)
+        supervisor_->Halt();
 
     Menus = std::make_unique<MainMenus>(*this);
     List_InfoUsed->OnContextPopup = [this](int row, POINT at) { Menus->List_InfoUsedContextPopup(row, at); };
@@ -378,10 +390,22 @@ void TForm_Main::FormShown()
     for (std::size_t i = 0; i < settings_.Ignored.size(); ++i)
         detail += (i == 0 ? std::wstring(detail.empty() ? L"" : L"; ") + L"ignored setting " : L", ") +
                   util::Widen(settings_.Ignored[i]);
+    // A memory limit this build could never see passed is ignored, not left to fail in silence.
+    std::wstring refused;
+    for (std::size_t i = 0; i < rows_.Count(); ++i) {
+        if (const std::optional<std::string> option = MemoryRefusedHere(rows_[i].Entry.Tail))
+            refused += (refused.empty() ? L"" : L", ") + util::Widen(*option);
+    }
+    if (!refused.empty())
+        detail += std::wstring(detail.empty() ? L"" : L"; ") + L"ignored row option " + refused +
+                  L" (the 32-bit build reads memory up to " + util::Digits(static_cast<std::uint64_t>(kMemoryMiBHere)) +
+                  L" MiB)";
     reporter_->Report("started", OwnExePath(), detail);
     if (rows_.ReadError() != 0)
         reporter_->Record("list-unreadable", util::Widen(ListFileOf(vcl::Application->ExeName())),
                           SystemErrorText(rows_.ReadError()));
+    if (unsafe_)
+        reporter_->Record("unsafe-list", unsafe_->Path, unsafe_->Detail);
     // The icon's window, and the shell's answers from another process. Its design sets only
     // Visible: the icon shows the application's icon and title.
     Tray_Main = std::make_unique<tray::ThTrayIcon>(this);
@@ -391,11 +415,14 @@ void TForm_Main::FormShown()
     Tray_Main->SetPopupMenu(Menus->Menu_Tray.get());
     OnClick_ShowMin(nullptr);
     UpdateTip();
+    supervisor_->Start();
     WriteMetrics();
     // The tip window is made with the first hint.
     Check_OnTop->SetHint(util::UiText(IDS_HINT_ON_TOP));
     Check_showMin->SetHint(util::UiText(IDS_HINT_RUN_MINIMIZED));
 }
+
+std::wstring TForm_Main::JournalStateText() const { return reporter_ ? reporter_->JournalStateText() : std::wstring(); }
 
 void TForm_Main::SaveList() { rows_.Save(ListFileOf(vcl::Application->ExeName())); }
 
@@ -485,8 +512,9 @@ void TForm_Main::Time_MainTimer()
     const bool detecting = Check_AutoTest->Checked();
     // The title first: the scan looks only at windows that have one, this window included. A
     // pause shows in place of the mode, and so does a list that could not be read (the scan then
-    // has nothing to watch).
-    const unsigned mode = supervisor_->PausedNow() ? IDS_MODE_PAUSED
+    // has nothing to watch) or that others can write (the scan does not run).
+    const unsigned mode = unsafe_                     ? IDS_LIST_UNSAFE
+                          : supervisor_->PausedNow() ? IDS_MODE_PAUSED
                           : detecting                 ? IDS_MODE_DETECTING
                           : rows_.ReadError() != 0    ? IDS_LIST_UNREADABLE
                                                       : IDS_MODE_WATCHING;
@@ -507,6 +535,12 @@ void TForm_Main::WndProc(vcl::TMessage& message)
     }
     if (message.Msg == kShowAnswer) {
         ShowAnswer();
+        return;
+    }
+    if (message.Msg == kProgramEnded) {
+        // Once the window has closed, nothing is relaunched.
+        if (const std::optional<ProcessExit> exit = programs_->TakeExit(message.LParam); exit && !closed_)
+            supervisor_->Exited(exit->ProgramPath, exit->ExitCode);
         return;
     }
     switch (message.Msg) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/ContextMenus.h"
+#include "app/ListGuard.h"
 #include "app/Programs.h"
 #include "app/Reporter.h"
 #include "app/Settings.h"
@@ -61,6 +62,9 @@ public:
     Supervisor& Supervision() noexcept { return *supervisor_; }
     const Settings& CurrentSettings() const noexcept { return settings_; }
     Reporter& Reports() noexcept { return *reporter_; }
+    // What the journal's state calls for saying (it fails, grows past its limit, drops lines);
+    // empty while it is written as it should be.
+    std::wstring JournalStateText() const;
     // Writes the list file from the rows; an error escapes to the caller's handler.
     void SaveList();
     // Whether the list may be changed; when it could not be read at start, a message box says
@@ -116,6 +120,8 @@ private:
     std::int64_t startTime_ = 0;  // seconds since 1970
     // Wakes the supervisor when a restart's wait is over.
     vcl::TTimer wake_;
+    // Elevated, a list file or folder that others can write: nothing of the list is run.
+    std::optional<UnsafeList> unsafe_;
     // A check on demand's answer, shown once the check has let go of the supervisor.
     std::optional<CheckResult> answer_;
     bool closed_ = false;

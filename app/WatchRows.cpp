@@ -93,6 +93,9 @@ bool WatchRows::Modify(RowId id, const std::string& controlClass, const std::str
     }
     row.Entry = std::move(changed);
     row.RestartCount = 0;
+    // Another program, maybe: what was seen of the old one's end does not count for it.
+    row.GoneSince.reset();
+    row.ExitCode.reset();
     Changed(*index);
     return true;
 }
@@ -115,6 +118,10 @@ void WatchRows::SetEnabled(RowId id, bool enabled)
 {
     if (const std::optional<std::size_t> index = IndexOf(id); index && rows_[*index].Entry.Enabled != enabled) {
         rows_[*index].Entry.Enabled = enabled;
+        if (!enabled) {
+            rows_[*index].GoneSince.reset();
+            rows_[*index].ExitCode.reset();
+        }
         Changed(*index);
     }
 }

@@ -41,6 +41,10 @@ struct WatchRow {
     std::int64_t LastRestart = 0;
     std::optional<bool> Running{};
     std::optional<std::uint64_t> MemoryBytes{};
+    // With the gone option: since when (on the supervisor's forward clock) its program has been
+    // seen not running, and how its last process ended when a wait on it told.
+    std::optional<std::uint64_t> GoneSince{};
+    std::optional<std::uint32_t> ExitCode{};
 };
 
 class WatchRows {
@@ -73,6 +77,7 @@ public:
     bool Modify(RowId id, const std::string& controlClass, const std::string& signature,
                 const std::string& programPath);
     void Remove(RowId id);
+    // A row switched off forgets that its program has gone: no relaunch waits for it.
     void SetEnabled(RowId id, bool enabled);
     // The row's options and whatever followed them in the file (see WatchEntry::Tail).
     void SetTail(RowId id, std::string tail);

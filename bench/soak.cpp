@@ -5,8 +5,10 @@
 //
 // Twenty rows watch ten running programs of 20 windows each (and two that do not run); none
 // finds its signature. One more row watches a program whose control always shows it; that row
-// is ticked for one scan in every scans/restarts, so each of those scans restarts the program.
-// The program honours SC_CLOSE, so a restart takes one wait (about 2.5 s) rather than two.
+// is switched on in the list for one scan in every scans/restarts, so each of those scans
+// restarts the program. The program honours SC_CLOSE, so a restart takes one wait (about 2.5 s)
+// rather than two. A last row, gone=1, watches a program that is killed halfway between two of
+// those scans and launched again by the watchdog a second later.
 // Figures are printed at the start and after every 1,000 scans; the first 1,000 scans are the
 // warm-up, and from there on every figure must stay flat (memory within 1%).
 #include <windows.h>
@@ -19,6 +21,7 @@
 #include "BenchSupport.h"
 #include "app/Vokta_Main.h"
 #include "app/WatchList.h"
+#include "inspect/ProcessQueries.h"
 #include "inspect/WindowQueries.h"
 #include "tests/support/TestSupport.h"
 #include "vcl/Forms.h"
@@ -70,7 +73,8 @@ int main(int argc, char** argv)
 
     bench::Programs quiet("quiet", kQuietPrograms);
     bench::Programs restarted("restarted", 1);
-    if (!quiet.Copied() || !restarted.Copied()) {
+    bench::Programs gone("gone", 1);
+    if (!quiet.Copied() || !restarted.Copied() || !gone.Copied()) {
         std::fprintf(stderr, "soak: cannot copy the fixture program (build the tests first)\n");
         return 2;
     }
@@ -89,6 +93,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string restartedPath = restarted.Path(0);
+    const std::vector<std::string> goneOptions{"--window", "Gone", "--child", "Static", "x", "--timeout", "86400000"};
+    if (!gone.Start(0, goneOptions)) {
+        std::fprintf(stderr, "soak: the program killed during the soak did not come up\n");
+        return 2;
+    }
+    const std::string gonePath = gone.Path(0);
 
     ::DeleteFileA(vktest::SuiteListFile().c_str());
     int result = 0;
@@ -99,20 +109,35 @@ int main(int argc, char** argv)
         vcl::TListView& list = *form.List_InfoUsed;
         for (int i = 0; i < kQuietRows; ++i)
             form.Rows().Add("Static", "Signature", quiet.Path(i % kQuietPrograms), "", true);
-        form.Rows().Add("Static", "error", restartedPath, JoinQuoted(restartedOptions), false);
+        // Switched on and off through the list, which the check box's click reaches too.
+        const app::RowId restartId = *form.Rows().Add("Static", "error", restartedPath, JoinQuoted(restartedOptions), false);
         const int restartRow = list.Count() - 1;
+        const app::RowId goneId = *form.Rows().Add("Static", "Signature", gonePath, JoinQuoted(goneOptions), true);
+        form.Rows().SetTail(goneId, "\tgone=1");
+        const int goneRow = list.Count() - 1;
 
         const bench::ResourceMeter meter;
         std::printf("%s", meter.Sources().c_str());
         std::printf("%8s %7s %9s %9s %6s %6s %12s %9s\n", "", "scans", "restarts", "handles", "GDI", "USER",
                     "private KB", "seconds");
         const double start = bench::NowMs();
-        PrintRow("start", 0, list.Caption(restartRow), meter.Measure(), 0);
+        const auto counts = [&] { return list.Caption(restartRow) + "+" + list.Caption(goneRow); };
+        PrintRow("start", 0, counts(), meter.Measure(), 0);
 
         bench::Resources warm{};
         bool flat = true;
         for (int scan = 1; scan <= scans; ++scan) {
             const bool restart = scan % restartEvery == 0 && scan / restartEvery <= restarts;
+            const bool kill = (scan + restartEvery / 2) % restartEvery == 0 && scan / restartEvery < restarts;
+            if (kill) {
+                // Its relaunch of the last kill must be up before it is killed again.
+                if (!vktest::WaitFor([&] { return inspect::FindProgramWindow(gonePath) != nullptr; }, 30s)) {
+                    std::fprintf(stderr, "soak: the killed program did not come back\n");
+                    result = 1;
+                    break;
+                }
+                inspect::FindOrKillProcess(gonePath, inspect::ProcessMode::Kill);
+            }
             if (restart) {
                 // The relaunch of the last restart must be up before this scan can find it.
                 if (!vktest::WaitFor([&] { return inspect::FindProgramWindow(restartedPath) != nullptr; }, 30s)) {
@@ -120,16 +145,16 @@ int main(int argc, char** argv)
                     result = 1;
                     break;
                 }
-                list.SetChecked(restartRow, true);
+                form.Rows().SetEnabled(restartId, true);
             }
             form.Time_MainTimer();
             if (restart)
-                list.SetChecked(restartRow, false);
+                form.Rows().SetEnabled(restartId, false);
             application.ProcessMessages();
 
             if (scan % kReportEvery == 0) {
                 const bench::Resources now = meter.Measure();
-                PrintRow(scan == scans ? "end" : "", scan, list.Caption(restartRow), now,
+                PrintRow(scan == scans ? "end" : "", scan, counts(), now,
                          (bench::NowMs() - start) / 1000);
                 if (scan == kReportEvery) {
                     warm = now;
@@ -141,8 +166,16 @@ int main(int argc, char** argv)
                 }
             }
         }
-        const bool allRestarted = list.Caption(restartRow) == std::to_string(restarts);
+        // The last kill's relaunch comes a second later: the scans go on until it has.
+        vktest::WaitFor([&] {
+            form.Time_MainTimer();
+            return list.Caption(goneRow) == std::to_string(restarts);
+        }, 30s);
+        const bool allRestarted =
+            list.Caption(restartRow) == std::to_string(restarts) && list.Caption(goneRow) == std::to_string(restarts);
         std::printf("restarts counted by the row: %s of %d\n", list.Caption(restartRow).c_str(), restarts);
+        std::printf("relaunches of the killed program counted by its row: %s of %d\n", list.Caption(goneRow).c_str(),
+                    restarts);
         std::printf("after the warm-up of %d scans, handles and objects unchanged and memory within 1%%: %s\n",
                     kReportEvery, flat ? "yes" : "NO");
         if (result == 0 && !(flat && allRestarted))

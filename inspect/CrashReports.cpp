@@ -11,6 +11,19 @@
 namespace inspect {
 namespace {
 
+// Where the system keeps its programs, and the 32-bit ones on 64-bit Windows.
+const std::string& SystemFolder()
+{
+    static const std::string folder = SystemFolderText(::GetSystemDirectoryA);
+    return folder;
+}
+
+const std::string& SystemTwinFolder()
+{
+    static const std::string folder = SystemFolderText(::GetSystemWow64DirectoryA);
+    return folder;
+}
+
 // The command line split as the C runtime splits it, for the simple forms reporters are given:
 // blanks part words, double quotes group them.
 std::vector<std::wstring> Words(std::wstring_view line)
@@ -74,40 +87,62 @@ std::optional<DWORD> ReportedProcess(std::string_view image, std::wstring_view c
             continue;
         const std::vector<std::wstring> words = Words(commandLine);
         // The first word is the program itself.
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            if (IsSwitch(words[i], kind.NoCrash[0]) || IsSwitch(words[i], kind.NoCrash[1]))
+                return std::nullopt;
+        }
         for (std::size_t i = 1; i + 1 < words.size(); ++i) {
-            if (IsSwitch(words[i], kind.Switches[0]) || IsSwitch(words[i], kind.Switches[1]))
+            if (IsSwitch(words[i], kind.Switch))
                 return ProcessId(words[i + 1]);
         }
     }
     return std::nullopt;
 }
 
+bool IsSystemReporter(std::string_view imagePath, std::string_view systemFolder, std::string_view twinFolder)
+{
+    const std::size_t slash = imagePath.find_last_of("\\/");
+    if (slash == std::string_view::npos)
+        return false;
+    const std::string_view folder = imagePath.substr(0, slash), name = imagePath.substr(slash + 1);
+    bool reporter = false;
+    for (const CrashReporterKind& kind : kCrashReporters)
+        reporter = reporter || SamePath(name, kind.Image);
+    return reporter && ((!systemFolder.empty() && SamePath(folder, systemFolder)) ||
+                        (!twinFolder.empty() && SamePath(folder, twinFolder)));
+}
+
 std::vector<CrashReport> FindCrashReports(ScanCache& cache)
 {
     std::vector<CrashReport> reports;
     for (const ProcessEntry& process : cache.Processes()) {
-        bool reporter = false;
+        bool named = false;
         for (const CrashReporterKind& kind : kCrashReporters)
-            reporter = reporter || SamePath(process.ExeName, kind.Image);
-        // A dialog in another user's session is not ours to answer.
-        if (!reporter || !InOurSession(process.Id))
+            named = named || SamePath(process.ExeName, kind.Image);
+        if (!named)
             continue;
-        const std::optional<std::wstring> line = ProcessCommandLine(process.Id);
+        // Reading the parameter block needs the right to read memory, which the system's own
+        // query for the command line spares.
+        util::KernelHandle reporter = OpenForQuery(process.Id, PROCESS_TERMINATE | PROCESS_VM_READ);
+        if (!reporter)
+            reporter = OpenForQuery(process.Id, PROCESS_TERMINATE);
+        // A dialog in another user's session is not ours to answer.
+        if (!reporter || !IsSystemReporter(GetProcessImagePath(reporter.get()), SystemFolder(), SystemTwinFolder()) ||
+            !InOurSession(process.Id))
+            continue;
+        const std::optional<std::wstring> line = ProcessCommandLine(reporter.get());
         if (!line)
             continue;
         if (const std::optional<DWORD> reported = ReportedProcess(process.ExeName, *line))
-            reports.push_back({process.Id, *reported});
+            reports.push_back({std::move(reporter), process.Id, *reported});
     }
     return reports;
 }
 
-void EndProcess(DWORD processId)
+void EndReporter(const CrashReport& report)
 {
-    if (processId == 0 || processId == ::GetCurrentProcessId())
-        return;
-    const util::KernelHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, processId));
-    if (process)
-        ::TerminateProcess(process.get(), 1);
+    if (report.Process)
+        ::TerminateProcess(report.Process.get(), 1);
 }
 
 HWND CrashDialog(ScanCache& cache, DWORD reporter)

@@ -65,4 +65,11 @@ bool IsAbsolutePath(std::wstring_view path) noexcept
     return path.size() >= 3 && slash(path[0]) && slash(path[1]);
 }
 
+std::string SystemFolderText(UINT(WINAPI* get)(LPSTR, UINT))
+{
+    char folder[MAX_PATH] = {};
+    const UINT n = get(folder, MAX_PATH);
+    return n < MAX_PATH ? std::string(folder, n) : std::string();
+}
+
 }  // namespace inspect

@@ -34,6 +34,10 @@ bool SameFile(std::string_view a, std::string_view b);
 // "C:\..." or "\\server\share...": whatever else names a file depends on the current folder or drive.
 bool IsAbsolutePath(std::wstring_view path) noexcept;
 
+// A folder of the system as get (GetSystemDirectoryA, GetWindowsDirectoryA, ...) names it; empty
+// where it names none.
+std::string SystemFolderText(UINT(WINAPI* get)(LPSTR, UINT));
+
 // Compared as paths are, so that no spelling of the placeholder slips through.
 bool IsUnknown(std::string_view path) noexcept;
 

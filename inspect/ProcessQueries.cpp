@@ -137,29 +137,34 @@ bool ReadFrom(HANDLE process, const void* address, T& value) noexcept
 // The command line in the process's parameter block, read in the layout of our own bitness: a
 // 64-bit process sees every process's native block, a 32-bit one on 64-bit Windows only those of
 // other 32-bit processes.
-std::optional<std::wstring> StoredCommandLine(NtQueryProcessFn query, DWORD processId)
+std::optional<std::wstring> StoredCommandLine(NtQueryProcessFn query, HANDLE process)
 {
-    const util::KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, processId));
     BOOL ours = FALSE, theirs = FALSE;
-    if (!process || !::IsWow64Process(::GetCurrentProcess(), &ours) || !::IsWow64Process(process.get(), &theirs) ||
-        (ours && !theirs))
+    if (!::IsWow64Process(::GetCurrentProcess(), &ours) || !::IsWow64Process(process, &theirs) || (ours && !theirs))
         return std::nullopt;
     PROCESS_BASIC_INFORMATION basic{};
-    if (query(process.get(), ProcessBasicInformation, &basic, sizeof basic, nullptr) < 0 || !basic.PebBaseAddress)
+    if (query(process, ProcessBasicInformation, &basic, sizeof basic, nullptr) < 0 || !basic.PebBaseAddress)
         return std::nullopt;
     const auto* peb = reinterpret_cast<const std::byte*>(basic.PebBaseAddress);
     RTL_USER_PROCESS_PARAMETERS* parameters = nullptr;
     UNICODE_STRING line{};
-    if (!ReadFrom(process.get(), peb + offsetof(PEB, ProcessParameters), parameters) || !parameters ||
-        !ReadFrom(process.get(), reinterpret_cast<const std::byte*>(parameters) +
-                                     offsetof(RTL_USER_PROCESS_PARAMETERS, CommandLine), line))
+    if (!ReadFrom(process, peb + offsetof(PEB, ProcessParameters), parameters) || !parameters ||
+        !ReadFrom(process, reinterpret_cast<const std::byte*>(parameters) +
+                               offsetof(RTL_USER_PROCESS_PARAMETERS, CommandLine), line))
         return std::nullopt;
     std::wstring text(line.Length / sizeof(wchar_t), L'\0');
     SIZE_T read = 0;
-    if (!text.empty() && (!::ReadProcessMemory(process.get(), line.Buffer, text.data(), line.Length, &read) ||
+    if (!text.empty() && (!::ReadProcessMemory(process, line.Buffer, text.data(), line.Length, &read) ||
                           read != line.Length))
         return std::nullopt;
     return text;
+}
+
+// The path of a process opened from a walk's entry, in the spelling GetProcessPath gives.
+std::string PathOf(HANDLE process, const PROCESSENTRY32& entry)
+{
+    return util::CurrentPlatformFamily() == util::PlatformFamily::NT ? GetProcessExePath(process)
+                                                                      : FixedText(entry.szExeFile);
 }
 
 }  // namespace
@@ -182,30 +187,22 @@ std::vector<ProcessEntry> ListProcesses()
     return processes;
 }
 
-std::optional<std::wstring> ProcessCommandLine(DWORD processId)
+std::optional<std::wstring> ProcessCommandLine(HANDLE process)
 {
     const NtQueryProcessFn query = NtQueryProcess();
-    if (!query || processId == 0)
+    if (!query || !process)
         return std::nullopt;
-    {
-        const util::KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-        if (!process)
-            return std::nullopt;
-        if (std::optional<std::wstring> line = QueriedCommandLine(query, process.get()))
-            return line;
-    }
-    return StoredCommandLine(query, processId);
+    if (std::optional<std::wstring> line = QueriedCommandLine(query, process))
+        return line;
+    return StoredCommandLine(query, process);
 }
 
-std::optional<std::uint64_t> ProcessPrivateBytes(DWORD processId)
+std::optional<std::uint64_t> ProcessPrivateBytes(HANDLE process)
 {
     const auto info = Kernel().processMemoryInfo;
-    if (!info)
-        return std::nullopt;
-    const util::KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof counters;
-    if (!process || !info(process.get(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters))
+    if (!info || !process || !info(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters))
         return std::nullopt;
     // Wine 8 leaves PrivateUsage at 0 and gives the commit charge as the page-file usage, as
     // Windows gives it in both; a running process always has some, so 0 means unknown.
@@ -213,6 +210,14 @@ std::optional<std::uint64_t> ProcessPrivateBytes(DWORD processId)
     if (bytes == 0)
         return std::nullopt;
     return bytes;
+}
+
+util::KernelHandle OpenForQuery(DWORD processId, DWORD access)
+{
+    // Id 0 is the idle process, never a program of ours.
+    if (processId == 0)
+        return {};
+    return util::KernelHandle(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | access, FALSE, processId));
 }
 
 std::string GetProcessPath(DWORD processId)
@@ -234,15 +239,17 @@ std::string GetProcessPath9x(DWORD processId)
 
 std::string GetProcessImagePath(DWORD processId)
 {
+    return GetProcessImagePath(OpenForQuery(processId).get());
+}
+
+std::string GetProcessImagePath(HANDLE process)
+{
     const auto query = Kernel().queryFullProcessImageName;
-    if (!query)
-        return std::string(kUnknownPath);
-    const util::KernelHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (!process)
+    if (!query || !process)
         return std::string(kUnknownPath);
     char name[kModuleNameChars] = {};
     DWORD size = kModuleNameChars;
-    if (!query(process.get(), 0, name, &size) || size == 0)
+    if (!query(process, 0, name, &size) || size == 0)
         return std::string(kUnknownPath);
     return FixedText(name);
 }
@@ -255,16 +262,17 @@ bool FindOrKillProcess(std::string_view path, ProcessMode mode)
     const std::string wanted = LongPath(path);
     bool found = false;
     ForEachProcess([&](const PROCESSENTRY32& entry) {
-        if (!SamePath(GetProcessPath(entry.th32ProcessID), wanted) || !InOurSession(entry.th32ProcessID))
-            return true;
         if (mode == ProcessMode::Check) {
-            found = true;
-        } else if (entry.th32ProcessID != ::GetCurrentProcessId()) {
-            // A row that names the watchdog's own program must not make it end itself.
-            const util::KernelHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID));
-            if (process)
-                ::TerminateProcess(process.get(), 0);
+            found = found || (SamePath(GetProcessPath(entry.th32ProcessID), wanted) && InOurSession(entry.th32ProcessID));
+            return true;
         }
+        // A row that names the watchdog's own program must not make it end itself.
+        if (entry.th32ProcessID == ::GetCurrentProcessId())
+            return true;
+        // Opened before it is looked at, and ended through the same handle.
+        const util::KernelHandle process = OpenForQuery(entry.th32ProcessID, PROCESS_TERMINATE);
+        if (process && SamePath(PathOf(process.get(), entry), wanted) && InOurSession(entry.th32ProcessID))
+            ::TerminateProcess(process.get(), 0);
         return true;  // every instance of the program, not only the first
     });
     return found;
@@ -275,10 +283,19 @@ std::string GetProcessExePath(DWORD processId)
     // A module snapshot of process 0 would describe the watchdog itself.
     if (processId == 0)
         return std::string(kUnknownPath);
+    return GetProcessExePath(OpenForQuery(processId).get());
+}
+
+std::string GetProcessExePath(HANDLE process)
+{
     // The image name costs no snapshot; the executable is the first module, so both give the
-    // same path wherever the image name ends with ".exe".
-    const std::string image = GetProcessImagePath(processId);
-    return LongPath(EndsWithExe(image) ? image : GetModuleExePath(processId));
+    // same path wherever the image name ends with ".exe". The handle keeps the id the snapshot
+    // is taken of from naming another process.
+    const std::string image = GetProcessImagePath(process);
+    if (EndsWithExe(image))
+        return LongPath(image);
+    const DWORD id = process ? ::GetProcessId(process) : 0;
+    return id ? LongPath(GetModuleExePath(id)) : std::string(kUnknownPath);
 }
 
 std::string GetModuleExePath(DWORD processId)

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/Handle.h"
+
 namespace inspect {
 
 enum class ProcessMode : std::uint8_t {
@@ -27,8 +29,18 @@ std::string GetProcessPath9x(DWORD processId);
 // The process image name from the least access that gives it, or "unknown".
 std::string GetProcessImagePath(DWORD processId);
 
+// A process opened with the right to query limited information and the rights in access. While
+// the handle is held the process's id cannot go to another process, so whatever is checked of it
+// and whatever is done to it goes through this one handle: an id that names a stranger by the
+// time of the act would end or read the stranger. Null when the process cannot be opened so.
+util::KernelHandle OpenForQuery(DWORD processId, DWORD access = 0);
+// The image name of an opened process, or "unknown".
+std::string GetProcessImagePath(HANDLE process);
+// The executable path of an opened process, as GetProcessExePath(id) gives it.
+std::string GetProcessExePath(HANDLE process);
+
 // Check: whether any process runs from path. Kill: terminates every such process (result of no
-// use then), except the watchdog's own. Only processes in the watchdog's own session count: on a
+// use then), except the watchdog's own, each through the handle its path was read through. Only processes in the watchdog's own session count: on a
 // terminal server another user's copy of a program is neither "running" here nor ours to end.
 // A short (8.3) spelling of the path meets its long one.
 bool FindOrKillProcess(std::string_view path, ProcessMode mode);
@@ -46,13 +58,14 @@ std::vector<ProcessEntry> ListProcesses();
 // tell is taken for one of ours only when ours is unknown too.
 bool InOurSession(DWORD processId);
 
-// A process's command line, read with the least access that gives it: the system's own query
-// where it has one (Windows 8.1 on), else the process's parameter block, which needs the right to
-// read its memory and a process of our own bitness. std::nullopt when it cannot be read.
-std::optional<std::wstring> ProcessCommandLine(DWORD processId);
+// An opened process's command line: the system's own query where it has one (Windows 8.1 on),
+// else the process's parameter block, which needs a handle with the right to read its memory and
+// a process of our own bitness. std::nullopt when it cannot be read.
+std::optional<std::wstring> ProcessCommandLine(HANDLE process);
 
-// A process's private memory (its commit charge) in bytes; std::nullopt when it cannot be read.
-std::optional<std::uint64_t> ProcessPrivateBytes(DWORD processId);
+// An opened process's private memory (its commit charge) in bytes; std::nullopt when it cannot be
+// read.
+std::optional<std::uint64_t> ProcessPrivateBytes(HANDLE process);
 
 // The session a process runs in, or std::nullopt when the system does not say.
 using SessionLookup = std::optional<DWORD> (*)(DWORD processId);

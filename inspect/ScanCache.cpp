@@ -37,6 +37,7 @@ void ScanCache::Forget() noexcept
     walk_.reset();
     byId_.clear();
     texts_.clear();
+    answered_.clear();
     captions_.clear();
     children_.clear();
     walks_.clear();
@@ -236,12 +237,34 @@ std::vector<HWND> ScanCache::WindowsOf(DWORD processId)
     return windows;
 }
 
-const std::optional<std::string>& ScanCache::ControlText(HWND control)
+const std::optional<std::string>& ScanCache::ControlText(HWND control, UINT timeoutMs)
 {
     auto at = texts_.find(control);
-    if (at == texts_.end())
-        at = texts_.emplace(control, ReadWindowText(control)).first;
-    return at->second;
+    if (at != texts_.end())
+        return at->second;
+    const DWORD thread = ::GetWindowThreadProcessId(control, nullptr);
+    const auto asked = answered_.find(thread);
+    std::optional<std::string> text;
+    if (asked == answered_.end() || asked->second) {
+        text = ReadWindowText(control, timeoutMs);
+        answered_[thread] = text.has_value();
+    }
+    return texts_.emplace(control, std::move(text)).first->second;
+}
+
+const std::optional<std::string>* ScanCache::KnownText(HWND control) const
+{
+    const auto at = texts_.find(control);
+    return at == texts_.end() ? nullptr : &at->second;
+}
+
+bool ScanCache::Answers(HWND window)
+{
+    const DWORD thread = ::GetWindowThreadProcessId(window, nullptr);
+    const auto asked = answered_.find(thread);
+    if (asked != answered_.end())
+        return asked->second;
+    return answered_[thread] = SendBounded(window, WM_NULL, 0, 0);
 }
 
 const std::string& ScanCache::StoredText(HWND control)

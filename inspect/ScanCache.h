@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "inspect/ProcessQueries.h"
+#include "inspect/WindowQueries.h"
 
 namespace inspect {
 
@@ -57,8 +58,15 @@ public:
     const std::vector<ProcessEntry>& Processes();
     // A process's top-level windows, top of the Z order first.
     std::vector<HWND> WindowsOf(DWORD processId);
-    // The control's text as read once in this pass; std::nullopt when it did not answer in time.
-    const std::optional<std::string>& ControlText(HWND control);
+    // The control's text as read once in this pass (waiting at most timeoutMs); std::nullopt when
+    // it did not answer in time. A window whose thread did not answer once in this pass is not
+    // asked again: its other windows would most likely wait as long.
+    const std::optional<std::string>& ControlText(HWND control, UINT timeoutMs = kMessageTimeoutMs);
+    // The text read of the control in this pass, if it was read; null otherwise.
+    const std::optional<std::string>* KnownText(HWND control) const;
+    // Whether the window answers a message in time, asked once per thread in this pass (and not
+    // at all of a thread that did not answer a read).
+    bool Answers(HWND window);
     // The control's stored caption (ReadStoredText) as read once in this pass.
     const std::string& StoredText(HWND control);
 
@@ -98,6 +106,8 @@ private:
     std::optional<std::vector<ProcessEntry>> walk_;
     std::unordered_map<DWORD, std::size_t> byId_;  // into processes_
     std::unordered_map<HWND, std::optional<std::string>> texts_;
+    // Of each thread asked in this pass, whether it answered.
+    std::unordered_map<DWORD, bool> answered_;
     std::unordered_map<HWND, std::string> captions_;
     std::unordered_map<HWND, ChildList> children_;
     // Keyed by the handle's value: pointers to unrelated objects have no portable order.

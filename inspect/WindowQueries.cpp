@@ -75,8 +75,23 @@ public:
           className_(className),
           signature_(signature),
           firstControl_(firstControl),
-          captionFirst_(TextIsCaption(className) && StoredTextReader())
+          captionFirst_(TextIsCaption(className) && StoredTextReader()),
+          start_(::GetTickCount64())
     {
+    }
+
+    // The control's text by message, within what is left of the row's time; std::nullopt when it
+    // did not answer, or was not asked because the time is up.
+    std::optional<std::string> Read(HWND control)
+    {
+        const std::uint64_t spent = ::GetTickCount64() - start_;
+        if (spent >= kMaxReadMsPerRow) {
+            timeUp_ = true;
+            const std::optional<std::string>* known = cache_.KnownText(control);
+            return known ? *known : std::nullopt;
+        }
+        return cache_.ControlText(control, static_cast<UINT>(std::min<std::uint64_t>(kMaxReadMsPerRow - spent,
+                                                                                      kMessageTimeoutMs)));
     }
 
     // Breadth first under top: each window's children of the class in order, its own direct
@@ -94,7 +109,7 @@ public:
             // signature the message would show; one that holds it is confirmed by message.
             if (captionFirst_ && control != firstControl_ && !util::ContainsText(cache_.StoredText(control), signature_))
                 continue;
-            const std::optional<std::string>& text = cache_.ControlText(control);
+            const std::optional<std::string> text = Read(control);
             if (!text) {
                 // Its thread does not answer: the next control would most likely wait as long.
                 unanswered_ = true;
@@ -106,7 +121,7 @@ public:
     }
 
     // A control did not answer, or the row has read all it may.
-    bool Ended() const noexcept { return unanswered_ || rowReads_ == kMaxControlsPerRow; }
+    bool Ended() const noexcept { return unanswered_ || timeUp_ || rowReads_ == kMaxControlsPerRow; }
 
 private:
     ScanCache& cache_;
@@ -114,17 +129,19 @@ private:
     std::string_view signature_;
     HWND firstControl_;
     bool captionFirst_;
+    std::uint64_t start_;
     int rowReads_ = 0;
     bool unanswered_ = false;
+    bool timeUp_ = false;
 };
 
 }  // namespace
 
-bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept
+bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs) noexcept
 {
     DWORD_PTR result = 0;
-    return ::SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_NORMAL,
-                                 kMessageTimeoutMs, &result) != 0;
+    return ::SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_NORMAL, timeoutMs,
+                                 &result) != 0;
 }
 
 std::string GetWindowExePath(HWND window, ScanCache* cache)
@@ -174,7 +191,9 @@ std::string ReadControlText(std::string_view path, std::string_view className, s
         const HWND window = FindProgramWindow(path, cache);
         *shownBy = window;
         const HWND control = window ? ::FindWindowExA(window, nullptr, cls.c_str(), nullptr) : nullptr;
-        return control ? ReadWindowText(control).value_or(std::string()) : std::string();
+        if (!control)
+            return {};
+        return (cache ? cache->ControlText(control) : ReadWindowText(control)).value_or(std::string());
     }
 
     // Every window of the program is looked into, so the search needs the one walk of a pass.
@@ -196,7 +215,7 @@ std::string ReadControlText(std::string_view path, std::string_view className, s
     }
     // The text the row gets without a signature; a control read above is not asked again.
     *shownBy = windows.front();
-    return first ? cache->ControlText(first).value_or(std::string()) : std::string();
+    return first ? search.Read(first).value_or(std::string()) : std::string();
 }
 
 bool TextIsCaption(std::string_view className) noexcept
@@ -222,10 +241,10 @@ std::string ReadStoredText(HWND window)
     return text;
 }
 
-std::optional<std::string> ReadWindowText(HWND window)
+std::optional<std::string> ReadWindowText(HWND window, UINT timeoutMs)
 {
     char text[kControlTextChars] = {};
-    if (!SendBounded(window, WM_GETTEXT, kControlTextChars, reinterpret_cast<LPARAM>(text)))
+    if (!SendBounded(window, WM_GETTEXT, kControlTextChars, reinterpret_cast<LPARAM>(text), timeoutMs))
         return std::nullopt;
     return FixedText(text);
 }

@@ -48,6 +48,8 @@ std::string ReadControlText(std::string_view path, std::string_view className, s
 inline constexpr int kMaxControlsPerWindow = 64;
 inline constexpr int kMaxWindowsSearchedPerWindow = 1024;
 inline constexpr int kMaxControlsPerRow = 256;
+// And how long: a row's reading stops once this much time has gone, its last wait cut to fit.
+inline constexpr DWORD kMaxReadMsPerRow = 5000;
 
 // True for the classes whose text is the window's own caption ("Static", "Button", without
 // regard to case), so that the caption stored with the window is their live text. Others (Edit,
@@ -58,13 +60,13 @@ bool TextIsCaption(std::string_view className) noexcept;
 // WM_GETTEXT would convert them; empty where the system has no such call.
 std::string ReadStoredText(HWND window);
 
-// Sends a message and waits at most kMessageTimeoutMs for the answer, nothing for a window the
-// system already takes for hung; false when no answer came.
-bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
+// Sends a message and waits at most timeoutMs for the answer, nothing for a window the system
+// already takes for hung; false when no answer came.
+bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = kMessageTimeoutMs) noexcept;
 
 // A window's text by WM_GETTEXT (at most 2048 bytes), with the bounded wait; std::nullopt when it
 // does not answer in time.
-std::optional<std::string> ReadWindowText(HWND window);
+std::optional<std::string> ReadWindowText(HWND window, UINT timeoutMs = kMessageTimeoutMs);
 
 // Sends WM_SYSCOMMAND (SC_CLOSE, SC_MINIMIZE) to the program's window, if it has one and it is
 // not the watchdog's own. A window that does not answer in time is passed over as if it had

@@ -27,6 +27,7 @@
 #define IDS_LIST_HOLDER_USER 511
 #define IDS_LIST_HOLDER_MACHINE 512
 #define IDS_LIST_HOLDER_UNKNOWN 513
+#define IDS_LOCK_UNOPENABLE 514
 
 // The main window: the bottom panel's labels and buttons, the list's columns, the tips of the two
 // small check boxes and the title's mode words.
@@ -50,6 +51,7 @@
 #define IDS_MODE_PAUSED 1017
 #define IDS_MODE_UNREADABLE_CONTROL 1018
 #define IDS_LIST_UNREADABLE 1019
+#define IDS_LIST_UNSAFE 1020
 
 // The row's and the tray icon's menus.
 #define IDS_MENU_CHECK_NOW 2000
@@ -64,6 +66,7 @@
 // %1: the row's own limit or time, else the one the item sets.
 #define IDS_MENU_RESTART_ABOVE_MEMORY 2009
 #define IDS_MENU_RESTART_DAILY 2010
+#define IDS_MENU_RESTART_WHEN_GONE 2011
 
 // Message boxes, the tray tip's lines and the file picker's filter. %1, %2: the values
 // util::UiTextWith puts in.
@@ -79,9 +82,11 @@
 #define IDS_TIP_PAUSED_UNTIL 3009
 #define IDS_TIP_JOURNAL_FAILED 3010
 #define IDS_EXE_FILTER 3011
+#define IDS_TIP_JOURNAL_STUCK 3012
+#define IDS_TIP_JOURNAL_FULL 3013
 // What /register-eventlog and /unregister-eventlog answer; %1: the system's text for the error.
-#define IDS_EVENT_SOURCE_ADDED 3012
-#define IDS_EVENT_SOURCE_REMOVED 3013
-#define IDS_EVENT_SOURCE_NOT_ADDED 3014
-#define IDS_EVENT_SOURCE_NOT_REMOVED 3015
-#define IDS_EVENT_SOURCE_NEEDS_ADMIN 3016
+#define IDS_EVENT_SOURCE_ADDED 3014
+#define IDS_EVENT_SOURCE_REMOVED 3015
+#define IDS_EVENT_SOURCE_NOT_ADDED 3016
+#define IDS_EVENT_SOURCE_NOT_REMOVED 3017
+#define IDS_EVENT_SOURCE_NEEDS_ADMIN 3018

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Alert.h"
 #include "app/OneWatchdog.h"
 #include "app/Settings.h"
 #include "app/WatchList.h"
@@ -254,61 +255,23 @@ TEST(OneWatchdog, ClaimNamesFollowTheFolderAndIgnoreTheCaseOfTheName)
     EXPECT_EQ(app::ListLockFileOf("C:\\Tools\\VoktaCheck.ini"), "C:\\Tools\\VoktaCheck.lock");
 }
 
-// Wine's path on the Unix side for a Windows path, and a Unix program run to its end: what makes
-// a symbolic link to a folder, which Wine then shows as a folder of its own.
-std::string UnixPathOf(const std::string& path)
-{
-    using UnixNameFn = char*(CDECL*)(LPCWSTR);
-    const auto unixName = reinterpret_cast<UnixNameFn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (!unixName)
-        return {};
-    char* name = unixName(util::Widen(path).c_str());
-    const std::string text = name ? name : "";
-    HeapFree(GetProcessHeap(), 0, name);
-    return text;
-}
-
-bool RunUnix(const std::string& program, const std::string& arguments)
-{
-    std::string commandLine = program + " " + arguments;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-        return false;
-    // Wine hands the program to the Unix side: its handle tells nothing of its end, so the caller
-    // waits for what the program makes.
-    const util::KernelHandle process(info.hProcess), thread(info.hThread);
-    return true;
-}
-
 // A link to the folder that holds the exe, beside that folder; removed when the object goes.
 class FolderLink {
 public:
     explicit FolderLink(const std::string& exe)
+        : folder_(exe.substr(0, exe.find_last_of('\\'))),
+          link_(folder_, folder_ + "-link"),
+          exe_(folder_ + "-link" + exe.substr(exe.find_last_of('\\')))
     {
-        const std::string folder = exe.substr(0, exe.find_last_of('\\'));
-        link_ = folder + "-link";
-        const std::string target = UnixPathOf(folder), parent = UnixPathOf(folder.substr(0, folder.find_last_of('\\')));
-        unixLink_ = parent + "/" + link_.substr(link_.find_last_of('\\') + 1);
-        if (!target.empty() && target.find(' ') == std::string::npos && unixLink_.find(' ') == std::string::npos)
-            RunUnix("/bin/ln", "-s " + target + " " + unixLink_);
-        exe_ = link_ + exe.substr(exe.find_last_of('\\'));
     }
-    ~FolderLink()
-    {
-        RunUnix("/bin/rm", "-f " + unixLink_);
-        vktest::WaitFor([&] { return Exe().empty(); });
-    }
-    FolderLink(const FolderLink&) = delete;
-    FolderLink& operator=(const FolderLink&) = delete;
 
     // The exe reached through the link; empty until the link is there.
     std::string Exe() const { return GetFileAttributesA(exe_.c_str()) == INVALID_FILE_ATTRIBUTES ? std::string() : exe_; }
 
 private:
-    std::string link_, unixLink_, exe_;
+    std::string folder_;
+    vktest::UnixLink link_;
+    std::string exe_;
 };
 
 TEST(OneWatchdog, ASecondStartThroughALinkToTheFolderWakesTheFirst)
@@ -343,6 +306,18 @@ std::wstring StaticTexts(HWND window)
         texts += std::wstring(text) + L"\n";
     }
     return texts;
+}
+
+// The message box the program shows, once it shows; null when none came.
+HWND ShownBoxOf(const vktest::ChildProcess& program)
+{
+    HWND box = nullptr;
+    vktest::WaitFor([&] {
+        const std::vector<HWND> boxes = vktest::TopLevelWindowsOf(program.Id(), "#32770");
+        box = boxes.empty() ? nullptr : boxes.front();
+        return box && IsWindowVisible(box);
+    }, 20s);
+    return box;
 }
 
 std::wstring OwnName(BOOL(WINAPI* query)(LPWSTR, LPDWORD))
@@ -418,12 +393,8 @@ TEST(OneWatchdog, AStartFindingTheListHeldInAnotherSessionSaysWhoAndLeaves)
 
     vktest::ChildProcess second;
     ASSERT_TRUE(second.Start(copy.Exe(), {}));
-    HWND box = nullptr;
-    ASSERT_TRUE(vktest::WaitFor([&] {
-        const std::vector<HWND> boxes = vktest::TopLevelWindowsOf(second.Id(), "#32770");
-        box = boxes.empty() ? nullptr : boxes.front();
-        return box && IsWindowVisible(box);
-    }, 20s)) << "no message box";
+    const HWND box = ShownBoxOf(second);
+    ASSERT_NE(box, nullptr) << "no message box";
     const std::wstring text = StaticTexts(box);
     EXPECT_NE(text.find(L"alice"), std::wstring::npos) << util::Narrow(text);
     EXPECT_NE(text.find(L"KIOSK-7"), std::wstring::npos) << util::Narrow(text);
@@ -434,6 +405,53 @@ TEST(OneWatchdog, AStartFindingTheListHeldInAnotherSessionSaysWhoAndLeaves)
     EXPECT_TRUE(second.WaitExit(10s));
     EXPECT_EQ(vktest::ReadFileBytes(copy.ListFile()), before);
     EXPECT_EQ(vktest::ReadFileBytes(app::JournalFileOf(copy.ListFile())), "") << "the journal is the holder's";
+}
+
+// A lock file that nobody holds but this start cannot open is no holder: the start says the file
+// cannot be opened, where it is and why, and leaves.
+TEST(OneWatchdog, ALockFileThatCannotBeOpenedIsNamedWithTheReasonNotTakenForAHolder)
+{
+    const struct {
+        const char* name;
+        bool folder;  // else a read-only file that names a holder
+    } cases[] = {{"a read-only file", false}, {"a folder", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Copy copy;
+        const std::string lock = app::ListLockFileOf(copy.ListFile());
+        if (c.folder) {
+            ASSERT_TRUE(CreateDirectoryA(lock.c_str(), nullptr));
+        } else {
+            ASSERT_TRUE(vktest::WriteFileBytes(lock, app::FormatListHolder({L"alice", L"KIOSK-7"})));
+            ASSERT_TRUE(SetFileAttributesA(lock.c_str(), FILE_ATTRIBUTE_READONLY));
+            // Wine run as root writes a read-only file all the same: nothing to show there.
+            if (util::FileHandle(CreateFileA(lock.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr))) {
+                SetFileAttributesA(lock.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(lock.c_str());
+                continue;
+            }
+        }
+
+        vktest::ChildProcess start;
+        ASSERT_TRUE(start.Start(copy.Exe(), {}));
+        const HWND box = ShownBoxOf(start);
+        ASSERT_NE(box, nullptr) << "no message box";
+        const std::wstring text = StaticTexts(box);
+        EXPECT_NE(text.find(util::UiText(IDS_LOCK_UNOPENABLE, app::ChooseUiLanguage({}, GetUserDefaultUILanguage()))), std::wstring::npos) << util::Narrow(text);
+        EXPECT_NE(text.find(util::Widen(lock)), std::wstring::npos) << util::Narrow(text);
+        EXPECT_NE(text.find(app::SystemErrorText(ERROR_ACCESS_DENIED)), std::wstring::npos) << util::Narrow(text);
+        EXPECT_EQ(text.find(L"alice"), std::wstring::npos) << "taken for a holder";
+        EXPECT_EQ(vktest::TopLevelWindowsOf(start.Id(), "VoktaForm").size(), 0u);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(start.WaitExit(10s));
+
+        if (c.folder) {
+            EXPECT_TRUE(RemoveDirectoryA(lock.c_str()));
+        } else {
+            SetFileAttributesA(lock.c_str(), FILE_ATTRIBUTE_NORMAL);
+            EXPECT_TRUE(DeleteFileA(lock.c_str()));
+        }
+    }
 }
 
 TEST(OneWatchdog, AClaimLeftByAKilledWatchdogBlocksNoStart)

@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/RowOptions.h"
+#include "app/StartAtLogon.h"
 #include "app/Supervisor.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
@@ -52,18 +55,49 @@ public:
     std::vector<std::string> calls;  // "close P", "kill P", "launch P min|normal", "end reporter N"
     std::vector<std::string> pictures;  // "<event> <path> <sight>" for each picture taken
     int forgets = 0;
+    // The step (a method's name) whose throwAtCall-th call throws, as an allocation that failed.
+    std::string throwAt;
+    int throwAtCall = 1;
+    std::map<std::string, int> stepCalls;
 
-    void Forget() override { ++forgets; }
+    bool threw = false;
+
+    void Step(const std::string& name)
+    {
+        if (name == throwAt && ++stepCalls[name] == throwAtCall) {
+            threw = true;
+            throw std::bad_alloc();
+        }
+    }
+    void Forget() override
+    {
+        Step("Forget");
+        ++forgets;
+    }
     std::string ControlText(const app::WatchEntry& row) override
     {
+        Step("ControlText");
         const FakeProgram& p = programs[row.ProgramPath];
         return p.running ? p.text : std::string();
     }
-    bool Running(const std::string& path) override { return programs[path].running; }
-    bool RunningInPass(const std::string& path) override { return programs[path].running; }
-    bool NotResponding(const std::string& path) override { return programs[path].running && programs[path].hung; }
+    bool Running(const std::string& path) override
+    {
+        Step("Running");
+        return programs[path].running;
+    }
+    bool RunningInPass(const std::string& path) override
+    {
+        Step("RunningInPass");
+        return programs[path].running;
+    }
+    bool NotResponding(const std::string& path) override
+    {
+        Step("NotResponding");
+        return programs[path].running && programs[path].hung;
+    }
     std::optional<app::CrashHold> HeldByCrashReporter(const std::string& path) override
     {
+        Step("HeldByCrashReporter");
         const FakeProgram& p = programs[path];
         if (!p.running || p.reporter == 0)
             return std::nullopt;
@@ -71,6 +105,7 @@ public:
     }
     void EndReporter(DWORD reporter) override
     {
+        Step("EndReporter");
         calls.push_back("end reporter " + std::to_string(reporter));
         for (auto& [path, p] : programs) {
             if (p.reporter == reporter)
@@ -79,29 +114,42 @@ public:
     }
     std::optional<std::uint64_t> PrivateBytes(const std::string& path) override
     {
+        Step("PrivateBytes");
         const FakeProgram& p = programs[path];
         return p.running ? p.privateBytes : std::nullopt;
     }
     std::wstring Picture(const std::string& path, app::Sight sight, const SYSTEMTIME&, app::JournalEvent event) override
     {
+        Step("Picture");
         pictures.push_back(std::string(event.Word()) + " " + path + " " + std::to_string(static_cast<int>(sight)));
         return picturesOff ? std::wstring() : L"picture-" + util::Widen(std::string(event.Word())) + L".png";
     }
+    // Waits on the program's processes when there are some.
+    bool AwaitRunning(const std::string& path) override
+    {
+        if (programs[path].running)
+            calls.push_back("await " + path);
+        return programs[path].running;
+    }
     void RequestClose(const std::string& path) override
     {
+        Step("RequestClose");
         calls.push_back("close " + path);
         if (programs[path].closesWhenAsked)
             programs[path].running = false;
     }
     void Kill(const std::string& path) override
     {
+        Step("Kill");
         calls.push_back("kill " + path);
         if (programs[path].diesWhenKilled)
             programs[path].running = false;
     }
-    app::LaunchResult Launch(const std::string& path, const std::string& params, bool minimized) override
+    app::LaunchResult Launch(const std::string& path, const std::string& params, bool minimized, bool awaitExit) override
     {
-        calls.push_back("launch " + path + (params.empty() ? "" : " " + params) + (minimized ? " min" : ""));
+        Step("Launch");
+        calls.push_back("launch " + path + (params.empty() ? "" : " " + params) + (minimized ? " min" : "") +
+                        (awaitExit ? " awaited" : ""));
         if (launchFails)
             return {false, 0, L"The system cannot find the file specified.", launchNeedsElevation};
         FakeProgram& p = programs[path];
@@ -164,6 +212,27 @@ public:
     }
     std::vector<JournalEntry> Journal() const { return ParseJournal(ReadFileBytes(dir.File("journal.log"))); }
     int Count(app::RowId id) { return rows.Find(id)->RestartCount; }
+    // The program ends, and a wait on it tells the supervisor (code: none when the system would not say).
+    void Ends(const std::string& path, std::optional<DWORD> code)
+    {
+        programs.programs[path].running = false;
+        supervisor.Exited(path, code);
+    }
+    // Ticks once a second up to that many seconds after 12:00:00.
+    void TickUntil(int seconds, bool detecting = false)
+    {
+        while (app::TicksOf(now) < app::TicksOf(At(12, 0, 0)) + seconds * 10000000LL) {
+            const std::int64_t next = app::TicksOf(now) / 10000000 * 10000000 + 10000000;
+            TickAt(app::TimeOfTicks(next), detecting);
+        }
+    }
+    // Launches of the program so far.
+    int Launches(const std::string& path) const
+    {
+        return static_cast<int>(std::count_if(programs.calls.begin(), programs.calls.end(), [&](const std::string& c) {
+            return c.starts_with("launch " + path + " ");
+        }));
+    }
 
     TempDir dir;
     app::WatchRows rows;
@@ -236,6 +305,69 @@ TEST(RestartSequence, EachStepOfTheStopIsFollowedByOneWait)
         EXPECT_EQ(s.Count(row), 1) << "every attempt counts";
         EXPECT_FALSE(s.supervisor.Busy());
         EXPECT_EQ(s.busy, (std::vector<bool>{true, false}));
+    }
+}
+
+// A fault at any step of a scan or a restart (here an allocation that fails) ends that pass
+// cleanly: the journal says error, with the program it was at, nothing is left busy, and the next
+// minute scans and restarts as usual.
+TEST(Faults, AnExceptionAtAnyStepEndsThePassAndTheNextMinuteScansAsUsual)
+{
+    const struct {
+        const char* step;
+        int call;
+        bool crash;  // a crash dialog holds the program, else its signature shows
+        std::vector<std::string> before;  // the events the pass journaled before the fault
+    } cases[] = {
+        {"Forget", 1, false, {}},
+        {"HeldByCrashReporter", 1, false, {}},
+        {"NotResponding", 1, false, {}},
+        {"PrivateBytes", 1, false, {}},
+        {"ControlText", 1, false, {}},
+        {"Picture", 1, false, {}},
+        {"Running", 1, false, {"restart"}},
+        {"RequestClose", 1, false, {"restart"}},
+        {"Running", 2, false, {"restart"}},
+        {"Kill", 1, false, {"restart"}},
+        {"Running", 3, false, {"restart"}},
+        {"Launch", 1, false, {"restart", "killed"}},
+        {"Forget", 2, false, {"restart", "killed", "launched"}},
+        {"EndReporter", 1, true, {"crashed"}},
+        {"Kill", 1, true, {"crashed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + " " + std::to_string(c.call) + (c.crash ? " crash" : ""));
+        Supervision s;
+        FakeProgram p{true, false, true, false, c.crash ? "calm" : "Error 217"};
+        p.textAfterLaunch = p.text;
+        p.reporter = c.crash ? 7 : 0;
+        s.programs.programs["P"] = p;
+        s.Add("P", "error", "\tcrash=1;hung=2;memory=100");
+        s.programs.throwAt = c.step;
+        s.programs.throwAtCall = c.call;
+
+        s.TickAt(At(12, 0, 0));
+
+        ASSERT_TRUE(s.programs.threw) << "the fault never came";
+        std::vector<std::string> events = c.before;
+        events.push_back("error");
+        EXPECT_EQ(s.Events(), events);
+        const std::vector<JournalEntry> journal = s.Journal();
+        ASSERT_FALSE(journal.empty());
+        EXPECT_EQ(journal.back().detail, "std::bad_alloc");
+        EXPECT_EQ(journal.back().program,
+                  c.step == std::string("Forget") && c.call == 1 ? util::Narrow(app::OwnExePath()) : "P");
+        EXPECT_FALSE(s.supervisor.Busy());
+        EXPECT_FALSE(s.wake.has_value()) << "a wait of the ended restart is still asked for";
+        EXPECT_EQ(s.busy, (std::vector<bool>{true, false}));
+
+        s.programs.throwAt.clear();
+        s.programs.programs["P"].running = true;
+        s.programs.programs["P"].reporter = c.crash ? 7 : 0;
+        s.programs.programs["P"].text = p.text;
+        s.TickAt(At(12, 1, 0));
+        EXPECT_EQ(s.Events().back(), "launched") << "the next minute did not restart";
+        EXPECT_FALSE(s.supervisor.Busy());
     }
 }
 
@@ -665,28 +797,44 @@ SYSTEMTIME OnDay(WORD year, WORD month, WORD day, WORD hour, WORD minute)
     return t;
 }
 
-// The schedule's decision on the local times a clock shows.
-TEST(Daily, DueAtItsMinuteOnceADay)
+// The schedule's decision on the local times a clock shows: due at its minute, or up to ten
+// minutes late where no rest came since.
+TEST(Daily, DueAtItsMinuteOnceADayOrLateWithinTenMinutes)
 {
     const std::int64_t today = app::DayOf(OnDay(2026, 10, 25, 0, 0));
+    const std::int64_t longAgo = app::MinuteOf(OnDay(2026, 10, 24, 0, 0));
     const struct {
         const char* name;
         int minute;
         SYSTEMTIME now;
         std::int64_t lastDay;
-        bool due;
+        std::int64_t rested;
+        std::optional<int> late;
     } cases[] = {
-        {"its minute", 150, OnDay(2026, 10, 25, 2, 30), -1, true},
-        {"a minute early", 150, OnDay(2026, 10, 25, 2, 29), -1, false},
-        {"a minute late", 150, OnDay(2026, 10, 25, 2, 31), -1, false},
-        {"done today already", 150, OnDay(2026, 10, 25, 2, 30), today, false},
-        {"done yesterday", 150, OnDay(2026, 10, 26, 2, 30), today, true},
-        {"midnight", 0, OnDay(2026, 10, 26, 0, 0), today, true},
-        {"the last minute of the day", 1439, OnDay(2026, 12, 31, 23, 59), -1, true},
+        {"its minute", 150, OnDay(2026, 10, 25, 2, 30), -1, longAgo, 0},
+        {"a minute early", 150, OnDay(2026, 10, 25, 2, 29), -1, longAgo, std::nullopt},
+        {"a minute late", 150, OnDay(2026, 10, 25, 2, 31), -1, longAgo, 1},
+        {"ten minutes late", 150, OnDay(2026, 10, 25, 2, 40), -1, longAgo, 10},
+        {"eleven minutes late", 150, OnDay(2026, 10, 25, 2, 41), -1, longAgo, std::nullopt},
+        {"late, rested since", 150, OnDay(2026, 10, 25, 2, 35), -1, app::MinuteOf(OnDay(2026, 10, 25, 2, 31)),
+         std::nullopt},
+        {"late, rested at its minute", 150, OnDay(2026, 10, 25, 2, 35), -1, app::MinuteOf(OnDay(2026, 10, 25, 2, 30)),
+         std::nullopt},
+        {"late, rested before it", 150, OnDay(2026, 10, 25, 2, 35), -1, app::MinuteOf(OnDay(2026, 10, 25, 2, 29)), 5},
+        {"late, a rest after now (the clock set back)", 150, OnDay(2026, 10, 25, 2, 35), -1,
+         app::MinuteOf(OnDay(2026, 10, 25, 3, 0)), 5},
+        {"on time, rested this minute", 150, OnDay(2026, 10, 25, 2, 30), -1, app::MinuteOf(OnDay(2026, 10, 25, 2, 30)),
+         0},
+        {"done today already", 150, OnDay(2026, 10, 25, 2, 30), today, longAgo, std::nullopt},
+        {"done today, late", 150, OnDay(2026, 10, 25, 2, 33), today, longAgo, std::nullopt},
+        {"done yesterday", 150, OnDay(2026, 10, 26, 2, 30), today, longAgo, 0},
+        {"midnight", 0, OnDay(2026, 10, 26, 0, 0), today, longAgo, 0},
+        {"the last minute of the day", 1439, OnDay(2026, 12, 31, 23, 59), -1, longAgo, 0},
+        {"late past midnight: the next day", 1435, OnDay(2027, 1, 1, 0, 2), -1, longAgo, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(app::DailyRestartDue(c.minute, c.now, c.lastDay), c.due);
+        EXPECT_EQ(app::DailyRestartDue(c.minute, c.now, c.lastDay, c.rested), c.late);
     }
 }
 
@@ -716,8 +864,11 @@ TEST(Daily, TheScanOfThatMinuteRestartsWithoutCatchUp)
          {{OnDay(2026, 10, 25, 2, 30), false}, {OnDay(2026, 10, 25, 2, 59), false}, {OnDay(2026, 10, 25, 2, 0), true},
           {OnDay(2026, 10, 25, 2, 30), false}, {OnDay(2026, 10, 26, 2, 30), false}},
          {0, 4}},
-        {"the minute slept through is not made up", "\tdaily=04:00",
-         {{OnDay(2026, 12, 15, 3, 59), false}, {OnDay(2026, 12, 15, 4, 2), false}},
+        {"a minute no scan saw is made up late", "\tdaily=04:00",
+         {{OnDay(2026, 12, 15, 3, 59), false}, {OnDay(2026, 12, 15, 4, 2), false}, {OnDay(2026, 12, 15, 4, 3), false}},
+         {1}},
+        {"not past ten minutes", "\tdaily=04:00",
+         {{OnDay(2026, 12, 15, 3, 59), false}, {OnDay(2026, 12, 15, 4, 11), false}},
          {}},
         {"midnight", "\tdaily=00:00", {{OnDay(2026, 12, 15, 23, 59), false}, {OnDay(2026, 12, 16, 0, 0), false}}, {1}},
         {"a value that is no time", "\tdaily=4:00", {{OnDay(2026, 12, 15, 4, 0), false}}, {}},
@@ -747,9 +898,55 @@ TEST(Daily, TheScanOfThatMinuteRestartsWithoutCatchUp)
         EXPECT_EQ(restartedAt, c.restartedAt);
         for (const JournalEntry& e : s.Journal()) {
             if (e.event == "scheduled") {
-                EXPECT_EQ(e.detail, "daily at " + std::string(c.tail).substr(7));
+                EXPECT_TRUE(e.detail.starts_with("daily at " + std::string(c.tail).substr(7))) << e.detail;
             }
         }
+    }
+}
+
+// A minute whose scan was held by a long pass, or whose restart the budget put off, is made at a
+// later scan within ten minutes, and the journal says how late.
+TEST(Daily, AMinuteLostToALongPassOrPutOffByTheBudgetIsMadeLate)
+{
+    {
+        SCOPED_TRACE("a long pass");
+        Supervision s;
+        s.programs.programs["A"] = {true, false, true, false, "Error"};
+        s.programs.programs["P"] = {true, true, true, false, "calm"};
+        const app::RowId row = s.Add("P", "error", "\tdaily=12:01");
+        s.Add("A");
+        // The scan of 12:00 checks P before its minute, then waits in A's restart over 12:01.
+        s.now = At(12, 0, 0);
+        s.supervisor.Tick(s.now, false);
+        s.TickAt(At(12, 1, 0));
+        EXPECT_EQ(s.Count(row), 0);
+        s.RunOutWaits();
+        s.TickAt(At(12, 2, 0));
+        EXPECT_EQ(s.Count(row), 1);
+        const JournalEntry* scheduled = nullptr;
+        const std::vector<JournalEntry> journal = s.Journal();
+        for (const JournalEntry& e : journal)
+            scheduled = e.event == "scheduled" ? &e : scheduled;
+        ASSERT_NE(scheduled, nullptr);
+        EXPECT_EQ(scheduled->detail, "daily at 12:01, 1 minute late");
+    }
+    {
+        SCOPED_TRACE("put off by the budget");
+        Supervision s({1, 10, 60, 60});
+        s.programs.programs["P"] = AlwaysFailing();
+        const app::RowId row = s.Add("P", "error", "\tdaily=12:01");
+        s.TickAt(At(12, 0, 0));  // the signature: the one restart the budget allows
+        ASSERT_EQ(s.Count(row), 1);
+        s.programs.programs["P"].text = s.programs.programs["P"].textAfterLaunch = "calm";
+        for (WORD minute = 1; minute <= 12; ++minute)
+            s.TickAt(At(12, minute, 0));
+        EXPECT_EQ(s.Count(row), 2) << "put off and never made, or made twice";
+        std::vector<std::string> scheduled;
+        for (const JournalEntry& e : s.Journal()) {
+            if (e.event == "scheduled")
+                scheduled.push_back(e.time + " " + e.detail);
+        }
+        EXPECT_EQ(scheduled, std::vector<std::string>{"2026-12-15 12:03:00 daily at 12:01, 2 minutes late"});
     }
 }
 
@@ -826,3 +1023,185 @@ TEST(Pictures, MemorysPictureIsOfTheProgramsWindow)
 }
 
 }  // namespace
+
+// How an end is told in the journal: the exit code, or the meaning of the usual failure codes, a
+// status code in hex, and "not running" when no wait told.
+TEST(Gone, HowItEndedNamesTheExitCode)
+{
+    const struct {
+        std::optional<DWORD> code;
+        const wchar_t* said;
+    } cases[] = {
+        {3, L"exit code 3"},
+        {0, L"exit code 0"},
+        {0xC0000005, L"0xC0000005 access violation"},
+        {0xC0000409, L"0xC0000409 stack buffer overrun"},
+        {0xC00000FD, L"0xC00000FD stack overflow"},
+        {0xC0000374, L"0xC0000374 heap corruption"},
+        {0xE06D7363, L"0xE06D7363 C++ exception"},
+        {0x40010004, L"0x40010004 ended by a debugger or a kill"},
+        {0xC0000001, L"exit code 0xC0000001"},
+        {0x4000000A, L"exit code 0x4000000A"},
+        {std::nullopt, L"not running"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::HowItEnded(c.code), c.said);
+}
+
+// A program of a gone=S row that ended is launched again S seconds later, not before: the journal
+// says how it ended, then launched; the launch is waited on in turn, counts as a restart and takes
+// no picture of a window (there is none). A program that ended unseen is found at the scan, and
+// one not running at the start is launched S seconds after it.
+TEST(Gone, LaunchedAgainSSecondsAfterItEnded)
+{
+    const struct {
+        const char* name;
+        std::optional<DWORD> code;  // ended while waited on
+        int endsAt;                 // seconds after 12:00:00; -1: not running at the start
+        int launchedAt;
+        const char* detail;
+    } cases[] = {
+        {"exit code 3", 3, 10, 15, "exit code 3"},
+        {"access violation", 0xC0000005, 10, 15, "0xC0000005 access violation"},
+        {"exit code unknown", std::nullopt, 10, 15, "not running"},
+        {"ended unseen: found at the scan", std::nullopt, 0, 65, "not running"},
+        {"not running at the start", std::nullopt, -1, 6, "not running"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Supervision s;
+        s.programs.programs["P"] = {c.endsAt >= 0, true, true, false, "calm"};
+        const app::RowId row = s.Add("P", "error", "\tgone=5");
+        s.TickUntil(1);
+        s.supervisor.Start();
+        EXPECT_EQ(s.programs.calls, (std::vector<std::string>(c.endsAt >= 0 ? 1 : 0, "await P")));
+        if (c.endsAt > 0) {
+            s.TickUntil(c.endsAt);
+            s.Ends("P", c.code);
+        } else if (c.endsAt == 0) {
+            // Gone without a word: the scan at 12:01:00 is the first to see it.
+            s.programs.programs["P"].running = false;
+        }
+
+        s.TickUntil(c.launchedAt - 1);
+        EXPECT_EQ(s.Launches("P"), 0) << "launched before its time";
+        s.TickUntil(c.launchedAt);
+        EXPECT_EQ(s.Launches("P"), 1);
+        EXPECT_EQ(s.programs.calls.back(), "launch P -p awaited");
+        ASSERT_EQ(s.Events(), (std::vector<std::string>{"gone", "launched"}));
+        EXPECT_EQ(s.Journal()[0].detail, c.detail);
+        EXPECT_EQ(s.programs.pictures, (std::vector<std::string>{"gone P " + std::to_string(static_cast<int>(app::Sight::None))}));
+        EXPECT_EQ(s.Count(row), 1);
+        s.TickUntil(c.launchedAt + 120);
+        EXPECT_EQ(s.Launches("P"), 1) << "launched once";
+    }
+}
+
+// A program that ends at once after every launch settles at the budget's pace: RestartLimit
+// launches S seconds apart, then waits of 2, 4, 8... minutes up to BackoffMaxMinutes, each
+// journaled as backing-off.
+TEST(Gone, AProgramEndingAtOnceSettlesAtTheBudgetsPace)
+{
+    Supervision s({2, 10, 30, 60});
+    s.programs.programs["P"] = {true, true, true, false, "calm"};
+    s.Add("P", "error", "\tgone=5");
+    s.TickUntil(1);
+    s.supervisor.Start();
+    std::vector<int> launchedAt;
+    s.Ends("P", 1);
+    for (int second = 2; second <= 3 * 3600; ++second) {
+        s.TickUntil(second);
+        if (s.Launches("P") > static_cast<int>(launchedAt.size())) {
+            launchedAt.push_back(second);
+            s.Ends("P", 1);
+        }
+    }
+    ASSERT_GE(launchedAt.size(), 3u);
+    EXPECT_EQ(launchedAt[0], 6);
+    EXPECT_EQ(launchedAt[1], 11);
+    // Minutes between launches once over budget: each wait twice the one before, up to 30.
+    std::vector<int> gaps;
+    for (std::size_t i = 2; i < launchedAt.size(); ++i)
+        gaps.push_back((launchedAt[i] - launchedAt[i - 1]) / 60);
+    const std::vector<int> waits{2, 4, 8, 16, 30, 30, 30, 30};
+    ASSERT_GE(gaps.size(), 6u);
+    for (std::size_t i = 0; i < gaps.size(); ++i) {
+        const int wait = waits[std::min(i, waits.size() - 1)];
+        EXPECT_TRUE(gaps[i] == wait || gaps[i] == wait - 1) << "gap " << i << ": " << gaps[i] << " minutes";
+    }
+    const std::vector<std::string> events = s.Events();
+    // One before each launch past the budget, and one for the wait under way, if it has begun.
+    const long backingOff = std::count(events.begin(), events.end(), "backing-off");
+    EXPECT_TRUE(backingOff == static_cast<long>(gaps.size()) || backingOff == static_cast<long>(gaps.size() + 1))
+        << backingOff;
+    EXPECT_EQ(std::count(events.begin(), events.end(), "gone"), static_cast<long>(launchedAt.size()));
+}
+
+// What keeps a program that has gone from being launched again: a pause, detect mode, the row's box
+// cleared or the row deleted while the relaunch waits, the option taken off, a row without it, the
+// program back before its time (then waited on instead). A pause or detect mode only holds it.
+TEST(Gone, NothingIsLaunchedWhileTheUserSaysNo)
+{
+    const struct {
+        const char* name;
+        const char* tail;
+        std::function<void(Supervision&, app::RowId)> meanwhile;
+        bool detecting;
+        int launchesAfter;  // once the pause or detect mode has ended
+    } cases[] = {
+        {"paused", "\tgone=5", [](Supervision& s, app::RowId) { s.supervisor.TogglePause(); }, false, 1},
+        {"detect mode", "\tgone=5", nullptr, true, 1},
+        {"box cleared", "\tgone=5", [](Supervision& s, app::RowId row) { s.rows.SetEnabled(row, false); }, false, 0},
+        {"box cleared and ticked again", "\tgone=5",
+         [](Supervision& s, app::RowId row) {
+             s.rows.SetEnabled(row, false);
+             s.rows.SetEnabled(row, true);
+         },
+         false, 0},
+        {"deleted", "\tgone=5", [](Supervision& s, app::RowId row) { s.rows.Remove(row); }, false, 0},
+        {"option taken off", "\tgone=5", [](Supervision& s, app::RowId row) { s.rows.SetTail(row, ""); }, false, 0},
+        {"no option", "", nullptr, false, 0},
+        {"back before its time", "\tgone=5",
+         [](Supervision& s, app::RowId) { s.programs.programs["P"].running = true; }, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Supervision s;
+        s.programs.programs["P"] = {true, true, true, false, "calm"};
+        const app::RowId row = s.Add("P", "error", c.tail);
+        s.TickUntil(1);
+        s.supervisor.Start();
+        s.TickUntil(10);
+        s.Ends("P", 3);
+        s.TickUntil(12);
+        if (c.meanwhile)
+            c.meanwhile(s, row);
+        s.TickUntil(59, c.detecting);
+        EXPECT_EQ(s.Launches("P"), 0);
+        EXPECT_EQ(std::count(s.programs.calls.begin(), s.programs.calls.end(), "await P"),
+                  std::string(c.name) == "back before its time" ? 2 : std::string(c.tail).empty() ? 0 : 1);
+        if (s.supervisor.Paused())
+            s.supervisor.TogglePause();
+        s.TickUntil(61);
+        EXPECT_EQ(s.Launches("P"), c.launchesAfter) << "once the user lets it";
+    }
+}
+
+// A row naming the watchdog itself (from a hand-edited list) is never launched, whether it is seen
+// not running at the start or a wait tells of an end.
+TEST(Gone, TheWatchdogsOwnRowIsNeverLaunched)
+{
+    Supervision s;
+    const std::string own = util::Narrow(app::OwnExePath());
+    s.programs.programs[own] = {false, true, true, false, "calm"};
+    app::ListFileRead read;
+    read.Lines = {{"Item001", "1\tStatic\terror\t" + own + "\t\tgone=1"}};
+    s.rows.Load(read);
+    ASSERT_TRUE(s.rows[0].NamesWatchdog);
+    s.TickUntil(1);
+    s.supervisor.Start();
+    s.supervisor.Exited(own, 3);
+    s.TickUntil(70);
+    EXPECT_EQ(s.Launches(own), 0);
+    EXPECT_TRUE(s.Events().empty());
+}

@@ -228,7 +228,7 @@ TEST_F(CrossBitness, ACommandLineIsReadExactlyOrNotAtAll)
     const std::string given = StartCommandLine(fixture);
     ASSERT_FALSE(given.empty());
 
-    const std::optional<std::wstring> line = inspect::ProcessCommandLine(fixture.Id());
+    const std::optional<std::wstring> line = inspect::ProcessCommandLine(inspect::OpenForQuery(fixture.Id(), PROCESS_VM_READ).get());
 
     if (kWe64) {
         ASSERT_TRUE(line.has_value());

@@ -257,15 +257,16 @@ TEST(ProcessCommandLine, IsWhatTheProcessWasStartedWith)
     const std::string given = StartCommandLine(fixture);
     ASSERT_FALSE(given.empty());
 
-    const std::optional<std::wstring> line = inspect::ProcessCommandLine(fixture.Id());
+    const std::optional<std::wstring> line =
+        inspect::ProcessCommandLine(inspect::OpenForQuery(fixture.Id(), PROCESS_VM_READ).get());
 
     ASSERT_TRUE(line.has_value());
     EXPECT_EQ(util::Narrow(*line), given);
-    EXPECT_FALSE(inspect::ProcessCommandLine(0).has_value());
+    EXPECT_FALSE(inspect::ProcessCommandLine(inspect::OpenForQuery(0).get()).has_value());
 }
 
 // The process a reporter names, from its command line: only a reporter's own switch followed by
-// a whole number counts, and only for that reporter's file name.
+// a whole number counts, only for that reporter's file name, and never in a hang report.
 TEST(ReportedProcess, ComesFromTheReportersOwnSwitch)
 {
     const struct {
@@ -275,9 +276,11 @@ TEST(ReportedProcess, ComesFromTheReportersOwnSwitch)
     } cases[] = {
         {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p 4242 -s 1108)", 4242},
         {"werfault.exe", LR"("C:\Windows\system32\WerFault.exe" -u -p 4242 -s 1108)", 4242},
-        {"WERFAULT.EXE", LR"(werfault.exe /h /shared Global\{5a1} /t 31 /p 777)", 777},
+        {"WERFAULT.EXE", LR"(werfault.exe /h /shared Global\{5a1} /t 31 /p 777)", std::nullopt},
+        {"WerFault.exe", LR"(WerFault.exe /H /shared Global\{5a1} -p 777)", std::nullopt},
         {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -P 12 -s 3)", 12},
-        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -pss -s 560 -p 4242 -ip 4242)", 4242},
+        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -pss -s 560 -p 4242 -ip 4242)", std::nullopt},
+        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p 4242 -s 1108 -PSS)", std::nullopt},
         {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -s 1108)", std::nullopt},
         {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p)", std::nullopt},
         {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p x12 -s 3)", std::nullopt},
@@ -297,17 +300,51 @@ TEST(ReportedProcess, ComesFromTheReportersOwnSwitch)
     }
 }
 
+// Only the system's own reporter counts: its file name in the system folder or, on 64-bit
+// Windows, in the 32-bit twin; a copy anywhere else is any program.
+TEST(IsSystemReporter, OnlyInTheSystemFolders)
+{
+    const char* const system = R"(C:\Windows\system32)";
+    const char* const twin = R"(C:\Windows\SysWOW64)";
+    const struct {
+        const char* path;
+        const char* twin;
+        bool reporter;
+    } cases[] = {
+        {R"(C:\Windows\system32\WerFault.exe)", twin, true},
+        {R"(c:\windows\SYSTEM32\werfault.EXE)", twin, true},
+        {R"(C:\Windows\SysWOW64\WerFault.exe)", twin, true},
+        {R"(C:\Windows\system32\winedbg.exe)", twin, true},
+        {R"(C:\Windows\SysWOW64\winedbg.exe)", twin, true},
+        {R"(C:\Windows\SysWOW64\WerFault.exe)", "", false},
+        {R"(C:\Users\eve\WerFault.exe)", twin, false},
+        {R"(C:\Users\eve\winedbg.exe)", twin, false},
+        {R"(C:\Windows\system32\sub\WerFault.exe)", twin, false},
+        {R"(C:\Windows\system32x\WerFault.exe)", twin, false},
+        {R"(C:\Windows\system32\WerFault.exe.exe)", twin, false},
+        {R"(C:\Windows\system32\notepad.exe)", twin, false},
+        {R"(C:\Windows\system32\WerFaultSecure.exe)", twin, false},
+        {R"(\\server\Windows\system32\WerFault.exe)", twin, false},
+        {"WerFault.exe", twin, false},
+        {"unknown", twin, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(inspect::IsSystemReporter(c.path, system, c.twin), c.reporter);
+    }
+}
+
 // A process's private memory grows with what it commits and touches.
 TEST(ProcessPrivateBytes, GrowsWithWhatTheProcessHolds)
 {
     Fixture small({"--window", "Small"});
     Fixture large({"--window", "Large", "--allocate", "64"});
     ASSERT_TRUE(small.Ready() && large.Ready());
-    const std::optional<std::uint64_t> a = inspect::ProcessPrivateBytes(small.Id());
-    const std::optional<std::uint64_t> b = inspect::ProcessPrivateBytes(large.Id());
+    const std::optional<std::uint64_t> a = inspect::ProcessPrivateBytes(inspect::OpenForQuery(small.Id()).get());
+    const std::optional<std::uint64_t> b = inspect::ProcessPrivateBytes(inspect::OpenForQuery(large.Id()).get());
     ASSERT_TRUE(a && b);
     EXPECT_GE(*b, *a + (60u << 20)) << *a << " / " << *b;
-    EXPECT_FALSE(inspect::ProcessPrivateBytes(0).has_value());
+    EXPECT_FALSE(inspect::ProcessPrivateBytes(inspect::OpenForQuery(0).get()).has_value());
 }
 
 }  // namespace

@@ -289,6 +289,46 @@ TEST(SignatureSearch, AHungProgramHoldsARowOnceAndThePassNoMore)
                 inspect::kMessageTimeoutMs);
 }
 
+// A thread that did not answer once is not asked again in the pass, whatever window of it a row
+// reads next (another class) or the hang check asks; the next pass asks it again.
+TEST(SignatureSearch, AThreadThatDidNotAnswerIsNotAskedAgainInThePass)
+{
+    Fixture fixture({"--window", "W", "--child", "Static", "x", "--child", "Edit", "x", "--hang"});
+    ASSERT_TRUE(fixture.Ready());
+    const long long slack = 2000;  // two shared cores under Wine; a second wait would exceed it
+    inspect::ScanCache cache;
+    auto start = Clock::now();
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error", &cache), "");
+    EXPECT_GE(MsSince(start), static_cast<long long>(inspect::kMessageTimeoutMs) / 2) << "the first read waits";
+
+    start = Clock::now();
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Edit", "error", &cache), "");
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Edit", {}, &cache), "");
+    EXPECT_FALSE(cache.Answers(fixture.Window("W")));
+    EXPECT_LT(MsSince(start), slack) << "asked again in the pass";
+
+    cache.Forget();
+    start = Clock::now();
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Edit", "error", &cache), "");
+    EXPECT_GE(MsSince(start), static_cast<long long>(inspect::kMessageTimeoutMs) / 2) << "the next pass asks again";
+}
+
+// Controls that each answer slowly (2 s, under the message bound) hold one row 5 s in all, not
+// the 8 s its four controls would take.
+TEST(SignatureSearch, ARowsReadingStopsAfterItsTime)
+{
+    Fixture fixture(Join(Join({"--window", "W"}, {"--child", "Edit", "a", "--child", "Edit", "b", "--child", "Edit", "c",
+                                                  "--child", "Edit", "d"}),
+                         {"--slow", "2000"}));
+    ASSERT_TRUE(fixture.Ready());
+    inspect::ScanCache cache;
+    const auto start = Clock::now();
+    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Edit", "error", &cache), "a");
+    const long long spent = MsSince(start);
+    EXPECT_GE(spent, static_cast<long long>(inspect::kMaxReadMsPerRow) - 200);
+    EXPECT_LT(spent, static_cast<long long>(inspect::kMaxReadMsPerRow) + 1500) << "the row read past its time";
+}
+
 // The scan's cache sends each control one WM_GETTEXT per pass: a text changed after the first
 // read shows only after a pause (a restart's waits) or in the next pass.
 TEST(SignatureSearch, EachControlIsReadOncePerPass)

@@ -7,6 +7,8 @@
 #include "inspect/PathRules.h"
 #include "inspect/ProcessQueries.h"
 #include "tests/support/TestSupport.h"
+#include "util/Handle.h"
+#include "util/Strings.h"
 
 namespace vktest {
 
@@ -290,5 +292,49 @@ OtherSession::OtherSession(DWORD processId)
 }
 
 OtherSession::~OtherSession() { inspect::ForceSessionLookup(nullptr); }
+
+std::string UnixPathOf(const std::string& path)
+{
+    using UnixNameFn = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixNameFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName)
+        return {};
+    char* name = unixName(util::Widen(path).c_str());
+    const std::string text = name ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return text;
+}
+
+bool RunUnix(const std::string& program, const std::string& arguments)
+{
+    std::string commandLine = program + " " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        return false;
+    const util::KernelHandle process(info.hProcess), thread(info.hThread);
+    return true;
+}
+
+UnixLink::UnixLink(const std::string& target, const std::string& link) : link_(link)
+{
+    const std::string to = UnixPathOf(target);
+    const std::size_t slash = link.find_last_of('\\');
+    const std::string parent = UnixPathOf(link.substr(0, slash));
+    unixLink_ = parent.empty() ? std::string() : parent + "/" + link.substr(slash + 1);
+    if (!to.empty() && to.find(' ') == std::string::npos && unixLink_.find(' ') == std::string::npos)
+        RunUnix("/bin/ln", "-s " + to + " " + unixLink_);
+    WaitFor([&] { return Ready(); });
+}
+
+UnixLink::~UnixLink()
+{
+    if (unixLink_.empty())
+        return;
+    RunUnix("/bin/rm", "-f " + unixLink_);
+    WaitFor([&] { return !Ready(); });
+}
 
 }  // namespace vktest

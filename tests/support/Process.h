@@ -140,6 +140,25 @@ public:
 // Top-level windows of a process, of one window class when className is given, top of the Z
 // order first.
 std::vector<HWND> TopLevelWindowsOf(DWORD processId, const char* className = nullptr);
+
+// Wine's path on the Unix side for a Windows path (empty outside Wine), and a Unix program started
+// (Wine hands it to the Unix side: its end cannot be waited for, only what it makes).
+std::string UnixPathOf(const std::string& path);
+bool RunUnix(const std::string& program, const std::string& arguments);
+
+// A symbolic link made on the Unix side, which Wine shows as the folder (or file) it points to;
+// removed when the object goes. Ready once Wine sees it.
+class UnixLink {
+public:
+    UnixLink(const std::string& target, const std::string& link);
+    ~UnixLink();
+    UnixLink(const UnixLink&) = delete;
+    UnixLink& operator=(const UnixLink&) = delete;
+    bool Ready() const { return ::GetFileAttributesA(link_.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+private:
+    std::string link_, unixLink_;
+};
 std::string WindowTitle(HWND window);
 
 }  // namespace vktest

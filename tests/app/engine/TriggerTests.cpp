@@ -1,6 +1,7 @@
 // The triggers that need no signature, on real programs: Wine's own crash dialog holding a fixture
 // that crashed, a copy of the fixture named WerFault.exe started with the Windows reporter's
-// command line, and a fixture that holds more memory than its row allows.
+// command line from the system folder and from elsewhere, and a fixture that holds more memory
+// than its row allows.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -102,34 +103,76 @@ TEST(CrashDialog, WinesCrashDialogGoesAndTheProgramIsLaunchedAgain)
     }
 }
 
-// A reporter started as Windows starts its crash dialog ("WerFault.exe -u -p <pid> -s <h>"): the
-// one naming the row's program goes and the program is launched again; one naming another
-// program, one in another session, and the row's program under crash=0, are left alone.
-TEST(CrashDialog, OnlyTheReporterOfTheRowsProgramIsEnded)
+// A copy of the fixture in the system folder under a reporter's name: the system's own reporter
+// as far as the watchdog can tell. The suite's prefix is its own, so the system folder is too.
+class SystemReporter {
+public:
+    explicit SystemReporter(const std::string& fileName)
+    {
+        char folder[MAX_PATH] = {};
+        GetSystemDirectoryA(folder, MAX_PATH);
+        path_ = std::string(folder) + "\\" + fileName;
+        if (!CopyFileA(FixturePath().c_str(), path_.c_str(), TRUE))
+            path_.clear();
+    }
+    ~SystemReporter()
+    {
+        if (!path_.empty())
+            DeleteFileA(path_.c_str());
+    }
+    SystemReporter(const SystemReporter&) = delete;
+    SystemReporter& operator=(const SystemReporter&) = delete;
+    const std::string& Path() const noexcept { return path_; }
+
+private:
+    std::string path_;
+};
+
+// A reporter started as Windows starts its crash dialog ("WerFault.exe -u -p <pid> -s <h>") from
+// the system folder: the one naming the row's program goes and the program is launched again. One
+// naming another program, one in another session, the row's program under crash=0, a hang report
+// ("-pss ... -p <pid>") and a program of that name anywhere else (any user can start one with that
+// command line) are left alone.
+TEST(CrashDialog, OnlyTheSystemsReporterOfTheRowsProgramIsEnded)
 {
+    enum Where { SystemFolder, UserFolder };
     const struct {
         const char* name;
+        Where where;
         bool namesWatched;
         const char* tail;
         bool restarted;
         bool elsewhere = false;  // the reporter runs in another session
+        bool hangReport = false;
     } cases[] = {
-        {"names the row's program", true, "", true},
-        {"names another program", false, "", false},
-        {"crash=0", true, "\tcrash=0", false},
-        {"in another session", true, "", false, true},
+        {"names the row's program", SystemFolder, true, "", true},
+        {"names another program", SystemFolder, false, "", false},
+        {"crash=0", SystemFolder, true, "\tcrash=0", false},
+        {"in another session", SystemFolder, true, "", false, true},
+        {"a hang report", SystemFolder, true, "", false, false, true},
+        {"a copy in a user's folder", UserFolder, true, "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WatchedProgram program, other;
         ChildProcess& watched = program.Start("calm");
         ChildProcess& bystander = other.Start("calm");
-        CopiedProgram reporterCopy("WerFault.exe");
+        std::optional<SystemReporter> planted;
+        std::optional<CopiedProgram> copied;
+        std::string reporterPath;
+        if (c.where == SystemFolder) {
+            reporterPath = planted.emplace("WerFault.exe").Path();
+        } else {
+            reporterPath = copied.emplace("WerFault.exe").Path();
+        }
+        ASSERT_FALSE(reporterPath.empty());
         ChildProcess reporter;
-        const DWORD named = c.namesWatched ? watched.Id() : bystander.Id();
-        ASSERT_TRUE(reporter.Start(reporterCopy.Path(), {"-u", "-p", std::to_string(named), "-s", "1234", "--window",
-                                                         "watched.exe", "--child", "Static",
-                                                         "watched.exe has stopped working", "--timeout", "60000"}));
+        const std::string named = std::to_string(c.namesWatched ? watched.Id() : bystander.Id());
+        std::vector<std::string> args = c.hangReport ? std::vector<std::string>{"-pss", "-s", "560", "-p", named, "-ip", named}
+                                                     : std::vector<std::string>{"-u", "-p", named, "-s", "1234"};
+        args.insert(args.end(), {"--window", "watched.exe", "--child", "Static", "watched.exe has stopped working",
+                                 "--timeout", "60000"});
+        ASSERT_TRUE(reporter.Start(reporterPath, args));
         ASSERT_TRUE(WaitFor([&] { return VisibleWindowOf(reporter.Id()) != nullptr; }));
         std::optional<OtherSession> session;
         if (c.elsewhere)
@@ -154,6 +197,8 @@ TEST(CrashDialog, OnlyTheReporterOfTheRowsProgramIsEnded)
             EXPECT_EQ(dog.Count(0), "0");
         }
         EXPECT_TRUE(bystander.Running()) << "the other program is never touched";
+        reporter.Terminate();
+        EXPECT_TRUE(reporter.WaitExit(10s));
     }
 }
 

@@ -342,7 +342,7 @@ TEST(HistoryCounts, TheEventsThatBeginARestartAreTheOnesCounted)
     for (const app::JournalEventWord& e : app::kJournalEvents) {
         const std::wstring word = W(std::string(e.Word));
         const bool restarts = word == L"restart" || word == L"not-responding" || word == L"crashed" ||
-                              word == L"memory" || word == L"scheduled" || word == L"manual";
+                              word == L"memory" || word == L"scheduled" || word == L"manual" || word == L"gone";
         EXPECT_EQ(app::BeginsRestart(word), restarts) << e.Word;
     }
     for (const wchar_t* other : {L"", L"Restart", L"restarts", L"launch"})
@@ -387,7 +387,9 @@ struct PictureCase {
     std::wstring path;  // relative to the test's folder; empty: no picture
 };
 
-TEST_F(JournalFiles, APictureIsABareNameInTheEvidenceFolderOrAFullPathToAPngThatIsThere)
+// Only a bare name of a plain file in the evidence folder: a full path, even to a picture that is
+// there, is the journal's text naming any file, or a share that would get the user's credentials.
+TEST_F(JournalFiles, APictureIsOnlyABareNameOfAFileInTheEvidenceFolder)
 {
     const std::string evidence = dir.File("VoktaCheck-evidence\\");
     ASSERT_TRUE(CreateDirectoryA(evidence.c_str(), nullptr));
@@ -399,8 +401,11 @@ TEST_F(JournalFiles, APictureIsABareNameInTheEvidenceFolderOrAFullPathToAPngThat
     const PictureCase cases[] = {
         {L"shot.png", L"VoktaCheck-evidence\\shot.png"},
         {L"upper.PNG", L"VoktaCheck-evidence\\upper.PNG"},
-        {base + L"beside.png", L"beside.png"},
-        {base + L"VoktaCheck-evidence\\shot.png", L"VoktaCheck-evidence\\shot.png"},
+        {base + L"beside.png", L""},
+        {base + L"VoktaCheck-evidence\\shot.png", L""},
+        {L"\\\\server\\share\\shot.png", L""},
+        {L"//server/share/shot.png", L""},
+        {L"\\\\?\\" + base + L"VoktaCheck-evidence\\shot.png", L""},
         {L"missing.png", L""},
         {L"no picture: disk full", L""},
         {L"", L""},

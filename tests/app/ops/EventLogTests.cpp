@@ -28,11 +28,11 @@ struct MessageCase {
     std::vector<int> columns;
 };
 const MessageCase kMessageCases[] = {
-    {"started", {3, 4}},       {"exited", {3}},          {"restart", {3, 4, 6}},   {"not-responding", {3, 4, 6}},
-    {"crashed", {3, 4, 6}},    {"memory", {3, 4, 6}},    {"scheduled", {3, 4, 6}}, {"manual", {3, 6}},
-    {"closed", {3}},           {"killed", {3}},          {"stop-failed", {3}},     {"launched", {3, 5}},
-    {"launch-failed", {3, 4}}, {"backing-off", {3, 4}},  {"list-unreadable", {3, 4}},
-    {"paused", {4}},           {"resumed", {}},
+    {"started", {3, 4}},       {"exited", {3}},          {"error", {3, 4}},        {"restart", {3, 4, 6}},
+    {"not-responding", {3, 4, 6}}, {"crashed", {3, 4, 6}}, {"memory", {3, 4, 6}},  {"scheduled", {3, 4, 6}},
+    {"gone", {3, 4, 6}},       {"manual", {3, 6}},       {"closed", {3}},          {"killed", {3}},
+    {"stop-failed", {3}},      {"launched", {3, 5}},     {"launch-failed", {3, 4}}, {"backing-off", {3, 4}},
+    {"unsafe-list", {3, 4}},   {"list-unreadable", {3, 4}}, {"paused", {4}},       {"resumed", {}},
 };
 
 std::wstring Format(HMODULE module, DWORD id, LANGID language)

@@ -215,7 +215,35 @@ TEST(Evidence, TheOldestPicturesGoFirstPastTheCountOrTheBytes)
     }
 }
 
-// The real folder with the real bounds: 200 pictures, 50 MiB; other files stay.
+// The name of the i-th old picture, as the writer makes them.
+std::string OldPicture(int i) { return util::Narrow(app::EvidenceName(At(0, static_cast<WORD>(i / 60), static_cast<WORD>(i % 60)), "C:\\s.exe", "restart")); }
+
+TEST(Evidence, OnlyTheNamesTheWriterMakesArePictures)
+{
+    const struct {
+        std::wstring name;
+        bool picture;
+    } cases[] = {
+        {app::EvidenceName(At(3, 12, 0), "C:\\Server\\server.exe", "crashed"), true},
+        {L"2026-12-15_03-12-00_server_restart_2.png", true},
+        {L"2026-12-15_03-12-00_my_server_not-responding.png", true},
+        {L"2026-12-15_03-12-00_server_started.png", false},
+        {L"2026-12-15_03-12-00__restart.png", false},
+        {L"2026-12-15_03-12-00_server_restart.pngold", false},
+        {L"2026-12-15_03-12-00_server_restart.PNG", false},
+        {L"x.png", false},
+        {L"old-000.png", false},
+        {L"2026-12-1x_03-12-00_server_restart.png", false},
+        {L"holiday_restart.png", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(util::Narrow(c.name));
+        EXPECT_EQ(app::IsEvidenceName(c.name), c.picture);
+    }
+}
+
+// The real folder with the real bounds: 200 pictures, 50 MiB. Only the writer's pictures are
+// removed; other files stay, whatever their names. Pictures that cannot be removed stop new ones.
 TEST(Evidence, TheFolderKeeps200PicturesAndAtMost50MiB)
 {
     Fixture shown({"--window", "Shown", "--child", "Static", "text"});
@@ -224,34 +252,69 @@ TEST(Evidence, TheFolderKeeps200PicturesAndAtMost50MiB)
         const char* name;
         int oldFiles;
         std::uint64_t bytesEach;
+        bool held;  // the old pictures are held open, so they cannot be removed
         std::vector<std::string> gone;
+        bool saved;
     } cases[] = {
-        {"200 already", 200, 1, {"old-000.png"}},
-        {"199 already", 199, 1, {}},
-        {"60 MiB already", 2, 30u << 20, {"old-000.png"}},
+        {"200 already", 200, 1, false, {OldPicture(0)}, true},
+        {"199 already", 199, 1, false, {}, true},
+        {"60 MiB already", 2, 30u << 20, false, {OldPicture(0)}, true},
+        {"200 that cannot be removed", 200, 1, true, {}, false},
+        {"199 that cannot be removed", 199, 1, true, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string folder = dir.File("pictures");
         CreateDirectoryA(folder.c_str(), nullptr);
-        for (int i = 0; i < c.oldFiles; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "old-%03d.png", i);
-            MakeFile(folder + "\\" + name, c.bytesEach, i);
+        for (int i = 0; i < c.oldFiles; ++i)
+            MakeFile(folder + "\\" + OldPicture(i), c.bytesEach, i);
+        // Older than every picture, and .png to a pattern: never the writer's.
+        for (const char* other : {"notes.txt", "x.png", "x.pngold", "old-000.png"})
+            MakeFile(folder + "\\" + other, 1, -1);
+        std::vector<util::FileHandle> held;
+        for (int i = 0; c.held && i < c.oldFiles; ++i)
+            held.emplace_back(CreateFileA((folder + "\\" + OldPicture(i)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+
+        const std::wstring saved = app::SaveEvidence(shown.Window("Shown"), util::Widen(folder), L"new.png");
+        if (c.saved) {
+            EXPECT_EQ(saved, L"new.png");
+        } else {
+            EXPECT_EQ(saved, L"no picture: the folder is full and its oldest pictures cannot be removed");
         }
-        MakeFile(folder + "\\notes.txt", 1, 0);
 
-        ASSERT_EQ(app::SaveEvidence(shown.Window("Shown"), util::Widen(folder), L"new.png"), L"new.png");
-
-        const std::vector<std::string> left = FileNamesIn(folder + "\\*.png");
-        const std::set<std::string> names(left.begin(), left.end());
-        EXPECT_EQ(names.size(), static_cast<std::size_t>(c.oldFiles) + 1 - c.gone.size());
-        EXPECT_EQ(names.count("new.png"), 1u);
+        const std::vector<std::string> left = FileNamesIn(folder + "\\*");
+        std::set<std::string> names(left.begin(), left.end());
+        names.erase(".");
+        names.erase("..");
+        EXPECT_EQ(names.size(), static_cast<std::size_t>(c.oldFiles) + 4 + (c.saved ? 1 : 0) - c.gone.size());
+        EXPECT_EQ(names.count("new.png"), c.saved ? 1u : 0u);
         for (const std::string& gone : c.gone)
             EXPECT_EQ(names.count(gone), 0u) << gone;
-        EXPECT_EQ(GetFileAttributesA((folder + "\\notes.txt").c_str()) != INVALID_FILE_ATTRIBUTES, true);
+        for (const char* other : {"notes.txt", "x.png", "x.pngold", "old-000.png"})
+            EXPECT_EQ(names.count(other), 1u) << other;
     }
+}
+
+// A link planted in the folder's place (here a symbolic link to another folder, as a junction
+// would be) gets no picture, and nothing in its target is removed.
+TEST(Evidence, AFolderThatIsALinkIsNotUsed)
+{
+    Fixture shown({"--window", "Shown", "--child", "Static", "text"});
+    ASSERT_TRUE(shown.Ready());
+    TempDir dir;
+    const std::string target = dir.File("target");
+    ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+    for (int i = 0; i < 205; ++i)
+        MakeFile(target + "\\" + OldPicture(i), 1, i);
+    const UnixLink link(target, dir.File("pictures"));
+    ASSERT_TRUE(link.Ready()) << "no link";
+
+    EXPECT_EQ(app::SaveEvidence(shown.Window("Shown"), util::Widen(dir.File("pictures")), L"new.png"),
+              L"no picture: the folder is a link or not a folder");
+    EXPECT_EQ(FileNamesIn(target + "\\*.png").size(), 205u);
+    EXPECT_EQ(GetFileAttributesA((target + "\\new.png").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // Through the scan: the restart's journal line names its picture, which lies in the folder beside

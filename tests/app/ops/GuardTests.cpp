@@ -161,31 +161,7 @@ TEST(Spelling, AProgramStartedByItsShortNameIsRestartedOnceAndItsHealthyCopyKept
 }
 
 // A program whose manifest asks for administrator rights, which the watchdog lacks, would bring
-// up the elevation prompt and hold the scan: it is not launched but journaled. Wine runs every
-// process elevated and shows no prompt, so the watchdog's own token is a stand-in here.
-class ElevationStandIn {
-public:
-    explicit ElevationStandIn(bool elevated)
-    {
-        app::ReplaceElevationLookup(elevated ? Elevated : Limited);
-    }
-    ~ElevationStandIn() { app::ReplaceElevationLookup(nullptr); }
-    ElevationStandIn(const ElevationStandIn&) = delete;
-    ElevationStandIn& operator=(const ElevationStandIn&) = delete;
-
-private:
-    static app::Elevation Limited(bool& elevated)
-    {
-        elevated = false;
-        return app::Elevation::Limited;
-    }
-    static app::Elevation Elevated(bool& elevated)
-    {
-        elevated = true;
-        return app::Elevation::Full;
-    }
-};
-
+// up the elevation prompt and hold the scan: it is not launched but journaled.
 // vkprobe as admin.exe, whose only resource is a manifest that asks for administrator rights; it
 // shows "Runtime Error 217".
 void MakeAdminProgram(const CopiedProgram& copy)

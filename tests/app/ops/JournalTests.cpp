@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ContextMenus.h"
+#include "app/HistoryWindow.h"
 #include "app/Supervisor.h"
 #include "app/RowOptions.h"
 #include "inspect/ProcessQueries.h"
@@ -126,6 +128,55 @@ TEST(Journal, TheTipSaysTheJournalWorksAgainAtTheNextLineWritten)
     EXPECT_EQ(dog.form->Tray_Main->Hint().find(L"重启记录无法写入"), std::wstring::npos) << util::Narrow(dog.form->Tray_Main->Hint());
     ASSERT_FALSE(dog.Journal().empty());
     EXPECT_EQ(dog.Journal().back().event, "paused");
+}
+
+// A journal past its limit that cannot be moved aside (a folder holds the old file's name) keeps its
+// lines and says so: the tip and the journal window's title say it grows, then how many lines were
+// dropped past its bound; once it moves aside, both are quiet again.
+TEST(Journal, AJournalThatCannotMoveAsideSaysItGrowsThenCountsTheLinesDropped)
+{
+    const std::string journal = MainWindow::JournalFile(), old = journal + ".1";
+    DeleteFileA(journal.c_str());
+    DeleteFileA(SuiteListFile().c_str());
+    const std::string older = std::string(app::kJournalLimit - 2, 'o') + "\r\n";
+    ASSERT_TRUE(WriteFileBytes(journal, older));
+    ASSERT_TRUE(CreateDirectoryA(old.c_str(), nullptr));
+    const std::wstring stuck = L"重启记录无法移到 .log.1，继续增长", full = L"重启记录已满，未写入的行：";
+    {
+        MainWindow::Start start;
+        start.filesAsTheTestLeftThem = true;
+        MainWindow dog(start);
+        const auto hint = [&] { return dog.form->Tray_Main->Hint(); };
+        EXPECT_NE(hint().find(stuck), std::wstring::npos) << util::Narrow(hint());
+        ASSERT_TRUE(ReadFileBytes(journal).starts_with(older)) << "the old lines were lost";
+        ASSERT_EQ(dog.Journal().back().event, "started");
+        dog.form->Menus->JournalClick();
+        const auto caption = [&] { return dog.form->Menus->History->Caption(); };
+        EXPECT_NE(caption().find(stuck), std::wstring::npos) << util::Narrow(caption());
+
+        // Grown to its bound: the lines after are dropped and counted.
+        const std::string grown = ReadFileBytes(journal);
+        const std::string bounded = grown + std::string(app::kJournalBound - grown.size() - 2, 'g') + "\r\n";
+        ASSERT_TRUE(WriteFileBytes(journal, bounded));
+        dog.form->Menus->PauseClick();
+        EXPECT_NE(hint().find(full + L"1"), std::wstring::npos) << util::Narrow(hint());
+        dog.form->Menus->PauseClick();
+        EXPECT_NE(hint().find(full + L"2"), std::wstring::npos) << util::Narrow(hint());
+        EXPECT_TRUE(WaitFor([&] { return caption().find(full + L"2") != std::wstring::npos; })) << util::Narrow(caption());
+        EXPECT_EQ(ReadFileBytes(journal), bounded) << "the old lines were touched";
+
+        ASSERT_TRUE(RemoveDirectoryA(old.c_str()));
+        dog.form->Menus->PauseClick();
+        EXPECT_EQ(hint().find(full), std::wstring::npos) << util::Narrow(hint());
+        EXPECT_EQ(hint().find(stuck), std::wstring::npos);
+        EXPECT_TRUE(WaitFor([&] { return caption().find(L" - 重启记录") == std::wstring::npos; })) << util::Narrow(caption());
+        EXPECT_EQ(ReadFileBytes(old), bounded);
+        ASSERT_EQ(dog.Journal().size(), 1u);
+        EXPECT_EQ(dog.Journal()[0].event, "paused");
+    }
+    DeleteFileA(journal.c_str());
+    DeleteFileA(old.c_str());
+    DeleteFileA(SuiteListFile().c_str());
 }
 
 // The journal's started line waits until the window has shown; a close that comes first (sent at

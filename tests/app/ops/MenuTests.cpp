@@ -72,7 +72,7 @@ TEST(RowMenu, ARightClickOnARowPopsUpItsMenuWithTheHungOptionChecked)
     }
     ASSERT_TRUE(peek.seen) << "no menu came up";
     EXPECT_EQ(captions, (std::vector<std::wstring>{L"立即检查", L"立即重启", L"无响应时重启", L"内存超过 1024 MiB 时重启",
-                                                   L"每天 04:00 定时重启"}));
+                                                   L"每天 04:00 定时重启", L"停止后重启（10 秒）"}));
     EXPECT_TRUE(hungChecked) << "the row under the pointer was not the one the menu is for";
     EXPECT_TRUE(checkEnabled);
 }
@@ -94,8 +94,8 @@ TEST(RowMenu, TheHungOptionIsSwitchedWithNTwoAndKeepsTheOtherOptions)
     EXPECT_EQ(std::string(value), "1\tStatic\terror\tC:\\a.exe\t\tcolor=red;hung=2\tseventh");
 }
 
-// The memory and schedule items switch their option with the menu's value, keep the rest and
-// save the row.
+// The memory, schedule and gone items switch their option with the menu's value, keep the rest
+// and save the row.
 TEST(RowMenu, TheMemoryAndScheduleItemsSwitchTheirOptions)
 {
     const struct {
@@ -105,6 +105,7 @@ TEST(RowMenu, TheMemoryAndScheduleItemsSwitchTheirOptions)
     } cases[] = {
         {"memory", &app::MainMenus::MemoryOptionClick, "\tcolor=red;memory=1024\tseventh"},
         {"daily", &app::MainMenus::DailyOptionClick, "\tcolor=red;daily=04:00\tseventh"},
+        {"gone", &app::MainMenus::GoneOptionClick, "\tcolor=red;gone=10\tseventh"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,6 +303,24 @@ TEST(TrayMenu, TheJournalItemOpensTheJournalWindowWhoseButtonOpensTheFile)
         util::KernelHandle viewer(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
         TerminateProcess(viewer.get(), 0);
     }
+}
+
+// A memory limit of 4 GiB or more, which the x86 build could never see passed, is ignored there and
+// the started line names it; the x64 build takes it.
+TEST(ListFileOptions, AMemoryLimitTheBuildCannotSeeIsNamedWhenItStarts)
+{
+    const bool wide = sizeof(void*) == 8;
+    MainWindow dog("[Item]\r\n"
+                   "Item001=1\tStatic\tError\tC:\\a.exe\t\tmemory=5000\r\n"
+                   "Item002=1\tStatic\tError\tC:\\b.exe\t\tmemory=4095\r\n");
+    EXPECT_EQ(app::OptionValue(dog.form->Rows()[0].Entry.Tail, app::kMemoryOption),
+              wide ? std::optional<int>(5000) : std::nullopt);
+    EXPECT_EQ(app::OptionValue(dog.form->Rows()[1].Entry.Tail, app::kMemoryOption), 4095);
+    const JournalEntry started = dog.Journal().at(0);
+    EXPECT_EQ(started.event, "started");
+    EXPECT_EQ(started.detail,
+              wide ? "" : "ignored row option memory=5000 (the 32-bit build reads memory up to 4095 MiB)");
+    EXPECT_EQ(dog.form->Rows()[0].Entry.Tail, "\tmemory=5000") << "kept as it stands";
 }
 
 TEST(ListFileOptions, TheSixthFieldAndTheSettingsSectionAreKeptAcrossLoadAndSave)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Launch.h"
 #include "app/Vokta_Main.h"
 #include "app/WatchList.h"
 #include "tests/app/engine/EngineSupport.h"
@@ -42,6 +43,28 @@ struct FailingRelaunch {
         if (!removed && !first.Running())
             removed = DeleteFileA(program.Path().c_str()) != FALSE;
     }};
+};
+
+// Wine runs every process elevated and shows no prompt, so while this lives the watchdog's own
+// token is a stand-in: elevated or not.
+class ElevationStandIn {
+public:
+    explicit ElevationStandIn(bool elevated) { app::ReplaceElevationLookup(elevated ? Elevated : Limited); }
+    ~ElevationStandIn() { app::ReplaceElevationLookup(nullptr); }
+    ElevationStandIn(const ElevationStandIn&) = delete;
+    ElevationStandIn& operator=(const ElevationStandIn&) = delete;
+
+private:
+    static app::Elevation Limited(bool& elevated)
+    {
+        elevated = false;
+        return app::Elevation::Limited;
+    }
+    static app::Elevation Elevated(bool& elevated)
+    {
+        elevated = true;
+        return app::Elevation::Full;
+    }
 };
 
 inline std::string Utf8Of(const std::string& ansi) { return app::Utf8(util::Widen(ansi)); }

@@ -27,6 +27,9 @@ namespace {
 
 using vktest::At;
 
+// The x64 build; the x86 one reads memory counters of 32 bits.
+constexpr bool kWide = sizeof(void*) == 8;
+
 // ---------------------------------------------------------------- journal lines
 
 struct DetailCase {
@@ -185,6 +188,63 @@ TEST(JournalFile, AJournalThatCannotBeRenamedStartsOverInPlace)
     EXPECT_TRUE(old.ends_with(line)) << "the lines before the last start over are in the old file";
 }
 
+// Past its limit, a journal that can be neither moved nor copied aside loses no line: it grows up
+// to its bound, then drops new lines, and it moves aside whole once it can.
+TEST(JournalFile, AJournalThatCanBeNeitherMovedNorCopiedKeepsEveryLineUpToItsBound)
+{
+    const struct {
+        const char* name;
+        bool oldIsFolder;  // else: a reader holds the journal and another the old file
+    } cases[] = {{"a folder named as the old file", true}, {"both files held by readers", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        vktest::TempDir dir;
+        const std::string path = dir.File("VoktaCheck.log"), old = path + ".1";
+        const app::JournalFile journal(util::Widen(path));
+        const std::string first = "first\r\n" + std::string(app::kJournalLimit - 100, 'f') + "\r\n";
+        ASSERT_TRUE(journal.Append(first));
+        util::FileHandle journalReader, oldReader;
+        if (c.oldIsFolder) {
+            ASSERT_TRUE(CreateDirectoryA(old.c_str(), nullptr));
+        } else {
+            ASSERT_TRUE(vktest::WriteFileBytes(old, "older\r\n"));
+            journalReader.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+            oldReader.reset(CreateFileA(old.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(journalReader && oldReader);
+        }
+
+        const std::string line = std::string(98, 'x') + "\r\n";
+        app::JournalWrite write = journal.Append(line);
+        EXPECT_TRUE(write.Written);
+        EXPECT_TRUE(write.Stuck);
+        EXPECT_EQ(vktest::ReadFileBytes(path), first + line) << "the old lines were lost";
+
+        // Up to the bound exactly; the line past it is dropped.
+        const std::string rest(app::kJournalBound - first.size() - line.size(), 'g');
+        write = journal.Append(rest);
+        EXPECT_TRUE(write.Written && write.Stuck);
+        write = journal.Append(line);
+        EXPECT_FALSE(write.Written);
+        EXPECT_TRUE(write.Stuck);
+        const std::string whole = vktest::ReadFileBytes(path);
+        EXPECT_EQ(whole.size(), app::kJournalBound);
+        EXPECT_TRUE(whole.starts_with(first + line)) << "the old lines were touched";
+
+        // Once the way is free, the whole journal moves aside and a new one starts.
+        journalReader.reset();
+        oldReader.reset();
+        if (c.oldIsFolder) {
+            ASSERT_TRUE(RemoveDirectoryA(old.c_str()));
+        }
+        write = journal.Append("next\r\n");
+        EXPECT_TRUE(write.Written);
+        EXPECT_FALSE(write.Stuck);
+        EXPECT_EQ(vktest::ReadFileBytes(path), "next\r\n");
+        EXPECT_EQ(vktest::ReadFileBytes(old), whole);
+    }
+}
+
 TEST(JournalFile, AFolderThatCannotBeWrittenGivesFalse)
 {
     vktest::TempDir dir;
@@ -337,7 +397,10 @@ TEST(RowOptions, EachOptionIsReadInItsFormAndRange)
         {"\tcrash=2", app::kCrashOption, std::nullopt},
         {"\tcrash=no", app::kCrashOption, std::nullopt},
         {"\tmemory=1", app::kMemoryOption, 1},
-        {"\tmemory=1048576", app::kMemoryOption, 1048576},
+        {"\tmemory=4095", app::kMemoryOption, 4095},
+        // The x86 build cannot see a figure of 4 GiB or more.
+        {"\tmemory=4096", app::kMemoryOption, kWide ? std::optional<int>(4096) : std::nullopt},
+        {"\tmemory=1048576", app::kMemoryOption, kWide ? std::optional<int>(1048576) : std::nullopt},
         {"\tmemory=1048577", app::kMemoryOption, std::nullopt},
         {"\tmemory=0", app::kMemoryOption, std::nullopt},
         {"\tmemory=99999999999", app::kMemoryOption, std::nullopt},
@@ -358,6 +421,34 @@ TEST(RowOptions, EachOptionIsReadInItsFormAndRange)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
         EXPECT_EQ(app::OptionValue(c.tail, c.option), c.value);
+    }
+}
+
+// A memory limit the x64 build takes and the x86 build refuses is named for the started line, in
+// the x86 build only; one no build takes, or one this build takes, is not.
+TEST(RowOptions, AMemoryLimitOnlyTheX64BuildTakesIsNamedInTheX86Build)
+{
+    const struct {
+        const char* tail;
+        const char* refusedInX86;
+    } cases[] = {
+        {"", nullptr},
+        {"\tmemory=4095", nullptr},
+        {"\tmemory=4096", "memory=4096"},
+        {"\thung=2;memory= 5000 ;daily=04:00", "memory=5000"},
+        {"\tmemory=1048576", "memory=1048576"},
+        {"\tmemory=1048577", nullptr},
+        {"\tmemory=lots", nullptr},
+        {"\tmemory=512;memory=5000", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        const std::optional<std::string> refused = app::MemoryRefusedHere(c.tail);
+        if (kWide || !c.refusedInX86) {
+            EXPECT_FALSE(refused.has_value()) << *refused;
+        } else {
+            EXPECT_EQ(refused, std::optional<std::string>(c.refusedInX86));
+        }
     }
 }
 
