@@ -2,6 +2,7 @@
 // under the mouse pointer.
 #include "app/Vokta_Main.h"
 #include "inspect/ScanCache.h"
+#include "inspect/UiaText.h"
 #include "inspect/WindowQueries.h"
 #include "util/Text.h"
 #include "util/Strings.h"
@@ -36,6 +37,20 @@ bool TForm_Main::DetectAtPoint(POINT point)
     // (or one of its class that shows the same) unless it lies where the scan does not look:
     // a top-level window, a window without a title, a program whose path is unknown.
     const std::string text = cache.ControlText(window).value_or(std::string());
+    // A window without children that shows no control's text (none, or a top-level window's
+    // title) may draw its texts: its UI Automation element under the pointer gives the row's
+    // class and text.
+    const bool drawn = !GetWindow(window, GW_CHILD) && (text.empty() || GetAncestor(window, GA_ROOT) == window);
+    if (drawn && window != GetDesktopWindow() && window != GetShellWindow()) {
+        const inspect::UiaElement element = inspect::UiaElementAt(window, point);
+        if (!element.Text.empty()) {
+            Edit_Comp->SetText(element.ClassField);
+            Memo1->Clear();
+            Memo1->Add(element.Text);
+            Edit_Code->SetText(util::SignatureOfText(element.Text));
+            return true;
+        }
+    }
     // Any line break ends the signature: a row cannot hold one, and a line break made a space
     // would be text the control never shows.
     const std::string signature = util::SignatureOfText(text);

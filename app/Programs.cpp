@@ -3,6 +3,7 @@
 #include "app/Evidence.h"
 #include "inspect/PathRules.h"
 #include "inspect/ProcessQueries.h"
+#include "inspect/UiaText.h"
 #include "inspect/WindowQueries.h"
 
 namespace app {
@@ -34,10 +35,23 @@ void SystemPrograms::Forget()
     reports_.reset();
     textWindow_ = nullptr;
     crashDialog_ = nullptr;
+    drawnWindow_ = nullptr;
+    uiaSilentNow_.clear();
 }
 
 std::string SystemPrograms::ControlText(const WatchEntry& row)
 {
+    drawnWindow_ = nullptr;
+    if (inspect::IsUiaClass(row.ControlClass)) {
+        inspect::UiaRead read = inspect::ReadUiaText(row.ProgramPath, row.ControlClass, row.Signature, &cache_);
+        textWindow_ = read.Window;
+        drawnWindow_ = read.Window;
+        if (!read.Answered) {
+            uiaSilent_.insert(row.ProgramPath);
+            uiaSilentNow_.insert(row.ProgramPath);
+        }
+        return std::move(read.Text);
+    }
     return inspect::ReadControlText(row.ProgramPath, row.ControlClass, row.Signature, &cache_, &textWindow_);
 }
 
@@ -49,11 +63,30 @@ bool SystemPrograms::Running(const std::string& programPath)
 bool SystemPrograms::NotResponding(const std::string& programPath)
 {
     const HWND window = inspect::FindProgramWindow(programPath, &cache_);
-    return window && !cache_.Answers(window);
+    if (window && !cache_.Answers(window))
+        return true;
+    // Drawn windows have no child, so the window above may be none of them: a program whose
+    // read through UI Automation got no answer is asked again (once a pass) before it is read.
+    if (uiaSilentNow_.count(programPath))
+        return true;
+    if (!uiaSilent_.count(programPath))
+        return false;
+    if (inspect::UiaNotAnswering(programPath, &cache_)) {
+        uiaSilentNow_.insert(programPath);
+        return true;
+    }
+    uiaSilent_.erase(programPath);
+    return false;
 }
 
 void SystemPrograms::RequestClose(const std::string& programPath)
 {
+    // A program that draws its own windows may have none with a child, which the program's
+    // window must have: the window its text was drawn in is asked.
+    if (drawnWindow_ && inspect::SamePath(inspect::GetWindowExePath(drawnWindow_), inspect::LongPath(programPath))) {
+        inspect::SendBounded(drawnWindow_, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return;
+    }
     // Asked of the windows as they are now, not as the pass saw them.
     inspect::SendProgramCommand(programPath, SC_CLOSE);
 }

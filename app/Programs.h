@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,12 @@ private:
     HWND textWindow_ = nullptr;
     HWND crashDialog_ = nullptr;
     ExitWatch exits_;
+    // The window the last row read through UI Automation found its text in.
+    HWND drawnWindow_ = nullptr;
+    // Programs whose last read through UI Automation got no answer, and those of this pass: a
+    // program that did not answer is not asked again until its windows answer.
+    std::set<std::string> uiaSilent_;
+    std::set<std::string> uiaSilentNow_;
 };
 
 // What the real kill does. Tests put a kill in its place that the system refuses, which Wine as

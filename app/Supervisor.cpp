@@ -3,6 +3,7 @@
 #include "app/RowOptions.h"
 #include "app/StartAtLogon.h"
 #include "inspect/PathRules.h"
+#include "inspect/UiaText.h"
 #include "util/Digits.h"
 #include "util/Text.h"
 #include "util/Strings.h"
@@ -237,6 +238,12 @@ void Supervisor::Check(WatchRow& row, CheckResult& result)
         return;
     const WatchEntry& entry = row.Entry;
     result.Text = programs_.ControlText(entry);
+    // A read through UI Automation is where a program that draws its own windows shows that it
+    // does not answer: that scan counts.
+    if (inspect::IsUiaClass(entry.ControlClass) && RestartIfNotResponding(row, result)) {
+        NoteCheck(row.Budget, Minute(), false);
+        return;
+    }
     // Whether the program runs changes only some decisions, and asking walks every process.
     const bool ifRunning = RestartOnText(result.Text, entry.Signature, true);
     const bool ifGone = RestartOnText(result.Text, entry.Signature, false);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "inspect/PathRules.h"
+#include "inspect/UiaText.h"
 #include "util/Digits.h"
 #include "util/Fields.h"
 #include "util/Strings.h"
@@ -68,7 +69,9 @@ std::optional<WatchEntry> EntryToAdd(const std::string& controlClass, const std:
                  CleanField(runParams)};
     // A field of line breaks or blanks is as good as none: a signature of spaces matches
     // anything that shows two words.
-    if (Blank(e.ControlClass) || Blank(e.Signature) || Blank(e.ProgramPath) || !FitsListValue(e))
+    // A UI Automation control type that does not exist would never be read.
+    if (Blank(e.ControlClass) || Blank(e.Signature) || Blank(e.ProgramPath) || !FitsListValue(e) ||
+        (inspect::IsUiaClass(e.ControlClass) && !inspect::UiaControlType(e.ControlClass)))
         return std::nullopt;
     return e;
 }

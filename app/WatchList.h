@@ -34,8 +34,8 @@ std::string CleanField(std::string_view text);
 bool FitsListValue(const WatchEntry& entry);
 
 // The row the list takes for these fields, each cleaned, or nothing when it refuses them: a
-// class, signature or path that is empty or only blanks, or a value that would come back cut
-// from the file.
+// class, signature or path that is empty or only blanks, a "UIA:" class of no known control
+// type, or a value that would come back cut from the file.
 std::optional<WatchEntry> EntryToAdd(const std::string& controlClass, const std::string& signature,
                                      const std::string& programPath, const std::string& runParams, bool enabled);
 

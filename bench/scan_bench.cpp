@@ -8,6 +8,9 @@
 //   floor    a bare walk of the top-level windows and one image-name query per process;
 //   tick     the main window's own tick, to show that the real scan gets ours' cost;
 //   metrics  what the metrics file adds to a scan: its text for the rows and its write.
+// Then a row of class UIA:Text on a program that draws 1, 50 and 500 elements in one window
+// (vkdrawn), its signature absent so that every element is read: the first read (which loads
+// UI Automation), the next ones, and whether the read ended within its bound.
 //
 //   scan_bench [WxE ...]      e.g. scan_bench 800x100; without cases every W of 40, 200, 800
 //                             and E of 1, 20, 100
@@ -31,7 +34,9 @@
 #include "app/Vokta_Main.h"
 #include "inspect/ProcessQueries.h"
 #include "inspect/ScanCache.h"
+#include "inspect/UiaText.h"
 #include "inspect/WindowQueries.h"
+#include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
 #include "util/Strings.h"
 #include "util/Text.h"
@@ -132,6 +137,44 @@ double QueryMicroseconds()
         calls += windows.size();
     } while (bench::NowMs() - start < kMinMeasureMs);
     return (bench::NowMs() - start) * 1000.0 / static_cast<double>(calls);
+}
+
+// What a UIA row's read costs on one window of a program that draws elements elements.
+void MeasureUia()
+{
+    constexpr int kElementCounts[] = {1, 50, 500};
+    constexpr int kReads = 3;
+    std::printf("\nUIA:Text on one window of drawn elements (bound %lu ms a window)\n", inspect::kUiaWindowBoundMs);
+    std::printf("%8s | %8s %8s %11s | %8s %5s\n", "elements", "first ms", "next ms", "ms/element", "answered", "reads");
+    for (const int elements : kElementCounts) {
+        vktest::Fixture program({"--filler", std::to_string(elements), "--timeout", "600000"}, vktest::FixturePath("vkdrawn"));
+        if (!program.Ready()) {
+            std::printf("%8d | the drawn program did not come up\n", elements);
+            continue;
+        }
+        // Without the ".." of the path it was started from, as the system names the process.
+        char full[MAX_PATH] = {};
+        ::GetFullPathNameA(program.Exe().c_str(), MAX_PATH, full, nullptr);
+        const std::string path = full;
+        double first = 0;
+        double next = 0;
+        bool answered = true;
+        for (int read = 0; read < kReads; ++read) {
+            inspect::ScanCache cache;
+            const double start = bench::NowMs();
+            answered = inspect::ReadUiaText(path, "UIA:Text", kSignature, &cache).Answered && answered;
+            (read == 0 ? first : next) += bench::NowMs() - start;
+            // An abandoned read holds the worker until it comes back.
+            for (int wait = 0; wait < 600 && inspect::UiaHeldBy(program.Id()); ++wait)
+                ::Sleep(100);
+        }
+        next /= kReads - 1;
+        // The first element, as a check that the reads above read the elements at all.
+        const bool reads = inspect::ReadUiaText(path, "UIA:Text", "filler 0").Text == "filler 0";
+        std::printf("%8d | %8.0f %8.0f %11.1f | %8s %5s\n", elements, first, next, next / elements,
+                    answered ? "yes" : "NO", reads ? "yes" : "NO");
+        std::fflush(stdout);
+    }
 }
 
 }  // namespace
@@ -250,6 +293,7 @@ int main(int argc, char** argv)
         }
     }
     std::printf("one query of a window of another program: %.1f us\n", QueryMicroseconds());
+    MeasureUia();
     ::DeleteFileA(vktest::SuiteListFile().c_str());
     std::printf("same text for every row every way: %s\n", sameResults ? "yes" : "NO");
     if (targetRun) {

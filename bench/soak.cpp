@@ -130,8 +130,15 @@ int main(int argc, char** argv)
             const bool restart = scan % restartEvery == 0 && scan / restartEvery <= restarts;
             const bool kill = (scan + restartEvery / 2) % restartEvery == 0 && scan / restartEvery < restarts;
             if (kill) {
-                // Its relaunch of the last kill must be up before it is killed again.
-                if (!vktest::WaitFor([&] { return inspect::FindProgramWindow(gonePath) != nullptr; }, 30s)) {
+                // Its relaunch of the last kill must be up before it is killed again. The relaunch
+                // comes at a tick, a second after the end, and the scans since the kill may all have
+                // fallen into a restart's wait: the window's timer keeps ticking meanwhile.
+                if (!vktest::WaitFor(
+                        [&] {
+                            form.Time_MainTimer();
+                            return inspect::FindProgramWindow(gonePath) != nullptr;
+                        },
+                        30s)) {
                     std::fprintf(stderr, "soak: the killed program did not come back\n");
                     result = 1;
                     break;

@@ -529,9 +529,13 @@ TEST_F(ListFileTest, AddEntryRefusesIncompleteDuplicateAndOverlongRows)
     // A value the profile functions would cut: refused rather than read back shortened.
     form->Rows().Add("C", std::string(2040, 's'), "P3", "", true);  // 2048 bytes in all
     form->Rows().Add("C", std::string(2039, 'x'), "P4", "", true);  // 2047 bytes: fits
-    ASSERT_EQ(list->Count(), 2);
+    // A UI Automation control type that does not exist would never be read; UIA's own names are.
+    form->Rows().Add("UIA:Label", "S", "P5", "", true);
+    form->Rows().Add("uia:TEXT", "S", "P6", "", true);
+    ASSERT_EQ(list->Count(), 3);
     EXPECT_EQ(app::FormatListValue(form->Rows()[0].Entry), "1\tC\tS\tP\t");
     EXPECT_EQ(form->Rows()[1].Entry.Signature.size(), 2039u);
+    EXPECT_EQ(app::FormatListValue(form->Rows()[2].Entry), "1\tuia:TEXT\tS\tP6\t");
 }
 
 TEST_F(ListFileTest, TabsAndLineBreaksNeverShiftFields)

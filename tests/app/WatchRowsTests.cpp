@@ -70,6 +70,7 @@ TEST(WatchRows, ModifyRefusesWhatAddRefusesARepeatIncluded)
         {"into a repeat of the other row", {"C", "A", "P", ""}, false},
         {"an empty field", {"C", "", "P", ""}, false},
         {"too long", {"C", std::string(2047, 'x'), "P", ""}, false},
+        {"an unknown UI Automation control type", {"UIA:Label", "B", "P", ""}, false},
         {"the same as itself", {"C", "B", "P", ""}, true},
         {"a new signature", {"C", "B2", "P", ""}, true},
     };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Launch.h"
+#include "inspect/UiaText.h"
 #include "tests/inspect/InspectSupport.h"
 #include "util/Strings.h"
 
@@ -236,6 +237,21 @@ TEST_F(CrossBitness, ACommandLineIsReadExactlyOrNotAtAll)
     if (line) {
         EXPECT_EQ(util::Narrow(*line), given);
     }
+}
+
+// UI Automation across bitness: a read of what a program of the other bitness draws, as
+// nested elements of its provider.
+TEST(CrossBitnessDrawn, ReadsTheTextsAProgramOfTheOtherBitnessDraws)
+{
+    const std::string built = OtherFixturePath("vkdrawn");
+    ASSERT_FALSE(built.empty()) << OtherFixtureMissing("vkdrawn");
+    CopiedProgram copy("Other\\Drawn.exe", built);
+    Fixture fixture({"--nest", "3", "--text", "Text", "Runtime error 217"}, copy.Path());
+    ASSERT_TRUE(fixture.Ready());
+    ASSERT_TRUE(OtherBitness(fixture.Process().Handle())) << "the other build's fixture runs with our bitness";
+    const inspect::UiaRead read = inspect::ReadUiaText(copy.Path(), "UIA:Text", "error 217");
+    EXPECT_TRUE(read.Answered);
+    EXPECT_EQ(read.Text, "Runtime error 217");
 }
 
 }  // namespace

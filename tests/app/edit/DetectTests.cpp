@@ -230,6 +230,54 @@ INSTANTIATE_TEST_SUITE_P(
 
 using Detect = ShownFormTest;
 
+// A program that draws its texts has no control under the pointer: detect mode gives the UI
+// Automation element's type and text, and the row made from them restarts the program at second 0.
+TEST_F(Detect, DrawnTextGivesItsElementAndTheRowMadeFromItRestartsTheProgram)
+{
+    CopiedProgram copy("drawn.exe", FixturePath("vkdrawn"));
+    const std::string info = copy.File("info.txt");
+    const auto options = [&](const char* text) {
+        return std::vector<std::string>{"--nest", "3", "--text", "Text", text, "--info", info, "--timeout", "90000"};
+    };
+    ChildProcess first;
+    ASSERT_TRUE(first.Start(copy.Path(), options("Runtime error 217\r\nat 00410000")));
+    const std::string ready = "ready " + std::to_string(first.Id());
+    ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(info).find(ready) != std::string::npos; }, 20s));
+    const std::vector<HWND> windows = TopLevelWindowsOf(first.Id(), "VkDrawnWindow");
+    ASSERT_EQ(windows.size(), 1u);
+    // Aside from the main window, which stays on top of the screen's middle.
+    SetWindowPos(windows[0], nullptr, 20, 420, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(BringFormToFront());
+    POINT spot{10, 10};  // on the first line the fixture paints
+    ClientToScreen(windows[0], &spot);
+    ASSERT_TRUE(PointAt(spot));
+    Click(*form->Check_AutoTest);
+    ASSERT_TRUE(WaitFor([&] {
+        return KeepPointerAt(spot) && form->Edit_Comp->Text() == "UIA:Text" &&
+               inspect::SamePath(form->Edit_File->Text(), copy.Path());
+    })) << form->Edit_Comp->Text() << " / " << form->Edit_File->Text() << " over " << ClassAt(spot);
+    EXPECT_EQ(form->Edit_Code->Text(), "Runtime error 217");
+    EXPECT_EQ(form->Memo1->Text(), "Runtime error 217\r\nat 00410000\r\n");
+    EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos);
+
+    Click(*form->Check_AutoTest);
+    form->Time_Main->SetEnabled(false);
+    std::string params;
+    for (const std::string& a : options("all fine"))
+        params += (params.empty() ? "" : " ") + QuoteArg(a);
+    form->Edit_Para->SetText(params);
+    Click(*form->Butt_add);
+    ASSERT_EQ(form->List_InfoUsed->Count(), 1);
+    EXPECT_EQ(form->List_InfoUsed->SubItem(0, 0), "UIA:Text");
+    EXPECT_EQ(form->List_InfoUsed->SubItem(0, 1), "Runtime error 217");
+
+    form->Clock = [] { return At(12, 31, 0); };
+    form->Time_MainTimer();
+    EXPECT_EQ(form->List_InfoUsed->Caption(0), "1");
+    EXPECT_TRUE(WaitFor([&] { return Starts(info).size() == 2; }, 20s)) << "relaunched once";
+    EXPECT_TRUE(first.WaitExit(10s));
+}
+
 TEST_F(Detect, EverySwitchOfTheBoxMovesTheFocusToTheSignature)
 {
     form->Edit_Para->SetFocus();

@@ -58,4 +58,18 @@ TEST(ScanCache, ProgramThatComesUpDuringARestartIsFoundByTheNextRow)
     EXPECT_TRUE(late.WaitRelaunches(1));
 }
 
+// UI Automation is loaded by the first row that asks for it: a scan of other rows costs nothing
+// more than before.
+TEST(MinuteScan, RowsWithoutUiaLoadNothingOfIt)
+{
+    ASSERT_EQ(GetModuleHandleW(L"uiautomationcore.dll"), nullptr);
+    WatchedProgram running;
+    running.Start("calm");
+    MainWindow dog;
+    dog.AddRow("Static", "error", running.Path());
+    dog.AddRow("VkFixtureWindow", "error", running.Path());
+    dog.TickAt(At(12, 0, 0));
+    EXPECT_EQ(GetModuleHandleW(L"uiautomationcore.dll"), nullptr);
+}
+
 }  // namespace
