@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "inspect/PathRules.h"
 #include "util/Digits.h"
 #include "util/Handle.h"
 
@@ -28,15 +29,6 @@ bool IsFile(const std::wstring& path)
 }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// "C:\..." or "\\server\share...": whatever else names a file depends on the current folder or drive.
-bool IsAbsolute(std::wstring_view path)
-{
-    const auto slash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-    if (path.size() >= 3 && path[1] == L':' && slash(path[2]))
-        return (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
-    return path.size() >= 3 && slash(path[0]) && slash(path[1]);
-}
 
 // As the system starts a program named without an extension.
 std::wstring WithExe(std::wstring_view name)
@@ -88,7 +80,7 @@ CommandProgram FindCommandProgram(std::wstring_view commandLine, std::wstring_vi
 
     const std::wstring name = WithExe(program);
     if (program.find_first_of(L"\\/:") != std::wstring_view::npos) {
-        if (!IsAbsolute(program))
+        if (!inspect::IsAbsolutePath(program))
             return {{}, L"the program path is relative: it must start with a drive or \\\\server"};
         if (!quoted) {
             // Where the text up to a later blank names something, the path was meant to go on:
@@ -116,7 +108,7 @@ CommandProgram FindCommandProgram(std::wstring_view commandLine, std::wstring_vi
         if (folder.size() >= 2 && folder.front() == L'"' && folder.back() == L'"')
             folder = folder.substr(1, folder.size() - 2);
         // An empty or relative entry would mean the current folder.
-        if (IsAbsolute(folder) && IsFile(Joined(folder, name)))
+        if (inspect::IsAbsolutePath(folder) && IsFile(Joined(folder, name)))
             return {Joined(folder, name), {}};
         at = end + 1;
     }

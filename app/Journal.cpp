@@ -75,25 +75,37 @@ std::wstring FromUtf8(std::string_view text)
     return out;
 }
 
-std::string JournalLine(const SYSTEMTIME& time, JournalEvent event, std::wstring_view program,
-                        std::wstring_view detail, DWORD processId, std::wstring_view picture)
+JournalColumns JournalColumnsOf(const SYSTEMTIME& time, JournalEvent event, std::wstring_view program,
+                                std::wstring_view detail, DWORD processId, std::wstring_view picture)
 {
-    std::string line = Utf8(JournalTime(time));
-    line += '\t';
-    line += event.Word();
-    line += '\t';
-    line += Utf8(Clean(program, std::wstring_view::npos));
-    line += '\t';
-    line += Utf8(JournalDetail(detail));
-    line += '\t';
-    if (processId != 0)
-        line += std::to_string(processId);
-    if (!picture.empty()) {
+    return {JournalTime(time),
+            std::wstring(event.Word().begin(), event.Word().end()),
+            Clean(program, std::wstring_view::npos),
+            JournalDetail(detail),
+            processId != 0 ? util::Digits(static_cast<std::uint64_t>(processId)) : std::wstring(),
+            JournalDetail(picture)};
+}
+
+std::string JournalLine(const JournalColumns& columns)
+{
+    std::string line;
+    for (std::size_t i = 0; i < 5; ++i) {
+        if (i > 0)
+            line += '\t';
+        line += Utf8(columns[i]);
+    }
+    if (!columns[5].empty()) {
         line += '\t';
-        line += Utf8(JournalDetail(picture));
+        line += Utf8(columns[5]);
     }
     line += "\r\n";
     return line;
+}
+
+std::string JournalLine(const SYSTEMTIME& time, JournalEvent event, std::wstring_view program,
+                        std::wstring_view detail, DWORD processId, std::wstring_view picture)
+{
+    return JournalLine(JournalColumnsOf(time, event, program, detail, processId, picture));
 }
 
 JournalWrite JournalFile::Append(std::string_view line) const

@@ -154,25 +154,45 @@ void SystemPrograms::EndReporter(DWORD reporterId)
     }
 }
 
-std::optional<std::uint64_t> SystemPrograms::PrivateBytes(const std::string& programPath)
+template <class Visit>
+void SystemPrograms::ForEachProcessInPass(const std::string& programPath, Visit visit)
 {
     const std::string wanted = inspect::LongPath(programPath);
     const std::string_view name = std::string_view(wanted).substr(wanted.find_last_of("\\/") + 1);
-    std::optional<std::uint64_t> largest;
     for (const inspect::ProcessEntry& process : cache_.Processes()) {
         // The file name spares asking every other process for its path.
         if (!inspect::SamePath(process.ExeName, name))
             continue;
-        // Its path and its memory are read through one handle: the id may name another process
+        // Its path and what is read of it go through one handle: the id may name another process
         // by now.
         const util::KernelHandle opened = inspect::OpenForQuery(process.Id);
         if (!opened || !inspect::SamePath(inspect::GetProcessExePath(opened.get()), wanted) ||
             !inspect::InOurSession(process.Id))
             continue;
-        const std::optional<std::uint64_t> bytes = inspect::ProcessPrivateBytes(opened.get());
+        if (!visit(opened.get()))
+            return;
+    }
+}
+
+bool SystemPrograms::RunningInPass(const std::string& programPath)
+{
+    bool running = false;
+    ForEachProcessInPass(programPath, [&](HANDLE) {
+        running = true;
+        return false;
+    });
+    return running;
+}
+
+std::optional<std::uint64_t> SystemPrograms::PrivateBytes(const std::string& programPath)
+{
+    std::optional<std::uint64_t> largest;
+    ForEachProcessInPass(programPath, [&](HANDLE process) {
+        const std::optional<std::uint64_t> bytes = inspect::ProcessPrivateBytes(process);
         if (bytes && (!largest || *bytes > *largest))
             largest = bytes;
-    }
+        return true;
+    });
     return largest;
 }
 

@@ -42,6 +42,8 @@ public:
     // signature, else the first direct child of the class; empty when there is none.
     virtual std::string ControlText(const WatchEntry& row) = 0;
     virtual bool Running(const std::string& programPath) = 0;
+    // The same from this pass's one process walk, which later rows share.
+    virtual bool RunningInPass(const std::string& programPath) = 0;
     // The program has a window that the system takes for hung or that does not answer in time.
     virtual bool NotResponding(const std::string& programPath) = 0;
     // Asks the program's window to close, without waiting for it to go.
@@ -81,6 +83,7 @@ public:
     void Forget() override;
     std::string ControlText(const WatchEntry& row) override;
     bool Running(const std::string& programPath) override;
+    bool RunningInPass(const std::string& programPath) override;
     bool NotResponding(const std::string& programPath) override;
     void RequestClose(const std::string& programPath) override;
     void Kill(const std::string& programPath) override;
@@ -98,6 +101,11 @@ public:
                          JournalEvent event) override;
 
 private:
+    // Calls visit(handle) for each process of this pass's walk that runs the program in this
+    // session, opened for queries, until visit returns false.
+    template <class Visit>
+    void ForEachProcessInPass(const std::string& programPath, Visit visit);
+
     HWND owner_;
     std::wstring evidenceFolder_;
     inspect::ScanCache cache_;

@@ -7,16 +7,20 @@
 
 namespace app {
 
-Reporter::Reporter(std::wstring journalPath, std::wstring onEvent, std::function<SYSTEMTIME()> clock)
-    : journal_(std::move(journalPath)), onEvent_(std::move(onEvent)), clock_(std::move(clock))
+Reporter::Reporter(std::wstring journalPath, std::wstring onEvent, std::function<SYSTEMTIME()> clock,
+                   EventWriter eventLog)
+    : EventLog(std::move(eventLog)), journal_(std::move(journalPath)), onEvent_(std::move(onEvent)), clock_(std::move(clock))
 {
 }
 
 void Reporter::Record(JournalEvent event, std::wstring_view program, std::wstring_view detail, DWORD processId,
                       std::wstring_view picture)
 {
+    const JournalColumns columns = JournalColumnsOf(clock_(), event, program, detail, processId, picture);
     // A journal that cannot be written holds nothing up; the window says so until a line goes in.
-    const JournalWrite write = journal_.Append(JournalLine(clock_(), event, program, detail, processId, picture));
+    const JournalWrite write = journal_.Append(JournalLine(columns));
+    if (EventLog)
+        EventLog({event.Id(), event.Level(), columns});
     const bool failed = !write && !write.Stuck;
     const std::uint64_t dropped = write.Stuck ? dropped_ + (write ? 0 : 1) : 0;
     if (failed != journalFailed_ || write.Stuck != journalStuck_ || dropped != dropped_) {

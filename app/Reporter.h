@@ -1,5 +1,5 @@
-// What the watchdog tells of itself: a journal line for every event, and for the events an
-// operator wants to hear of at once, the alert command. It keeps whether the journal can be
+// What the watchdog tells of itself: a journal line for every event, the same event in the
+// Windows event log, and for the events an operator wants to hear of at once, the alert command. It keeps whether the journal can be
 // written, for the window to say so.
 #pragma once
 #include <windows.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/EventLog.h"
 #include "app/Journal.h"
 
 namespace app {
@@ -23,17 +24,21 @@ struct EventExtras {
 
 class Reporter {
 public:
-    // clock gives the local time the lines carry; onEvent is the alert command (none when empty).
-    Reporter(std::wstring journalPath, std::wstring onEvent, std::function<SYSTEMTIME()> clock);
+    // clock gives the local time the lines carry; onEvent is the alert command (none when empty);
+    // eventLog gets every event (none when empty).
+    Reporter(std::wstring journalPath, std::wstring onEvent, std::function<SYSTEMTIME()> clock,
+             EventWriter eventLog = {});
 
     // A journal line, and the alert for the events that have one.
     void Report(JournalEvent event, std::wstring_view program, std::wstring_view detail,
                 const EventExtras& extras = {});
-    // A journal line only.
+    // A journal line and its event in the log, without the alert.
     void Record(JournalEvent event, std::wstring_view program, std::wstring_view detail, DWORD processId = 0,
                 std::wstring_view picture = {});
 
     bool JournalFailed() const noexcept { return journalFailed_; }
+    // Where the events go besides the journal; tests put a recorder here.
+    EventWriter EventLog;
     // Past its limit the journal could not be moved aside: it grows, and past its bound drops lines.
     bool JournalStuck() const noexcept { return journalStuck_; }
     // The lines dropped since it got stuck.

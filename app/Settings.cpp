@@ -4,7 +4,9 @@
 
 #include <charconv>
 
+#include "inspect/PathRules.h"
 #include "util/IniFile.h"
+#include "util/Strings.h"
 
 namespace app {
 
@@ -49,6 +51,8 @@ bool IsLanguageSetting(std::string_view value) noexcept
 {
     return SameWord(value, kLanguageChinese) || SameWord(value, kLanguageEnglish);
 }
+
+bool IsAbsoluteFolderSetting(std::string_view value) { return inspect::IsAbsolutePath(util::Widen(value)); }
 
 Settings ParseSettings(const std::function<std::string(std::string_view key)>& reader)
 {

@@ -20,6 +20,8 @@ struct Settings {
     std::string OnEvent;  // a command line in the ANSI code page; empty: no alerts
     std::string Language;  // kLanguageChinese, kLanguageEnglish or empty: the system's choice
     int Evidence = 1;      // 1: a picture of the window before every restart
+    int EventLog = 1;      // 1: every journal event also in the Windows event log
+    std::string Metrics;   // the folder of voktacheck.prom, in the ANSI code page; empty: none
     // Keys whose value was not a number in range or not one of the words allowed, as "Key=value", in reading order.
     std::vector<std::string> Ignored;
 };
@@ -44,6 +46,8 @@ inline constexpr char kLanguageChinese[] = "zh-CN";
 inline constexpr char kLanguageEnglish[] = "en";
 // One of the two words, in any case.
 bool IsLanguageSetting(std::string_view value) noexcept;
+// A folder named from a drive or a server: a relative one would follow the current folder.
+bool IsAbsoluteFolderSetting(std::string_view value);
 
 inline constexpr SettingKey kSettingKeys[] = {
     {"RestartLimit", &Settings::RestartLimit, 1, 1000},
@@ -53,6 +57,8 @@ inline constexpr SettingKey kSettingKeys[] = {
     {"OnEvent", nullptr, 0, 0, &Settings::OnEvent},
     {"Language", nullptr, 0, 0, &Settings::Language, IsLanguageSetting},
     {"Evidence", &Settings::Evidence, 0, 1},
+    {"EventLog", &Settings::EventLog, 0, 1},
+    {"Metrics", nullptr, 0, 0, &Settings::Metrics, IsAbsoluteFolderSetting},
 };
 
 // reader(key) gives the key's value, or empty when the key is missing or empty.

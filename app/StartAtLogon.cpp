@@ -46,7 +46,7 @@ bool SetStartAtLogon(std::wstring_view exePath, bool on)
     return status == ERROR_SUCCESS;
 }
 
-bool HasTraySwitch(const wchar_t* commandLine)
+bool HasSwitch(const wchar_t* commandLine, const wchar_t* name)
 {
     int count = 0;
     LPWSTR* args = CommandLineToArgvW(commandLine, &count);
@@ -54,7 +54,7 @@ bool HasTraySwitch(const wchar_t* commandLine)
         return false;
     bool found = false;
     for (int i = 1; i < count && !found; ++i)
-        found = CompareStringOrdinal(args[i], -1, kTraySwitch, -1, TRUE) == CSTR_EQUAL;
+        found = CompareStringOrdinal(args[i], -1, name, -1, TRUE) == CSTR_EQUAL;
     LocalFree(args);
     return found;
 }

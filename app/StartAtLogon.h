@@ -17,7 +17,8 @@ std::wstring RunCommand(std::wstring_view exePath);
 bool StartsAtLogon(std::wstring_view exePath);
 // Writes or removes the Run value; false when the registry refused.
 bool SetStartAtLogon(std::wstring_view exePath, bool on);
-// Whether a command line carries the tray switch (after the program's own name).
-bool HasTraySwitch(const wchar_t* commandLine);
+// Whether a command line carries the switch (after the program's own name), in any case.
+bool HasSwitch(const wchar_t* commandLine, const wchar_t* name);
+inline bool HasTraySwitch(const wchar_t* commandLine) { return HasSwitch(commandLine, kTraySwitch); }
 
 }  // namespace app

@@ -19,6 +19,28 @@ bool RestartOnText(std::string_view controlText, std::string_view signature, boo
 
 std::int64_t DayOf(const SYSTEMTIME& time) noexcept { return MinuteOf(time) / (24 * 60); }
 
+std::int64_t UnixSeconds()
+{
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const std::int64_t ticks = (static_cast<std::int64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    // 100 ns units since 1601; 1970 is 11,644,473,600 seconds later.
+    return ticks / 10000000 - 11644473600LL;
+}
+
+namespace {
+
+// Seconds on the performance counter: the scan's own length, finer than the tick count.
+double CounterSeconds()
+{
+    LARGE_INTEGER count, frequency;
+    QueryPerformanceCounter(&count);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+}  // namespace
+
 std::optional<int> DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::int64_t lastDay,
                                    std::int64_t restedMinute) noexcept
 {
@@ -160,6 +182,10 @@ void Supervisor::RestartNow(RowId id)
 void Supervisor::BeginPass(Pass pass)
 {
     pass_ = std::move(pass);
+    if (!pass_->OnDemand) {
+        scanBegan_ = CounterSeconds();
+        lastScanTime_ = UnixSeconds();
+    }
     if (host_.BusyChanged)
         host_.BusyChanged(true);
     // One walk of the windows serves every row of the pass.
@@ -170,6 +196,8 @@ void Supervisor::RunPass()
 {
     while (pass_ && !restart_) {
         if (pass_->Next == pass_->Rows.size()) {
+            if (!pass_->OnDemand)
+                lastScanSeconds_ = CounterSeconds() - scanBegan_;
             pass_.reset();
             if (host_.BusyChanged)
                 host_.BusyChanged(false);
@@ -185,8 +213,10 @@ void Supervisor::RunPass()
         result.OnDemand = pass_->OnDemand;
         Check(*row, result);
         // A check that began a restart is delivered when the restart has ended.
-        if (!restart_)
+        if (!restart_) {
+            row->Running = programs_.RunningInPass(row->Entry.ProgramPath);
             Deliver(result);
+        }
     }
 }
 
@@ -275,6 +305,8 @@ bool Supervisor::RestartIfOverMemory(WatchRow& row, CheckResult& result)
     const std::optional<int> limit = OptionValue(row.Entry.Tail, kMemoryOption);
     const std::optional<std::uint64_t> bytes =
         limit ? programs_.PrivateBytes(row.Entry.ProgramPath) : std::optional<std::uint64_t>();
+    if (limit)
+        row.MemoryBytes = bytes;
     // Memory that cannot be read is never a reason.
     if (!bytes || *bytes <= (static_cast<std::uint64_t>(*limit) << 20)) {
         row.MemoryScans = 0;
@@ -320,6 +352,11 @@ bool Supervisor::WithinBudget(WatchRow& row, CheckResult& result)
     if (decision.Verdict == BudgetVerdict::BackOff)
         reporter_.Report("backing-off", util::Widen(row.Entry.ProgramPath), JournalTime(nextTry), Extras(row.Id));
     return false;
+}
+
+bool Supervisor::BackingOff(const WatchRow& row) const
+{
+    return row.Budget.NextTry >= 0 && Minute() < row.Budget.NextTry;
 }
 
 void Supervisor::Start()
@@ -414,6 +451,8 @@ void Supervisor::BeginRestart(WatchRow& row, const Cause& cause, std::optional<C
 {
     // Raised before the restart, so the new count shows during its waits (and in the alert).
     rows_.RaiseCount(row.Id);
+    ++row.Restarts[cause.Event.RestartCause()];
+    row.LastRestart = UnixSeconds();
     EventExtras extras = Extras(row.Id);
     extras.AlertDetail = cause.AlertDetail;
     // The picture first: the screen as the decision saw it, before anything is stopped.
@@ -484,6 +523,8 @@ void Supervisor::Proceed()
         break;
     case Stage::AfterKill:
         if (programs_.Running(r.Path)) {
+            if (WatchRow* row = rows_.Find(r.Row))
+                row->Running = true;
             reporter_.Report("stop-failed", program, {}, Extras(r.Row));
             return Finish(RestartOutcome::StopFailed);
         }
@@ -499,8 +540,10 @@ void Supervisor::Proceed()
     const bool awaitExit = row && OptionValue(row->Entry.Tail, kGoneOption).has_value();
     const LaunchResult launched = programs_.Launch(r.Path, r.Params, minimized, awaitExit);
     EventExtras extras = Extras(r.Row);
-    if (row)
+    if (row) {
         row->NeedsElevation = launched.NeedsElevation;
+        row->Running = launched.Started;
+    }
     if (launched.Started) {
         extras.ProcessId = launched.ProcessId;
         reporter_.Report("launched", program, {}, extras);

@@ -48,6 +48,8 @@ std::optional<int> DailyRestartDue(int minuteOfDay, const SYSTEMTIME& now, std::
                                    std::int64_t restedMinute) noexcept;
 // The local date as a count of days.
 std::int64_t DayOf(const SYSTEMTIME& time) noexcept;
+// Seconds since 1970 on the system's clock: the metrics' times, which no test's clock moves.
+std::int64_t UnixSeconds();
 
 // How a program's process ended, for the journal: "exit code 3", the meaning of the usual
 // failure codes ("0xC0000005 access violation"), a status code in hex, or "not running" when no
@@ -123,6 +125,13 @@ public:
     // A scan or an action on demand is under way (it may be waiting in a restart).
     bool Busy() const noexcept { return pass_.has_value(); }
 
+    // The last minute's scan, for the metrics: when it began (seconds since 1970, 0 before the
+    // first) and how long it took, its restarts' waits included.
+    std::int64_t LastScanTime() const noexcept { return lastScanTime_; }
+    double LastScanSeconds() const noexcept { return lastScanSeconds_; }
+    // A wait of the budget holds the row's restarts back now.
+    bool BackingOff(const WatchRow& row) const;
+
     bool Paused() const noexcept { return pauseEnds_ > 0; }
     // Whether a pause goes on; one whose time has come ends here.
     bool PausedNow();
@@ -193,6 +202,9 @@ private:
     Host host_;
     std::optional<Pass> pass_;
     std::optional<Restart> restart_;
+    double scanBegan_ = 0;  // on the performance counter, in seconds
+    std::int64_t lastScanTime_ = 0;
+    double lastScanSeconds_ = 0;
     bool halted_ = false;
     std::int64_t restedMinute_;  // MinuteOf the local time the scan was last rested, or began
     std::uint64_t pauseEnds_ = 0;  // on msClock; 0: not paused

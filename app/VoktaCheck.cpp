@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "app/EventLog.h"
+#include "app/Journal.h"
 #include "app/OneWatchdog.h"
 #include "app/Settings.h"
 #include "app/StartAtLogon.h"
@@ -42,6 +44,30 @@ std::string OwnListFile()
     return app::ListFileOf(n > 0 && n < MAX_PATH ? longPath : exe);
 }
 
+// A line for whoever ran the command: into its output where a script redirected it, else in a
+// message box (a windowed program has no console of its own).
+void Say(const std::wstring& text, bool failed)
+{
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD written = 0;
+    if (out && out != INVALID_HANDLE_VALUE && GetFileType(out) != FILE_TYPE_CHAR) {
+        const std::string bytes = app::Utf8(text + L"\r\n");
+        WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    } else {
+        MessageBoxW(nullptr, text.c_str(), L"VoktaCheck", MB_OK | (failed ? MB_ICONWARNING : MB_ICONINFORMATION));
+    }
+}
+
+// /register-eventlog and /unregister-eventlog: the source's key and nothing else; the exit code
+// is the registry's error (0 when done).
+int ChangeEventSource(app::EventSourceSwitch which)
+{
+    const LSTATUS status =
+        which == app::EventSourceSwitch::Register ? app::AddEventSource(app::OwnExePath()) : app::RemoveEventSource();
+    Say(app::EventSourceAnswer(which, status), status != ERROR_SUCCESS);
+    return static_cast<int>(status);
+}
+
 }  // namespace
 
 #if defined(__GLIBCXX__)
@@ -59,6 +85,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     const std::string listFile = OwnListFile();
     // Before any window, the message of a start that leaves included: every text is read in it.
     util::UseUiLanguage(app::UiLanguageOfList(listFile));
+    // Run by an administrator once, before or without any watching: no window, no claim.
+    if (const app::EventSourceSwitch which = app::EventSourceSwitchOf(GetCommandLineW());
+        which != app::EventSourceSwitch::None)
+        return ChangeEventSource(which);
     app::ListClaim claim(listFile);
     if (const DWORD error = claim.LockError()) {
         MessageBoxW(nullptr, app::LockUnopenableText(app::ListLockFileOf(listFile), error).c_str(), L"VoktaCheck",

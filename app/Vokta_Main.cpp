@@ -8,6 +8,7 @@
 #include "app/Alert.h"
 #include "app/Evidence.h"
 #include "app/ListFile.h"
+#include "app/Metrics.h"
 #include "app/OneWatchdog.h"
 #include "app/StartAtLogon.h"
 #include "res/TextIds.h"
@@ -289,6 +290,14 @@ void TForm_Main::UpdateTip()
     Tray_Main->SetHint(tip);
 }
 
+void TForm_Main::WriteMetrics(bool up)
+{
+    if (metricsFolder_.empty())
+        return;
+    // A folder that refuses is written again after the next scan; the scan does not wait for it.
+    WriteMetricsFile(metricsFolder_, MetricsText({up, startTime_, &rows_, supervisor_.get()}));
+}
+
 void TForm_Main::LayoutClient(int width, int height)
 {
     const int panelHeight = Scaled(kPanelHeight);
@@ -329,7 +338,12 @@ void TForm_Main::FormCreate()
         unsafe_ = FindUnsafeList(util::Widen(listFile), util::Widen(ProgramFolder(vcl::Application->ExeName())));
     reporter_ = std::make_unique<Reporter>(util::Widen(JournalFileOf(listFile)),
                                            unsafe_ ? std::wstring() : util::Widen(settings_.OnEvent),
-                                           [this] { return Clock(); });
+                                           [this] { return Clock(); },
+                                           settings_.EventLog ? SystemEventLog() : EventWriter());
+    startTime_ = UnixSeconds();
+    metricsFolder_ = util::Widen(settings_.Metrics);
+    while (metricsFolder_.size() > 3 && (metricsFolder_.back() == L'\\' || metricsFolder_.back() == L'/'))
+        metricsFolder_.pop_back();
     reporter_->OnJournalStateChanged = [this] { UpdateTip(); };
     programs_ = std::make_unique<SystemPrograms>(vcl::Application->Handle(),
                                                  settings_.Evidence ? EvidenceFolderOf(listFile) : std::wstring(),
@@ -344,11 +358,16 @@ void TForm_Main::FormCreate()
         // Modify and Delete wait while a scan runs, as the rows they would change are being checked.
         Butt_mod->SetEnabled(!busy);
         Butt_del->SetEnabled(!busy);
-        if (!busy)
+        if (!busy) {
             UpdateTip();
+            WriteMetrics();
+        }
     };
     host.Checked = [this](const CheckResult& result) { ShowResult(result); };
-    host.PauseChanged = [this] { UpdateTip(); };
+    host.PauseChanged = [this] {
+        UpdateTip();
+        WriteMetrics();
+    };
     const BudgetRules rules{settings_.RestartLimit, settings_.RestartWindowMinutes, settings_.BackoffMaxMinutes,
                             settings_.StableMinutes};
     supervisor_ = std::make_unique<Supervisor>(rows_, *programs_, *reporter_, rules, [this] { return Clock(); },
@@ -397,6 +416,7 @@ void TForm_Main::FormShown()
     OnClick_ShowMin(nullptr);
     UpdateTip();
     supervisor_->Start();
+    WriteMetrics();
     // The tip window is made with the first hint.
     Check_OnTop->SetHint(util::UiText(IDS_HINT_ON_TOP));
     Check_showMin->SetHint(util::UiText(IDS_HINT_RUN_MINIMIZED));
@@ -439,6 +459,7 @@ void TForm_Main::FormClose(vcl::TCloseAction& action)
         supervisor_->Stop();
         wake_.SetEnabled(false);
         reporter_->Record("exited", OwnExePath(), {});
+        WriteMetrics(false);
         // The icon leaves the notification area, and the component goes while this window still exists.
         Tray_Main->SetPopupMenu(nullptr);
         Tray_Main->SetVisible(false);

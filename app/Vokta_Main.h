@@ -61,6 +61,7 @@ public:
     const WatchRows& Rows() const noexcept { return rows_; }
     Supervisor& Supervision() noexcept { return *supervisor_; }
     const Settings& CurrentSettings() const noexcept { return settings_; }
+    Reporter& Reports() noexcept { return *reporter_; }
     // What the journal's state calls for saying (it fails, grows past its limit, drops lines);
     // empty while it is written as it should be.
     std::wstring JournalStateText() const;
@@ -107,12 +108,16 @@ private:
     // What a check did: its text in the memo, and for a check on demand, the answer in a box.
     void ShowResult(const CheckResult& result);
     void ShowAnswer();
+    // voktacheck.prom in the Metrics folder, when there is one.
+    void WriteMetrics(bool up = true);
 
     WatchRows rows_;
     Settings settings_;
     std::unique_ptr<Reporter> reporter_;
     std::unique_ptr<SystemPrograms> programs_;
     std::unique_ptr<Supervisor> supervisor_;
+    std::wstring metricsFolder_;
+    std::int64_t startTime_ = 0;  // seconds since 1970
     // Wakes the supervisor when a restart's wait is over.
     vcl::TTimer wake_;
     // Elevated, a list file or folder that others can write: nothing of the list is run.

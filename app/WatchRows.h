@@ -2,6 +2,7 @@
 // with its restart counter and the state the supervisor keeps for it. The list view shows it and
 // hands the user's edits to it; nothing is read back out of the view.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "app/Budget.h"
+#include "app/Journal.h"
 #include "app/ListFile.h"
 #include "app/WatchList.h"
 
@@ -33,6 +35,12 @@ struct WatchRow {
     bool NeedsElevation = false;
     int MemoryScans = 0;  // scans in a row at which its memory was above the row's limit
     std::int64_t DailyDay = -1;  // the day of its last restart on schedule (DayOf), -1 for none
+    // For the metrics, since the watchdog started: restarts by cause (kRestartCauses), the last
+    // one's time (seconds since 1970, 0 for none), and what the last scan or restart saw.
+    std::array<std::uint32_t, std::size(kRestartCauses)> Restarts{};
+    std::int64_t LastRestart = 0;
+    std::optional<bool> Running{};
+    std::optional<std::uint64_t> MemoryBytes{};
     // With the gone option: since when (on the supervisor's forward clock) its program has been
     // seen not running, and how its last process ended when a wait on it told.
     std::optional<std::uint64_t> GoneSince{};

@@ -6,7 +6,8 @@
 //   ours     the scan's cache and the search of every control of the class in every window of
 //            the program, what the check does now;
 //   floor    a bare walk of the top-level windows and one image-name query per process;
-//   tick     the main window's own tick, to show that the real scan gets ours' cost.
+//   tick     the main window's own tick, to show that the real scan gets ours' cost;
+//   metrics  what the metrics file adds to a scan: its text for the rows and its write.
 // Then a row of class UIA:Text on a program that draws 1, 50 and 500 elements in one window
 // (vkdrawn), its signature absent so that every element is read: the first read (which loads
 // UI Automation), the next ones, and whether the read ended within its bound.
@@ -18,7 +19,7 @@
 // up; a scan reads the watched control of E rows, none of which finds its signature. Row i
 // watches program i mod 50, so once all 40 programs run four rows in five find their windows and
 // the fifth walks every window in vain. Exits non-zero when a target is missed at 800 x 100 (see
-// the last lines), or when a row's text differs between the ways that must agree.
+// the last lines), when the metrics file costs 2 ms or more at 100 rows, or when a row's text differs between the ways that must agree.
 #include <windows.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "app/Metrics.h"
 #include "app/Vokta_Main.h"
 #include "inspect/ProcessQueries.h"
 #include "inspect/ScanCache.h"
@@ -36,6 +38,7 @@
 #include "inspect/WindowQueries.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
+#include "util/Strings.h"
 #include "util/Text.h"
 #include "vcl/Forms.h"
 
@@ -52,6 +55,8 @@ constexpr std::size_t kTargetEntries = 100;
 constexpr double kTargetSearchExtra = 0.10;
 // A scan may cost this many floors.
 constexpr double kTargetFloorRatio = 2.0;
+// The metrics file may add this much to a scan of kTargetEntries rows.
+constexpr double kTargetMetricsMs = 2.0;
 constexpr char kSignature[] = "Signature";  // no fixture window shows it
 // A measurement repeats its scan until this much time has gone, so short scans are averaged.
 constexpr double kMinMeasureMs = 500.0;
@@ -202,6 +207,10 @@ int main(int argc, char** argv)
     bool sameResults = true;
     bool targetRun = false;
     bool targetMet = false;
+    bool metricsMet = true;
+    const vktest::TempDir metricsDir;
+    std::wstring metricsFolder = util::Widen(metricsDir.Path());
+    metricsFolder.pop_back();
     for (const Case& c : cases) {
         while (programs.Started() * kWindowsPerProgram < c.windows) {
             const std::size_t n = programs.Started();
@@ -252,6 +261,9 @@ int main(int argc, char** argv)
             }
         }
         const Cost tick = Measure([&] { form.Time_MainTimer(); });
+        const Cost metrics = Measure([&] {
+            app::WriteMetricsFile(metricsFolder, app::MetricsText({true, 0, &form.Rows(), &form.Supervision()}));
+        });
         bool found = false;
         for (const std::string& text : ourTexts)
             found = found || util::ContainsText(text, kSignature);
@@ -270,7 +282,10 @@ int main(int argc, char** argv)
                     c.windows, desktop.windows, desktop.processes, c.entries, literal.snapshots, literal.ms,
                     first.snapshots, first.ms, ours.snapshots, ours.ms, floor.ms, tick.snapshots, tick.ms,
                     literalRatio, searchRatio, floorRatio);
+        std::printf("%7s %9s %5s %7zu   the metrics file: %.3f ms\n", "", "", "", c.entries, metrics.ms);
         std::fflush(stdout);
+        if (c.entries == kTargetEntries)
+            metricsMet = metricsMet && metrics.ms < kTargetMetricsMs;
         if (c.windows == kTargetWindows && c.entries == kTargetEntries) {
             targetRun = true;
             targetMet = ours.snapshots == 0 && tick.snapshots == 0 && searchRatio <= 1.0 + kTargetSearchExtra &&
@@ -289,5 +304,7 @@ int main(int argc, char** argv)
     } else {
         std::printf("the target case %zux%zu was not run\n", kTargetWindows, kTargetEntries);
     }
-    return sameResults && (!targetRun || targetMet) ? 0 : 1;
+    std::printf("the metrics file at %zu rows under %.0f ms: %s\n", kTargetEntries, kTargetMetricsMs,
+                metricsMet ? "met" : "MISSED");
+    return sameResults && (!targetRun || targetMet) && metricsMet ? 0 : 1;
 }

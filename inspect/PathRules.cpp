@@ -57,6 +57,14 @@ bool IsUnknown(std::string_view path) noexcept
     return SamePath(path, kUnknownPath);
 }
 
+bool IsAbsolutePath(std::wstring_view path) noexcept
+{
+    const auto slash = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (path.size() >= 3 && path[1] == L':' && slash(path[2]))
+        return (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+    return path.size() >= 3 && slash(path[0]) && slash(path[1]);
+}
+
 std::string SystemFolderText(UINT(WINAPI* get)(LPSTR, UINT))
 {
     char folder[MAX_PATH] = {};

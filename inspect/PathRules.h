@@ -31,6 +31,9 @@ std::string LongPath(std::string_view path);
 // Whether two paths name one file: equal as paths, or once both are spelled in full.
 bool SameFile(std::string_view a, std::string_view b);
 
+// "C:\..." or "\\server\share...": whatever else names a file depends on the current folder or drive.
+bool IsAbsolutePath(std::wstring_view path) noexcept;
+
 // A folder of the system as get (GetSystemDirectoryA, GetWindowsDirectoryA, ...) names it; empty
 // where it names none.
 std::string SystemFolderText(UINT(WINAPI* get)(LPSTR, UINT));

@@ -84,3 +84,9 @@
 #define IDS_EXE_FILTER 3011
 #define IDS_TIP_JOURNAL_STUCK 3012
 #define IDS_TIP_JOURNAL_FULL 3013
+// What /register-eventlog and /unregister-eventlog answer; %1: the system's text for the error.
+#define IDS_EVENT_SOURCE_ADDED 3014
+#define IDS_EVENT_SOURCE_REMOVED 3015
+#define IDS_EVENT_SOURCE_NOT_ADDED 3016
+#define IDS_EVENT_SOURCE_NOT_REMOVED 3017
+#define IDS_EVENT_SOURCE_NEEDS_ADMIN 3018

@@ -9,6 +9,7 @@ packages=(
   wine64 fonts-wine xvfb xauth x11-utils
   fonts-wqy-zenhei locales imagemagick
   zip unzip file
+  python3-prometheus-client
 )
 
 missing=()

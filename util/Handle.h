@@ -92,6 +92,12 @@ struct RegKeyTraits {
     static void close(pointer h) noexcept { ::RegCloseKey(h); }
 };
 
+struct EventSourceTraits {
+    using pointer = HANDLE;
+    static pointer invalid() noexcept { return nullptr; }
+    static void close(pointer h) noexcept { ::DeregisterEventSource(h); }
+};
+
 using KernelHandle = UniqueHandle<KernelHandleTraits>;     // OpenProcess, CreateProcess, events
 using SnapshotHandle = UniqueHandle<FileHandleTraits>;     // CreateToolhelp32Snapshot
 using FileHandle = UniqueHandle<FileHandleTraits>;         // CreateFile
@@ -101,6 +107,7 @@ using IconHandle = UniqueHandle<IconTraits>;
 using GdiObject = UniqueHandle<GdiTraits>;
 using MenuHandle = UniqueHandle<MenuTraits>;
 using WindowHandle = UniqueHandle<WindowTraits>;  // a window of a system class we create
+using EventSource = UniqueHandle<EventSourceTraits>;  // RegisterEventSource
 
 // Selects an object into a device context while it lives, and puts the old one back.
 class SelectedObject {

@@ -85,6 +85,11 @@ public:
         Step("Running");
         return programs[path].running;
     }
+    bool RunningInPass(const std::string& path) override
+    {
+        Step("RunningInPass");
+        return programs[path].running;
+    }
     bool NotResponding(const std::string& path) override
     {
         Step("NotResponding");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/Budget.h"
+#include "app/EventLog.h"
 #include "app/Evidence.h"
 #include "app/Settings.h"
 #include "app/Vokta_Main.h"
@@ -34,6 +35,9 @@ public:
         // The language the window speaks; none: chosen as the program chooses at start, from the
         // list file's setting and the user's UI language.
         std::optional<util::UiLanguage> language = util::UiLanguage::Chinese;
+        // Gets every event the window writes to the Windows event log, from its start on, in
+        // place of the log (whose writes Wine only traces).
+        app::EventWriter eventLog{};
     };
 
     explicit MainWindow(Start start) : start_(std::move(start))
@@ -47,6 +51,8 @@ public:
         }
         util::UseUiLanguage(start_.language ? *start_.language : app::UiLanguageOfList(SuiteListFile()));
         form = std::make_unique<app::TForm_Main>(start_.startInTray);
+        if (start_.eventLog)
+            form->Reports().EventLog = start_.eventLog;
         form->Time_Main->SetEnabled(start_.timerRuns);
         // What the window does once it has shown (the journal's started line, the tray icon) is done
         // before the test goes on; a window that never gets there fails the test at its first look.

@@ -80,7 +80,9 @@ TEST(Gone, AProgramThatEndedIsLaunchedAgainAfterItsSeconds)
         const bool started = c.more.empty() || c.more.front() != "none";
         ChildProcess* first = started ? &program.Start("calm", false, c.more) : nullptr;
         const std::int64_t beforeStart = NowMs();
-        Dog dog(ListFile(program, program.RelaunchParams("calm"), "gone=" + std::to_string(kGoneSeconds)));
+        TempDir metrics;
+        Dog dog(ListFile(program, program.RelaunchParams("calm"), "gone=" + std::to_string(kGoneSeconds),
+                         "[Settings]\r\nMetrics=" + metrics.Path() + "\r\n"));
         if (first && c.end)
             c.end(*first);
 
@@ -98,6 +100,11 @@ TEST(Gone, AProgramThatEndedIsLaunchedAgainAfterItsSeconds)
         EXPECT_EQ(gone->detail, c.detail);
         EXPECT_EQ(gone->picture, "no picture: not running");
         EXPECT_EQ(dog.window.Count(0), "1");
+        // The next scan's metrics count the relaunch under its own cause.
+        dog.window.TickAt(At(12, 1, 0));
+        const std::string text = ReadFileBytes(metrics.File("voktacheck.prom"));
+        EXPECT_NE(text.find(",cause=\"gone\"} 1\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(",cause=\"signature\"} 0\n"), std::string::npos) << text;
     }
 }
 

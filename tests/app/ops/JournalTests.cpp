@@ -63,19 +63,12 @@ TEST(Journal, ARealRestartIsJournaledFromTheSignatureToTheNewProcess)
 
 TEST(Journal, ALaunchThatFailsIsJournaledWithTheSystemsText)
 {
-    WatchedProgram program;
-    vktest::ChildProcess& first = program.Start("Error", true);
     MainWindow dog;
-    dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
-    bool removed = false;
-    DuringWaits remove([&] {
-        if (!removed && !first.Running())
-            removed = DeleteFileA(program.Path().c_str()) != FALSE;
-    });
+    FailingRelaunch failing(dog);
 
     dog.TickAt(At(12, 0, 0));
 
-    ASSERT_TRUE(removed);
+    ASSERT_TRUE(failing.removed);
     EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "killed", "launch-failed"}));
     const JournalEntry* failed = dog.Last("launch-failed");
     ASSERT_NE(failed, nullptr);

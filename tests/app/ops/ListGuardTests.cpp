@@ -131,8 +131,9 @@ std::pair<bool, bool> RowActions(MainWindow& dog)
 }
 
 // A watched program shows its signature. Elevated, with a list file that everyone may write, the
-// watchdog says so in its title, tip and journal and checks, stops and launches nothing, the row's
-// menu included; with the list its own, or without administrator rights, it restarts as ever.
+// watchdog says so in its title, tip, journal, event log and metrics and checks, stops and launches
+// nothing, the row's menu included; with the list its own, or without administrator rights, it
+// restarts as ever.
 TEST(ListGuard, AnElevatedWatchdogRunsNothingOfAListOthersCanWrite)
 {
     const struct {
@@ -149,7 +150,8 @@ TEST(ListGuard, AnElevatedWatchdogRunsNothingOfAListOthersCanWrite)
         SCOPED_TRACE(c.name);
         RemoveListAndJournal();
         // No pictures: the files are the test's, and it removes only these two.
-        WriteFileBytes(SuiteListFile(), "[Settings]\r\nEvidence=0\r\n[Item]\r\n");
+        TempDir metrics;
+        WriteFileBytes(SuiteListFile(), "[Settings]\r\nEvidence=0\r\nMetrics=" + metrics.Path() + "\r\n[Item]\r\n");
         if (c.everyoneWrites) {
             ASSERT_NO_FATAL_FAILURE(LetEveryoneWrite(SuiteListFile()));
         }
@@ -157,8 +159,10 @@ TEST(ListGuard, AnElevatedWatchdogRunsNothingOfAListOthersCanWrite)
         ChildProcess& first = program.Start("Runtime Error 217");
         ElevationStandIn standIn(c.elevated);
         {
+            std::vector<app::EventRecord> logged;
             MainWindow::Start start;
             start.filesAsTheTestLeftThem = true;
+            start.eventLog = [&logged](const app::EventRecord& r) { logged.push_back(r); };
             MainWindow dog(start);
             dog.AddRow("Static", "Runtime Error", program.Path(), program.RelaunchParams("calm"));
             dog->Show();
@@ -168,6 +172,10 @@ TEST(ListGuard, AnElevatedWatchdogRunsNothingOfAListOthersCanWrite)
             const std::wstring unsafe = util::UiText(IDS_LIST_UNSAFE);
             EXPECT_EQ(dog->Caption().find(unsafe) != std::wstring::npos, c.halted) << util::Narrow(dog->Caption());
             EXPECT_EQ(dog->Tray_Main->Hint().find(unsafe) != std::wstring::npos, c.halted);
+            // The metrics read a halted watchdog as paused: nothing is watched.
+            const std::string text = ReadFileBytes(metrics.File("voktacheck.prom"));
+            EXPECT_NE(text.find(std::string("\nvoktacheck_paused ") + (c.halted ? "1" : "0") + "\n"), std::string::npos)
+                << text;
             const auto [check, restart] = RowActions(dog);
             EXPECT_EQ(check, !c.halted);
             EXPECT_EQ(restart, !c.halted);
@@ -176,6 +184,12 @@ TEST(ListGuard, AnElevatedWatchdogRunsNothingOfAListOthersCanWrite)
                 ASSERT_NE(line, nullptr);
                 EXPECT_TRUE(inspect::SamePath(line->program, SuiteListFile())) << line->program;
                 EXPECT_EQ(line->detail, "writable by Everyone");
+                // The event log has it as an error of the list file's, with the journal's columns.
+                ASSERT_FALSE(logged.empty());
+                EXPECT_EQ(logged.back().Strings[1], L"unsafe-list");
+                EXPECT_EQ(logged.back().Id, 401);
+                EXPECT_EQ(logged.back().Level, app::EventLevel::Error);
+                EXPECT_EQ(app::Utf8(logged.back().Strings[3]), line->detail);
                 // Nor does the row's menu reach the supervision.
                 dog->Menus->CheckNowClick(0);
                 dog->Menus->RestartNowClick(0);

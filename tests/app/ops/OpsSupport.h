@@ -28,6 +28,23 @@ inline bool WaitRelaunchesReady(const WatchedProgram& program, size_t count)
         [&] { return ReadFileBytes(program.InfoFile()).find(ready) != std::string::npos; }, 20s);
 }
 
+// A program whose relaunch fails: a row of the window watches it, showing its signature and
+// ignoring the close request, and its file is deleted once the kill has ended it, during the
+// restart's waits.
+struct FailingRelaunch {
+    explicit FailingRelaunch(MainWindow& dog) : first(program.Start("Error", true))
+    {
+        dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
+    }
+    WatchedProgram program;
+    ChildProcess& first;
+    bool removed = false;
+    DuringWaits remove{[this] {
+        if (!removed && !first.Running())
+            removed = DeleteFileA(program.Path().c_str()) != FALSE;
+    }};
+};
+
 // Wine runs every process elevated and shows no prompt, so while this lives the watchdog's own
 // token is a stand-in: elevated or not.
 class ElevationStandIn {
