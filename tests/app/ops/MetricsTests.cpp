@@ -148,7 +148,9 @@ TEST(Metrics, AReaderNeverSeesTheFileHalfWritten)
     int reads = 0, torn = 0;
     std::string example;
     std::thread reader([&] {
-        while (!done) {
+        // A breath between reads: a reader that never lets go would refuse nearly every write
+        // on a busy machine, and the test would show only skips.
+        for (; !done; ::Sleep(1)) {
             const util::FileHandle f(CreateFileA(file.c_str(), GENERIC_READ,
                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                  OPEN_EXISTING, 0, nullptr));
