@@ -12,6 +12,7 @@
 #include "inspect/PathRules.h"
 #include "inspect/ScanCache.h"
 #include "util/Handle.h"
+#include "util/Lock.h"
 #include "util/Strings.h"
 #include "util/SystemLibrary.h"
 #include "util/Text.h"
@@ -328,7 +329,7 @@ public:
     // Runs the job within boundMs; false when it did not end in time (or no worker could start).
     bool Run(const std::shared_ptr<Job>& job, DWORD boundMs)
     {
-        const std::lock_guard<std::mutex> lock(guard_);
+        const std::lock_guard<util::Lock> lock(guard_);
         if (Held()) {
             if (::GetTickCount() - heldSince_ < kUiaWorkerGraceMs)
                 return false;
@@ -357,7 +358,7 @@ public:
 
     bool HeldBy(DWORD processId)
     {
-        const std::lock_guard<std::mutex> lock(guard_);
+        const std::lock_guard<util::Lock> lock(guard_);
         return Held() && heldProcess_ == processId;
     }
 
@@ -385,7 +386,7 @@ private:
         return true;
     }
 
-    std::mutex guard_;
+    util::Lock guard_;
     std::shared_ptr<WorkerState> worker_;
     bool held_ = false;
     DWORD heldSince_ = 0;

@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "util/Handle.h"
+#include "util/Lock.h"
 
 namespace util {
 
 HMODULE SystemLibrary(const wchar_t* name) noexcept
 {
-    static std::mutex guard;
+    static Lock guard;
     static std::vector<std::pair<std::wstring, LibraryHandle>> loaded;
-    const std::lock_guard<std::mutex> lock(guard);
+    const std::lock_guard<Lock> lock(guard);
     for (const auto& [loadedName, library] : loaded) {
         if (loadedName == name)
             return library.get();
