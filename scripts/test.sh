@@ -6,17 +6,24 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 started=$(date +%s)
 bash "$root/scripts/deps.sh"
 
-echo "== building x86 (i686)"
-bash "$root/scripts/build.sh" i686
-echo "== building x64"
-bash "$root/scripts/build.sh" x86_64
-# A second compiler keeps GCC-only code out. GNU ld notes every libstdc++ typeinfo section that
-# clang sizes differently from gcc; those notes are about the runtime, not our code.
-echo "== building x64 with clang"
-bash "$root/scripts/build.sh" clang-x86_64 2>&1 | { grep -v "duplicate section" || true; }
-
 . "$root/scripts/xdisplay.sh"
 . "$root/scripts/wine-env.sh"
+
+# Where 32-bit programs cannot run, the x86 suites cannot either: only the x86 program is built
+# then (its suites' time goes to the x64 ones).
+echo "== building x86 (i686)"
+if vokta_wine32_works; then
+  bash "$root/scripts/build.sh" i686
+else
+  bash "$root/scripts/build.sh" i686 VoktaCheck
+fi
+echo "== building x64"
+bash "$root/scripts/build.sh" x86_64
+# A second compiler keeps GCC-only code out of the program. GNU ld notes every libstdc++ typeinfo
+# section that clang sizes differently from gcc; those notes are about the runtime, not our code.
+echo "== building x64 with clang"
+bash "$root/scripts/build.sh" clang-x86_64 VoktaCheck 2>&1 | { grep -v "duplicate section" || true; }
+
 archs=(x86_64)
 if vokta_wine32_works; then
   archs+=(i686)
