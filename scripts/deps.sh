@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build
-  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
   googletest clang
   wine64 fonts-wine xvfb xauth x11-utils
   fonts-wqy-zenhei locales imagemagick

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <functional>
 #include <string>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "app/WatchList.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/support/Dialogs.h"
+#include "tests/support/Thread.h"
 #include "util/Handle.h"
 #include "util/IniFile.h"
 #include "util/Strings.h"
@@ -757,12 +757,12 @@ TEST_F(ListFileTest, AListHeldForAMomentAtStartIsReadOnceItIsFree)
     util::FileHandle held = HoldList();
     ASSERT_TRUE(held);
     // Let go of by the other program while the start waits for it.
-    std::thread release([&] {
+    vktest::Thread release([&] {
         Sleep(1500);
         held.reset();
     });
     MainWindow form(OnTheTestsFiles());
-    release.join();
+    release.Join();
     EXPECT_EQ(form->Rows().ReadError(), 0u);
     EXPECT_EQ(form->List_InfoUsed->Count(), 1);
 }

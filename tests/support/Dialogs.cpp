@@ -28,9 +28,8 @@ HWND FindOwnDialog()
 }  // namespace
 
 // The thread starts last, once everything it reads has been made.
-DialogAnswer::DialogAnswer(std::function<void(HWND dialog)> answer) : answer_(std::move(answer))
-{
-    thread_ = std::thread([this] {
+DialogAnswer::DialogAnswer(std::function<void(HWND dialog)> answer)
+    : answer_(std::move(answer)), thread_([this] {
         HWND dialog = nullptr;
         const DWORD end = GetTickCount() + 20000;
         while (!(dialog = FindOwnDialog()) && static_cast<LONG>(end - GetTickCount()) > 0)
@@ -39,21 +38,16 @@ DialogAnswer::DialogAnswer(std::function<void(HWND dialog)> answer) : answer_(st
             return;
         answer_(dialog);
         answered_ = true;
-    });
+    })
+{
 }
 
-DialogAnswer::~DialogAnswer() { Join(); }
+DialogAnswer::~DialogAnswer() { thread_.Join(); }
 
 bool DialogAnswer::Answered()
 {
-    Join();
+    thread_.Join();
     return answered_;
-}
-
-void DialogAnswer::Join()
-{
-    if (thread_.joinable())
-        thread_.join();
 }
 
 FileDialogAnswer::FileDialogAnswer(std::string fileName)

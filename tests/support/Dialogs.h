@@ -6,7 +6,8 @@
 #include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
+
+#include "tests/support/Thread.h"
 
 namespace vktest {
 
@@ -23,11 +24,10 @@ public:
     bool Answered();
 
 private:
-    void Join();
-
     std::function<void(HWND)> answer_;
     std::atomic<bool> answered_{false};
-    std::thread thread_;
+    // Last, so that it ends before what it uses goes.
+    Thread thread_;
 };
 
 // Answers the next open-file dialog: types the name and confirms, or cancels when it is empty.

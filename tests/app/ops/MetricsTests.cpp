@@ -8,11 +8,11 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/Metrics.h"
 #include "tests/app/ops/OpsSupport.h"
+#include "tests/support/Thread.h"
 
 namespace {
 
@@ -147,7 +147,7 @@ TEST(Metrics, AReaderNeverSeesTheFileHalfWritten)
     std::atomic<bool> done = false;
     int reads = 0, torn = 0;
     std::string example;
-    std::thread reader([&] {
+    vktest::Thread reader([&] {
         // A breath between reads: a reader that never lets go would refuse nearly every write
         // on a busy machine, and the test would show only skips.
         for (; !done; ::Sleep(1)) {
@@ -180,7 +180,7 @@ TEST(Metrics, AReaderNeverSeesTheFileHalfWritten)
         }
     }
     done = true;
-    reader.join();
+    reader.Join();
     EXPECT_EQ(torn, 0) << "of " << reads << " reads, e.g. " << example;
     EXPECT_GT(reads, 10);
     EXPECT_GT(written, 100) << "of 1000";
