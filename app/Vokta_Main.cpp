@@ -424,7 +424,12 @@ void TForm_Main::FormShown()
 
 std::wstring TForm_Main::JournalStateText() const { return reporter_ ? reporter_->JournalStateText() : std::wstring(); }
 
-void TForm_Main::SaveList() { rows_.Save(ListFileOf(vcl::Application->ExeName())); }
+void TForm_Main::SaveList()
+{
+    const std::string listFile = ListFileOf(vcl::Application->ExeName());
+    if (rows_.Save(listFile) && reporter_)
+        reporter_->Record("list-utf16", util::Widen(listFile), L"a row holds characters the ANSI code page cannot spell");
+}
 
 bool TForm_Main::ListWritable()
 {
