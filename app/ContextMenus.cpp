@@ -2,7 +2,7 @@
 
 #include "app/Alert.h"
 #include "app/StartAtLogon.h"
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "res/TextIds.h"
 #include "util/Strings.h"
 #include "util/UiText.h"
@@ -19,7 +19,7 @@ std::wstring OptionCaption(unsigned id, const RowOption& option, std::optional<i
 
 }  // namespace
 
-MainMenus::MainMenus(TForm_Main& form) : form_(form)
+MainMenus::MainMenus(MainWindow& form) : form_(form)
 {
     Menu_Row = std::make_unique<vcl::TPopupMenu>();
     Menu_Row->Add(util::UiText(IDS_MENU_CHECK_NOW), [this] { CheckNowClick(menuRow_); });

@@ -12,7 +12,7 @@
 
 namespace app {
 
-class TForm_Main;
+class MainWindow;
 
 // The items of the two menus, by position.
 enum RowMenuItem : int { kRowCheckNow, kRowRestartNow, kRowHungOption, kRowMemoryOption, kRowDailyOption, kRowGoneOption };
@@ -20,7 +20,7 @@ enum TrayMenuItem : int { kTrayShowMain, kTrayPause, kTrayJournal, kTrayStartAtL
 
 class MainMenus {
 public:
-    explicit MainMenus(TForm_Main& form);
+    explicit MainMenus(MainWindow& form);
     MainMenus(const MainMenus&) = delete;
     MainMenus& operator=(const MainMenus&) = delete;
 
@@ -47,7 +47,7 @@ public:
 private:
     void SwitchOption(int row, const RowOption& option, int menuValue);
 
-    TForm_Main& form_;
+    MainWindow& form_;
     int menuRow_ = -1;
 };
 

@@ -1,6 +1,6 @@
 // Detect mode: while the box is ticked, every tick fills the entry fields from the control
 // under the mouse pointer.
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "inspect/ScanCache.h"
 #include "inspect/UiaText.h"
 #include "inspect/WindowQueries.h"
@@ -9,7 +9,7 @@
 
 namespace app {
 
-bool TForm_Main::DetectAtPoint(POINT point)
+bool MainWindow::DetectAtPoint(POINT point)
 {
     HWND window = WindowFromPoint(point);
     // The watchdog's own window is no program to watch: a row made from it would have the
@@ -69,7 +69,7 @@ bool TForm_Main::DetectAtPoint(POINT point)
     return readable || window == GetDesktopWindow() || window == GetShellWindow();
 }
 
-void TForm_Main::Edit_CodeKeyPress(wchar_t& key)
+void MainWindow::Edit_CodeKeyPress(wchar_t& key)
 {
     if (key != L'\r' || !Check_AutoTest->Checked())
         return;

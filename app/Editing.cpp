@@ -1,5 +1,5 @@
 // Editing the watch list from the bottom panel, and the run-minimized box.
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "inspect/WindowQueries.h"
 #include "vcl/Dialogs.h"
 #include "res/TextIds.h"
@@ -18,7 +18,7 @@ void OfferItem(vcl::TComboBox& box, const std::string& text)
 
 }  // namespace
 
-void TForm_Main::Butt_addClick()
+void MainWindow::Butt_addClick()
 {
     if (!ListWritable())
         return;
@@ -36,7 +36,7 @@ void TForm_Main::Butt_addClick()
 
 // Modify and Delete act on the row the user chose, never on one that hot tracking selected
 // under a resting pointer on the way to the buttons.
-void TForm_Main::Butt_modClick()
+void MainWindow::Butt_modClick()
 {
     const int row = List_InfoUsed->Chosen();
     if (row < 0 || !ListWritable())
@@ -45,7 +45,7 @@ void TForm_Main::Butt_modClick()
         SaveList();
 }
 
-void TForm_Main::Butt_delClick()
+void MainWindow::Butt_delClick()
 {
     const int row = List_InfoUsed->Chosen();
     if (row < 0 || !ListWritable())
@@ -54,7 +54,7 @@ void TForm_Main::Butt_delClick()
     SaveList();
 }
 
-void TForm_Main::List_InfoUsedClick()
+void MainWindow::List_InfoUsedClick()
 {
     const int row = List_InfoUsed->Chosen();
     if (row < 0)
@@ -67,7 +67,7 @@ void TForm_Main::List_InfoUsedClick()
     Edit_File->SetItemIndex(Edit_File->Add(entry.ProgramPath));
 }
 
-void TForm_Main::Edit_FileDropDown()
+void MainWindow::Edit_FileDropDown()
 {
     std::string path;
     if (!vcl::SelectFile(path, util::UiText(IDS_EXE_FILTER)))
@@ -79,7 +79,7 @@ void TForm_Main::Edit_FileDropDown()
     Edit_File->SetHint(util::Widen(path));
 }
 
-void TForm_Main::OnClick_ShowMin(vcl::TWinControl* sender)
+void MainWindow::OnClick_ShowMin(vcl::TWinControl* sender)
 {
     // The icon has gone once the window closed.
     if (Tray_Main)

@@ -31,7 +31,7 @@
 
 #include "BenchSupport.h"
 #include "app/Metrics.h"
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "inspect/ProcessQueries.h"
 #include "inspect/ScanCache.h"
 #include "inspect/UiaText.h"
@@ -195,7 +195,7 @@ int main(int argc, char** argv)
         return 2;
     }
     ::DeleteFileA(vktest::SuiteListFile().c_str());
-    app::TForm_Main form;
+    app::MainWindow form;
     form.Time_Main->SetEnabled(false);
     form.Clock = bench::SecondZeroNow;
 

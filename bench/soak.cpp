@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "app/WatchList.h"
 #include "inspect/ProcessQueries.h"
 #include "inspect/WindowQueries.h"
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     ::DeleteFileA(vktest::SuiteListFile().c_str());
     int result = 0;
     {
-        app::TForm_Main form;
+        app::MainWindow form;
         form.Time_Main->SetEnabled(false);
         form.Clock = bench::SecondZeroNow;
         vcl::TListView& list = *form.List_InfoUsed;

@@ -33,7 +33,7 @@ const Designed kPanelControls[] = {
     {176, 50, 15, 15, 12}, {200, 48, 64, 22, 14}, {264, 48, 64, 22, 14}, {328, 48, 64, 22, 14},
 };
 
-std::vector<vcl::TWinControl*> PanelControls(app::TForm_Main& f)
+std::vector<vcl::TWinControl*> PanelControls(app::MainWindow& f)
 {
     return {f.Pane_TTYPath.get(), f.Edit_File.get(),  f.Panel4.get(),        f.Edit_Para.get(), f.Panel2.get(),
             f.Edit_Comp.get(),    f.Panel3.get(),     f.Edit_Code.get(),     f.Check_AutoTest.get(),
@@ -69,7 +69,7 @@ SIZE TextSize(vcl::TWinControl& c)
 }
 
 // Every number of the designed layout, scaled to dpi.
-void ExpectLayoutAt(app::TForm_Main& form, UINT dpi)
+void ExpectLayoutAt(app::MainWindow& form, UINT dpi)
 {
     EXPECT_EQ(form.Dpi(), dpi);
     const auto controls = PanelControls(form);
@@ -171,10 +171,10 @@ TEST_F(DpiTest, WindowIsScaledAndOnTheScreen)
 TEST(DpiCaptions, NoCaptionIsClippedInEitherLanguage)
 {
     for (const util::UiLanguage language : {util::UiLanguage::Chinese, util::UiLanguage::English}) {
-        vktest::MainWindow::Start start;
+        vktest::MainWindowFixture::Start start;
         start.language = language;
-        vktest::MainWindow window(start);
-        app::TForm_Main& form = *window.form;
+        vktest::MainWindowFixture window(start);
+        app::MainWindow& form = *window.form;
         form.Show();
         const bool english = language == util::UiLanguage::English;
         SCOPED_TRACE(english ? "English" : "Chinese");

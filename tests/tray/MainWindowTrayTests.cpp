@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "TraySupport.h"
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "tests/support/TestSupport.h"
 #include "vcl/Forms.h"
 
@@ -19,7 +19,7 @@ protected:
     {
         log = new ShellLog;
         DeleteFileA(app::JournalFileOf(vktest::SuiteListFile()).c_str());
-        form = vcl::Application->CreateForm<app::TForm_Main>();
+        form = vcl::Application->CreateForm<app::MainWindow>();
         form->Show();
         // As the program's message loop would find it once the window has shown.
         shownFirst = Shown() && log->Count(NIM_ADD) == 0 && !form->Tray_Main &&
@@ -46,7 +46,7 @@ protected:
     static inline ShellLog* log = nullptr;
     // The window showed before the icon was made and before the journal's started line.
     static inline bool shownFirst = false;
-    static inline app::TForm_Main* form = nullptr;
+    static inline app::MainWindow* form = nullptr;
 };
 
 }  // namespace

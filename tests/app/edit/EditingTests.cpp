@@ -256,7 +256,7 @@ std::ostream& operator<<(std::ostream& out, const Fields& f)
     return out << "|" << f.programIndex << "|" << util::Narrow(f.hint) << "}";
 }
 
-Fields ReadFields(const app::TForm_Main& form)
+Fields ReadFields(const app::MainWindow& form)
 {
     return {form.Edit_Comp->Text(), form.Edit_Code->Text(), form.Edit_Para->Text(), Items(*form.Edit_File),
             form.Edit_File->ItemIndex(), form.Edit_File->Hint()};

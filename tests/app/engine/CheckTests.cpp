@@ -52,7 +52,7 @@ TEST(EntryCheck, DecidesFromTheControlText)
         WatchedProgram program;
         vktest::ChildProcess& first = program.Start(c.shown, false, c.more);
         ASSERT_TRUE(first.Running());
-        MainWindow dog;
+        MainWindowFixture dog;
         int row = dog.AddRow(c.controlClass, c.signature, program.Path(), program.RelaunchParams("calm"), c.enabled);
 
         dog.TickAt(At(12, 0, 0));
@@ -92,7 +92,7 @@ TEST(EntryCheck, MessageBoxRestartsTheProgram)
             SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             ASSERT_TRUE(vktest::WaitFor([&] { return vktest::TopLevelWindowsOf(first.Id()).front() == main; }));
         }
-        MainWindow dog;
+        MainWindowFixture dog;
         int row = dog.AddRow("Static", "access violation", program.Path(), program.RelaunchParams("calm"));
 
         dog.TickAt(At(12, 0, 0));
@@ -113,7 +113,7 @@ TEST(EntryCheck, MessageBoxRestartsTheProgram)
 TEST(EntryCheck, ProgramNotRunningIsNeverStarted)
 {
     WatchedProgram program;  // its copy exists, but nothing runs from it
-    MainWindow dog;
+    MainWindowFixture dog;
     int row = dog.AddRow("Static", "error", program.Path());
 
     dog.TickAt(At(12, 0, 0));
@@ -135,7 +135,7 @@ TEST(MinuteTick, ScansAtSecondZeroWithDetectModeOff)
         SCOPED_TRACE("second " + std::to_string(c.second) + (c.detect ? ", detect mode on" : ", detect mode off"));
         WatchedProgram program;
         vktest::ChildProcess& first = program.Start("Error");
-        MainWindow dog;
+        MainWindowFixture dog;
         int row = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
         dog.form->Check_AutoTest->SetChecked(c.detect);
 
@@ -157,7 +157,7 @@ TEST(MinuteTick, SecondZeroDuringSuspendedScanStartsNone)
 {
     WatchedProgram program;
     vktest::ChildProcess& first = program.Start("Error", true);
-    MainWindow dog;
+    MainWindowFixture dog;
     int row = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     int ticksInScan = 0;
     bool buttonsEnabledInScan = false;
@@ -191,7 +191,7 @@ TEST(MinuteTick, RowAddedDuringScanWaitsForTheNextMinute)
     WatchedProgram early, late;
     early.Start("Error");
     vktest::ChildProcess& lateFirst = late.Start("Error");
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", early.Path(), early.RelaunchParams("calm"));
     bool added = false;
     DuringWaits addLate([&] {
@@ -226,7 +226,7 @@ TEST(MinuteTick, CloseDuringSuspendedScan)
 {
     WatchedProgram program;
     program.Start("Error", true);
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     bool closed = false;
     std::string savedAtClose, savedAtSecondClose;
@@ -260,7 +260,7 @@ TEST(MinuteTick, SessionEndDuringARestart)
 {
     WatchedProgram program;
     program.Start("Error", true);
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     bool ended = false;
     std::string saved;

@@ -17,7 +17,7 @@
 #include "app/StartAtLogon.h"
 #include "tests/app/history/HistorySupport.h"
 #include "tests/app/ops/OpsSupport.h"
-#include "tests/support/MainWindow.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/Process.h"
 #include "util/Handle.h"
 #include "util/Strings.h"
@@ -37,7 +37,7 @@ std::string JLine(const std::string& dayAndTime, const std::string& event, const
 
 bool AppendJournal(const std::string& bytes)
 {
-    const util::FileHandle file(CreateFileA(MainWindow::JournalFile().c_str(), FILE_APPEND_DATA,
+    const util::FileHandle file(CreateFileA(MainWindowFixture::JournalFile().c_str(), FILE_APPEND_DATA,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
@@ -46,7 +46,7 @@ bool AppendJournal(const std::string& bytes)
 }
 
 // The journal window as the tray menu opens it.
-app::THistoryForm& OpenHistory(MainWindow& dog)
+app::THistoryForm& OpenHistory(MainWindowFixture& dog)
 {
     dog.form->Menus->Menu_Tray->Click(app::kTrayJournal);
     return *dog.form->Menus->History;
@@ -64,7 +64,7 @@ using Events = std::vector<std::wstring>;
 
 TEST(HistoryWindow, TheTrayItemShowsTheNewestLineFirstAndClosingLetsTheLinesGo)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     ASSERT_TRUE(AppendJournal(JLine("15 08:16:00", "restart", "C:\\Server\\server.exe", "Runtime Error 217") +
                               JLine("15 08:16:03", "closed", "C:\\Server\\server.exe") +
                               JLine("15 08:16:03", "launched", "C:\\Server\\server.exe", "", "") +
@@ -95,7 +95,7 @@ TEST(HistoryWindow, TheTrayItemShowsTheNewestLineFirstAndClosingLetsTheLinesGo)
 TEST(HistoryWindow, ItOpensWhileTheMainWindowIsInTheTrayOrMinimized)
 {
     for (const bool minimized : {false, true}) {
-        MainWindow dog;
+        MainWindowFixture dog;
         dog.form->Show();
         if (minimized) {
             vcl::Application->Minimize();
@@ -116,7 +116,7 @@ TEST(HistoryWindow, ItOpensWhileTheMainWindowIsInTheTrayOrMinimized)
 
 TEST(HistoryWindow, TheWatchdogsOwnLinesShowAsTheyAreWritten)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     app::THistoryForm& history = OpenHistory(dog);
     ASSERT_EQ(ColumnOf(*history.List_Lines, app::kColumnEvent), Events{L"started"});
     dog.form->Menus->PauseClick();
@@ -129,7 +129,7 @@ TEST(HistoryWindow, TheWatchdogsOwnLinesShowAsTheyAreWritten)
 
 TEST(HistoryWindow, TheFilterKeepsTheLinesThatHoldEveryWordAndTheSelectedLineStaysSelected)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     ASSERT_TRUE(AppendJournal(JLine("15 08:16:00", "restart", "C:\\Server\\server.exe", "Runtime Error 217") +
                               JLine("15 08:16:03", "launched", "C:\\Server\\server.exe") +
                               JLine("15 08:20:00", "restart", "C:\\Till\\pos.exe", "Access violation") +
@@ -165,7 +165,7 @@ TEST(HistoryWindow, TheFilterKeepsTheLinesThatHoldEveryWordAndTheSelectedLineSta
 
 TEST(HistoryWindow, RestartsPerProgramAreCountedForTheLast24HoursAnd7DaysAsTheClockMoves)
 {
-    MainWindow dog;  // now: 2026-12-15 12:00:00
+    MainWindowFixture dog;  // now: 2026-12-15 12:00:00
     ASSERT_TRUE(AppendJournal(JLine("09 12:30:00", "not-responding", "C:\\a.exe") +
                               JLine("14 11:00:00", "manual", "C:\\a.exe") +
                               JLine("14 13:00:00", "restart", "C:\\a.exe") +
@@ -237,8 +237,8 @@ TEST(HistoryWindow, ADoubleClickOnAPictureLineShowsThePictureInTheSystemsViewer)
 {
     PictureViewer viewer;
     // The window's fixture clears the pictures folder as it starts: the picture comes after it.
-    MainWindow dog;
-    const std::string evidence = MainWindow::EvidenceFolder() + "\\";
+    MainWindowFixture dog;
+    const std::string evidence = MainWindowFixture::EvidenceFolder() + "\\";
     const std::string picture = "history_window_tests-shot.png";
     CreateDirectoryA(evidence.c_str(), nullptr);
     ASSERT_TRUE(WriteFileBytes(evidence + picture, "\x89PNG\r\n"));
@@ -278,7 +278,7 @@ TEST(HistoryWindow, ADoubleClickOnAPictureLineShowsThePictureInTheSystemsViewer)
 TEST(HistoryWindow, AJournalRotatedWhileTheWindowIsOpenShowsTheNewLineAboveTheOldOnes)
 {
     for (const bool held : {false, true}) {
-        MainWindow dog;
+        MainWindowFixture dog;
         std::string full;
         for (int n = 0; full.size() < app::kJournalLimit - 120; ++n) {
             char time[16];
@@ -293,12 +293,12 @@ TEST(HistoryWindow, AJournalRotatedWhileTheWindowIsOpenShowsTheNewLineAboveTheOl
         // A reader that does not share the file's deletion makes the watchdog copy it instead.
         util::FileHandle reader;
         if (held)
-            reader.reset(CreateFileA(MainWindow::JournalFile().c_str(), GENERIC_READ,
+            reader.reset(CreateFileA(MainWindowFixture::JournalFile().c_str(), GENERIC_READ,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
         dog.form->Menus->PauseClick();
         reader.reset();
-        ASSERT_NE(ReadFileBytes(MainWindow::JournalFile() + ".1").find(full), std::string::npos)
+        ASSERT_NE(ReadFileBytes(MainWindowFixture::JournalFile() + ".1").find(full), std::string::npos)
             << "the journal was not rotated; held " << held;
 
         EXPECT_TRUE(WaitFor([&] { return Cell(*history.List_Lines, 0, app::kColumnEvent) == L"paused"; }))
@@ -310,7 +310,7 @@ TEST(HistoryWindow, AJournalRotatedWhileTheWindowIsOpenShowsTheNewLineAboveTheOl
 
 TEST(HistoryWindow, AJournalWithBrokenLinesShowsTheLinesItCanRead)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     ASSERT_TRUE(AppendJournal(JLine("15 08:00:01", "restart", "C:\\crlf.exe") +
                               "2026-12-15 08:00:02\trestart\tC:\\lf.exe\t\t\n"
                               "2026-12-15 08:00:03\trestart\tC:\\cr.exe\t\t\r"

@@ -46,7 +46,7 @@ std::string Upper(std::string s)
     return s;
 }
 
-std::wstring CounterCell(const app::TForm_Main& form, int row)
+std::wstring CounterCell(const app::MainWindow& form, int row)
 {
     return ListViewCell(form.List_InfoUsed->Handle(), row, 0);
 }
@@ -59,7 +59,7 @@ TEST(OwnProgram, ARowNamingTheWatchdogIsNeverCheckedStoppedOrLaunched)
     const std::string own = ShortPath(OwnExe());
     ASSERT_FALSE(own.empty());
     const std::string row = app::FormatListValue({true, "Edit", "Runtime Error", own, ""});
-    MainWindow dog("[Item]\r\nItem001=" + row + "\r\n");
+    MainWindowFixture dog("[Item]\r\nItem001=" + row + "\r\n");
     ASSERT_EQ(dog.form->List_InfoUsed->Count(), 1);
     dog.form->Show();
     dog.form->Edit_Para->SetText("Runtime Error 217");
@@ -95,7 +95,7 @@ TEST(OwnProgram, AddAndModifyRefuseTheWatchdogsOwnProgramInAnySpelling)
     ASSERT_FALSE(ShortPath(own).empty());
     for (const std::string& path : spellings) {
         SCOPED_TRACE(path);
-        MainWindow dog;
+        MainWindowFixture dog;
         PickProgram(*dog.form->Edit_File, path);
         dog.form->Edit_Comp->SetText("Static");
         dog.form->Edit_Code->SetText("Error");
@@ -133,7 +133,7 @@ TEST(Spelling, AProgramStartedByItsShortNameIsRestartedOnceAndItsHealthyCopyKept
     ChildProcess failing;
     ASSERT_TRUE(failing.Start(shortPath, options("Runtime Error 217")));
     ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(info).find("ready " + std::to_string(failing.Id())) != std::string::npos; }, 20s));
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", copy.Path(), relaunch);
 
     dog.TickAt(At(12, 0, 0));
@@ -199,7 +199,7 @@ TEST(Elevation, AProgramThatNeedsAdministratorRightsIsNotLaunchedWithoutThem)
         ASSERT_TRUE(first.Start(copy.Path(), {}));
         ASSERT_TRUE(WaitFor([&] { return startLines() == before + 1 && !TopLevelWindowsOf(first.Id()).empty(); }, 20s));
         ElevationStandIn standIn(elevated);
-        MainWindow dog;
+        MainWindowFixture dog;
         dog.AddRow("Static", "error", copy.Path());
 
         dog.TickAt(At(12, 0, 0));
@@ -253,7 +253,7 @@ TEST(CheckNow, SaysWhenTheRestartFailedAfterTheSignatureWasFound)
         std::optional<KillRefused> refused;
         if (c.refuseStop)
             refused.emplace();
-        MainWindow dog;
+        MainWindowFixture dog;
         const int row = dog.AddRow("Static", "error", path);
 
         MessageBoxCounter box;

@@ -177,11 +177,11 @@ TEST(Language, TheWindowMenusAndMessagesSpeakTheChosenLanguage)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.settings) + " -> " + NameOf(c.expected));
         const Captions& want = c.expected == UiLanguage::English ? kEnglish : kChinese;
-        MainWindow::Start start;
+        MainWindowFixture::Start start;
         start.listFile = "[Item]\r\n" + std::string(c.settings);
         start.language.reset();
-        MainWindow dog(start);
-        app::TForm_Main& form = *dog.form;
+        MainWindowFixture dog(start);
+        app::MainWindow& form = *dog.form;
         const int row = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
 
         EXPECT_EQ((std::vector<std::wstring>{form.Pane_TTYPath->Caption(), form.Panel4->Caption(),
@@ -233,10 +233,10 @@ TEST(Language, TheRefusalNamesTheListAndTheReasonInEitherLanguage)
         // Held without sharing: the start reads nothing, after its patience.
         util::FileHandle held(CreateFileA(SuiteListFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held);
-        MainWindow::Start start;
+        MainWindowFixture::Start start;
         start.filesAsTheTestLeftThem = true;
         start.language = language;
-        MainWindow dog(start);
+        MainWindowFixture dog(start);
         held.reset();
         MessageBoxCounter box;
         EXPECT_FALSE(dog.form->ListWritable());
@@ -253,7 +253,7 @@ TEST(Language, TheRefusalNamesTheListAndTheReasonInEitherLanguage)
         dog.TickAt(At(12, 0, 0));
         EXPECT_EQ(dog.form->Caption(), language == UiLanguage::English ? L"12:00:00 List unreadable" : L"12:00:00 监控列表无法读取");
         DeleteFileA(SuiteListFile().c_str());
-        DeleteFileA(MainWindow::JournalFile().c_str());
+        DeleteFileA(MainWindowFixture::JournalFile().c_str());
     }
 }
 

@@ -114,11 +114,11 @@ void RemoveListAndJournal()
 {
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(SuiteListFile().c_str());
-    DeleteFileA(MainWindow::JournalFile().c_str());
+    DeleteFileA(MainWindowFixture::JournalFile().c_str());
 }
 
 // The row's menu as it pops up over the first row: whether Check now and Restart now can be chosen.
-std::pair<bool, bool> RowActions(MainWindow& dog)
+std::pair<bool, bool> RowActions(MainWindowFixture& dog)
 {
     bool check = false, restart = false;
     MenuPeek peek([&] {
@@ -160,10 +160,10 @@ TEST(ListGuard, AnElevatedWatchdogRunsNothingOfAListOthersCanWrite)
         ElevationStandIn standIn(c.elevated);
         {
             std::vector<app::EventRecord> logged;
-            MainWindow::Start start;
+            MainWindowFixture::Start start;
             start.filesAsTheTestLeftThem = true;
             start.eventLog = [&logged](const app::EventRecord& r) { logged.push_back(r); };
-            MainWindow dog(start);
+            MainWindowFixture dog(start);
             dog.AddRow("Static", "Runtime Error", program.Path(), program.RelaunchParams("calm"));
             dog->Show();
 

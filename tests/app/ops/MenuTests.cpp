@@ -29,11 +29,11 @@ std::wstring RunValue()
     return value;
 }
 
-std::wstring Title(const app::TForm_Main& form) { return form.Caption(); }
+std::wstring Title(const app::MainWindow& form) { return form.Caption(); }
 
 TEST(RowMenu, ARightClickOnARowPopsUpItsMenuWithTheHungOptionChecked)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", "C:\\a.exe");
     dog.AddRowWithOptions("Static", "error", "C:\\b.exe", {}, "\thung=3");
     dog.form->Show();
@@ -79,7 +79,7 @@ TEST(RowMenu, ARightClickOnARowPopsUpItsMenuWithTheHungOptionChecked)
 
 TEST(RowMenu, TheHungOptionIsSwitchedWithNTwoAndKeepsTheOtherOptions)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     const int row = dog.AddRowWithOptions("Static", "error", "C:\\a.exe", {}, "\tcolor=red\tseventh");
     dog.form->Menus->HungOptionClick(row);
     EXPECT_EQ(dog.form->Rows()[row].Entry.Tail, "\tcolor=red;hung=2\tseventh");
@@ -109,7 +109,7 @@ TEST(RowMenu, TheMemoryAndScheduleItemsSwitchTheirOptions)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MainWindow dog;
+        MainWindowFixture dog;
         const int row = dog.AddRowWithOptions("Static", "error", "C:\\a.exe", {}, "\tcolor=red\tseventh");
         ((*dog.form->Menus).*c.click)(row);
         EXPECT_EQ(dog.form->Rows()[row].Entry.Tail, c.on);
@@ -127,7 +127,7 @@ TEST(RowMenu, CheckNowSaysWhetherTheSignatureWasFoundAndShowsTheTextRead)
     program.Start("All quiet\\r\\nsecond line");
     WatchedProgram failing;
     failing.Start("Runtime Error 217");
-    MainWindow dog;
+    MainWindowFixture dog;
     const int quiet = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     const int loud = dog.AddRow("Static", "error", failing.Path(), failing.RelaunchParams("calm"));
 
@@ -159,7 +159,7 @@ TEST(RowMenu, RestartNowRestartsTheRowsProgramAndJournalsManual)
 {
     WatchedProgram program;
     program.Start("All quiet");
-    MainWindow dog;
+    MainWindowFixture dog;
     const int row = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
 
     dog.form->Menus->RestartNowClick(row);
@@ -173,7 +173,7 @@ TEST(RowMenu, RestartNowRestartsTheRowsProgramAndJournalsManual)
 
 TEST(TrayMenu, ARightClickOnTheIconPopsUpTheMenu)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     std::vector<std::wstring> captions;
     MenuPeek peek([&] {
         for (int i = 0; i < dog.form->Menus->Menu_Tray->Count(); ++i)
@@ -189,7 +189,7 @@ TEST(TrayMenu, PauseRestsTheScanShowsInTitleAndTipAndEndsByItself)
 {
     WatchedProgram program;
     program.Start("Error");
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     dog.now = At(11, 59, 30);
     dog.form->Menus->Menu_Tray->Click(app::kTrayPause);
@@ -218,7 +218,7 @@ TEST(TrayMenu, PauseRestsTheScanShowsInTitleAndTipAndEndsByItself)
 
 TEST(TrayMenu, ResumeEndsThePauseAtOnce)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.form->Menus->Menu_Tray->Click(app::kTrayPause);
     dog.form->Menus->Menu_Tray->Click(app::kTrayPause);
     dog.TickAt(At(12, 0, 1));
@@ -228,7 +228,7 @@ TEST(TrayMenu, ResumeEndsThePauseAtOnce)
 
 TEST(TrayMenu, StartAtLogonWritesAndRemovesTheUsersRunValue)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     const std::wstring exe = util::Widen(vcl::Application->ExeName());
     ASSERT_EQ(RunValue(), L"<none>");
     bool checked = true;
@@ -250,7 +250,7 @@ TEST(TrayMenu, StartAtLogonWritesAndRemovesTheUsersRunValue)
 
 TEST(TrayMenu, ShowBringsTheHiddenWindowBackAndExitClosesAsTheCloseButtonDoes)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRowWithOptions("Static", "error", "C:\\a.exe", {}, "\thung=2");
     dog.form->Tray_Main->HideToTray();
     ASSERT_FALSE(IsWindowVisible(dog.form->Handle()));
@@ -280,11 +280,11 @@ BOOL CALLBACK TakeJournalViewer(HWND w, LPARAM out)
 
 TEST(TrayMenu, TheJournalItemOpensTheJournalWindowWhoseButtonOpensTheFile)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.form->Menus->Menu_Tray->Click(app::kTrayJournal);
     ASSERT_NE(dog.form->Menus->History, nullptr);
     EXPECT_TRUE(IsWindowVisible(dog.form->Menus->History->Handle()));
-    EXPECT_EQ(dog.form->Menus->History->Caption(), L"重启记录 - " + util::Widen(MainWindow::JournalFile()));
+    EXPECT_EQ(dog.form->Menus->History->Caption(), L"重启记录 - " + util::Widen(MainWindowFixture::JournalFile()));
 
     const DWORD before = GetTickCount();
     dog.form->Menus->History->Butt_OpenFile->Click();
@@ -310,7 +310,7 @@ TEST(TrayMenu, TheJournalItemOpensTheJournalWindowWhoseButtonOpensTheFile)
 TEST(ListFileOptions, AMemoryLimitTheBuildCannotSeeIsNamedWhenItStarts)
 {
     const bool wide = sizeof(void*) == 8;
-    MainWindow dog("[Item]\r\n"
+    MainWindowFixture dog("[Item]\r\n"
                    "Item001=1\tStatic\tError\tC:\\a.exe\t\tmemory=5000\r\n"
                    "Item002=1\tStatic\tError\tC:\\b.exe\t\tmemory=4095\r\n");
     EXPECT_EQ(app::OptionValue(dog.form->Rows()[0].Entry.Tail, app::kMemoryOption),
@@ -333,7 +333,7 @@ TEST(ListFileOptions, TheSixthFieldAndTheSettingsSectionAreKeptAcrossLoadAndSave
                              "RestartLimit=3\r\n"
                              "StableMinutes=soon\r\n"
                              "OnEvent=\"C:\\tools\\mail.exe\" -q\r\n";
-    MainWindow dog(file);
+    MainWindowFixture dog(file);
     EXPECT_EQ(dog.form->Rows()[0].Entry.Tail, "\thung=2;future=yes");
     EXPECT_EQ(dog.form->Rows()[1].Entry.Tail, "\t;;=odd\tseventh");
     EXPECT_EQ(dog.form->Rows()[2].Entry.Tail, "");

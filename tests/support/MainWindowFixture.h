@@ -15,14 +15,14 @@
 #include "app/EventLog.h"
 #include "app/Evidence.h"
 #include "app/Settings.h"
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "tests/support/TestSupport.h"
 #include "util/Strings.h"
 #include "util/UiText.h"
 
 namespace vktest {
 
-class MainWindow {
+class MainWindowFixture {
 public:
     struct Start {
         std::string listFile;       // the list file's bytes, written before the window is made
@@ -40,7 +40,7 @@ public:
         app::EventWriter eventLog{};
     };
 
-    explicit MainWindow(Start start) : start_(std::move(start))
+    explicit MainWindowFixture(Start start) : start_(std::move(start))
     {
         if (!start_.filesAsTheTestLeftThem) {
             RemoveFiles();
@@ -50,7 +50,7 @@ public:
                 WriteFileBytes(SuiteListFile(), start_.listFile);
         }
         util::UseUiLanguage(start_.language ? *start_.language : app::UiLanguageOfList(SuiteListFile()));
-        form = std::make_unique<app::TForm_Main>(start_.startInTray);
+        form = std::make_unique<app::MainWindow>(start_.startInTray);
         if (start_.eventLog)
             form->Reports().EventLog = start_.eventLog;
         form->Time_Main->SetEnabled(start_.timerRuns);
@@ -70,22 +70,22 @@ public:
             return GetTickCount64() + static_cast<std::uint64_t>((app::TicksOf(now) - madeAt) / 10000);
         };
     }
-    explicit MainWindow(const std::string& listFile = {}, bool startInTray = false, bool blockJournal = false)
-        : MainWindow(Start{listFile, startInTray, blockJournal})
+    explicit MainWindowFixture(const std::string& listFile = {}, bool startInTray = false, bool blockJournal = false)
+        : MainWindowFixture(Start{listFile, startInTray, blockJournal})
     {
     }
-    ~MainWindow()
+    ~MainWindowFixture()
     {
         form.reset();
         if (!start_.filesAsTheTestLeftThem)
             RemoveFiles();
         util::UseUiLanguage(util::UiLanguage::Chinese);
     }
-    MainWindow(const MainWindow&) = delete;
-    MainWindow& operator=(const MainWindow&) = delete;
+    MainWindowFixture(const MainWindowFixture&) = delete;
+    MainWindowFixture& operator=(const MainWindowFixture&) = delete;
 
-    app::TForm_Main* operator->() const noexcept { return form.get(); }
-    app::TForm_Main& operator*() const noexcept { return *form; }
+    app::MainWindow* operator->() const noexcept { return form.get(); }
+    app::MainWindow& operator*() const noexcept { return *form; }
 
     static std::string JournalFile() { return app::JournalFileOf(SuiteListFile()); }
     // The folder of the pictures taken before restarts.
@@ -148,7 +148,7 @@ public:
         return nullptr;
     }
 
-    std::unique_ptr<app::TForm_Main> form;
+    std::unique_ptr<app::MainWindow> form;
     SYSTEMTIME now = At(12, 0, 0);
     int clockReads = 0;
     std::function<void()> onClock;

@@ -22,11 +22,11 @@
 
 namespace app {
 
-class TForm_Main : public vcl::TForm {
+class MainWindow : public vcl::TForm {
 public:
     // startInTray: the window starts hidden, only the tray icon shows (the /tray switch).
-    explicit TForm_Main(bool startInTray = false);
-    ~TForm_Main() override;
+    explicit MainWindow(bool startInTray = false);
+    ~MainWindow() override;
 
     // Controls, in the window's design order.
     std::unique_ptr<vcl::TTimer> Time_Main;  // the minute scan and the title clock, every second

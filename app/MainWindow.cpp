@@ -1,4 +1,4 @@
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 
 #include <cwchar>
 
@@ -118,7 +118,7 @@ std::wstring AnswerText(const CheckResult& result)
 
 }  // namespace
 
-TForm_Main::TForm_Main(bool startInTray)
+MainWindow::MainWindow(bool startInTray)
     : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow), WaitClock([] { return GetTickCount64(); })
 {
     SetMaxSize(400, 300);
@@ -223,14 +223,14 @@ TForm_Main::TForm_Main(bool startInTray)
     SetTimer(Handle(), kShownTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
-TForm_Main::~TForm_Main()
+MainWindow::~MainWindow()
 {
     // The menu goes before the component that points to it.
     if (Tray_Main)
         Tray_Main->SetPopupMenu(nullptr);
 }
 
-void TForm_Main::ShowRow(std::size_t index)
+void MainWindow::ShowRow(std::size_t index)
 {
     const WatchRow& row = rows_[index];
     const int item = static_cast<int>(index);
@@ -243,7 +243,7 @@ void TForm_Main::ShowRow(std::size_t index)
     List_InfoUsed->SetChecked(item, row.Entry.Enabled);
 }
 
-void TForm_Main::ShowResult(const CheckResult& result)
+void MainWindow::ShowResult(const CheckResult& result)
 {
     if (!result.NoAnswer) {
         Memo1->Clear();
@@ -256,7 +256,7 @@ void TForm_Main::ShowResult(const CheckResult& result)
     PostMessageW(Handle(), kShowAnswer, 0, 0);
 }
 
-void TForm_Main::ShowAnswer()
+void MainWindow::ShowAnswer()
 {
     if (!answer_)
         return;
@@ -266,7 +266,7 @@ void TForm_Main::ShowAnswer()
                 MB_OK | (result.Found ? MB_ICONWARNING : MB_ICONINFORMATION));
 }
 
-void TForm_Main::UpdateTip()
+void MainWindow::UpdateTip()
 {
     if (!Tray_Main)
         return;
@@ -290,7 +290,7 @@ void TForm_Main::UpdateTip()
     Tray_Main->SetHint(tip);
 }
 
-void TForm_Main::WriteMetrics(bool up)
+void MainWindow::WriteMetrics(bool up)
 {
     if (metricsFolder_.empty())
         return;
@@ -298,7 +298,7 @@ void TForm_Main::WriteMetrics(bool up)
     WriteMetricsFile(metricsFolder_, MetricsText({up, startTime_, &rows_, supervisor_.get()}));
 }
 
-void TForm_Main::LayoutClient(int width, int height)
+void MainWindow::LayoutClient(int width, int height)
 {
     const int panelHeight = Scaled(kPanelHeight);
     int listHeight = height > panelHeight ? height - panelHeight : 0;
@@ -307,7 +307,7 @@ void TForm_Main::LayoutClient(int width, int height)
     Panel1->SetBounds(0, listHeight, width, panelHeight);
 }
 
-void TForm_Main::FormCreate()
+void MainWindow::FormCreate()
 {
     vcl::Application->HintColor = RGB(255, 255, 0);
     vcl::Application->HintPause = 0;
@@ -379,7 +379,7 @@ void TForm_Main::FormCreate()
     List_InfoUsed->OnContextPopup = [this](int row, POINT at) { Menus->List_InfoUsedContextPopup(row, at); };
 }
 
-void TForm_Main::FormShown()
+void MainWindow::FormShown()
 {
     // A close that came first has ended the run.
     if (closed_)
@@ -422,11 +422,11 @@ void TForm_Main::FormShown()
     Check_showMin->SetHint(util::UiText(IDS_HINT_RUN_MINIMIZED));
 }
 
-std::wstring TForm_Main::JournalStateText() const { return reporter_ ? reporter_->JournalStateText() : std::wstring(); }
+std::wstring MainWindow::JournalStateText() const { return reporter_ ? reporter_->JournalStateText() : std::wstring(); }
 
-void TForm_Main::SaveList() { rows_.Save(ListFileOf(vcl::Application->ExeName())); }
+void MainWindow::SaveList() { rows_.Save(ListFileOf(vcl::Application->ExeName())); }
 
-bool TForm_Main::ListWritable()
+bool MainWindow::ListWritable()
 {
     if (rows_.ReadError() == 0)
         return true;
@@ -436,7 +436,7 @@ bool TForm_Main::ListWritable()
     return false;
 }
 
-void TForm_Main::FormClose(vcl::TCloseAction& action)
+void MainWindow::FormClose(vcl::TCloseAction& action)
 {
     // A close that comes again while the first one is still unwinding has nothing left to do.
     if (!closed_) {
@@ -469,7 +469,7 @@ void TForm_Main::FormClose(vcl::TCloseAction& action)
     action = vcl::TCloseAction::caFree;
 }
 
-void TForm_Main::WMEndSession(bool ending)
+void MainWindow::WMEndSession(bool ending)
 {
     if (!ending || closed_)
         return;
@@ -483,7 +483,7 @@ void TForm_Main::WMEndSession(bool ending)
     }
 }
 
-void TForm_Main::WakeFromSecondStart()
+void MainWindow::WakeFromSecondStart()
 {
     if (Tray_Main) {
         Tray_Main->DisplayMainForm(true);
@@ -494,14 +494,14 @@ void TForm_Main::WakeFromSecondStart()
     SetForegroundWindow(Handle());
 }
 
-void TForm_Main::OnClick_Check(vcl::TWinControl* sender)
+void MainWindow::OnClick_Check(vcl::TWinControl* sender)
 {
     if (sender != Check_OnTop.get())
         return;
     SetFormStyle(Check_OnTop->Checked() ? vcl::TFormStyle::fsStayOnTop : vcl::TFormStyle::fsNormal);
 }
 
-void TForm_Main::Time_MainTimer()
+void MainWindow::Time_MainTimer()
 {
     // A tick already queued when the window closed has nothing left to do.
     if (closed_)
@@ -526,7 +526,7 @@ void TForm_Main::Time_MainTimer()
         SetCaption(TitleText(now, IDS_MODE_UNREADABLE_CONTROL));
 }
 
-void TForm_Main::WndProc(vcl::TMessage& message)
+void MainWindow::WndProc(vcl::TMessage& message)
 {
     if (message.Msg == WakeMessage()) {
         WakeFromSecondStart();
