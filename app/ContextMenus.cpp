@@ -115,7 +115,7 @@ void MainMenus::PauseClick() { form_.Supervision().TogglePause(); }
 void MainMenus::JournalClick()
 {
     if (!History)
-        History = std::make_unique<THistoryForm>(util::Widen(JournalFileOf(ListFileOf(vcl::Application->ExeName()))),
+        History = std::make_unique<JournalWindow>(util::Widen(JournalFileOf(ListFileOf(vcl::Application->ExeName()))),
                                                  [this] { return form_.Clock(); },
                                                  [this] { return form_.JournalStateText(); });
     // Not hidden behind the main window when that one stays on top.

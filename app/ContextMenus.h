@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/HistoryWindow.h"
+#include "app/JournalWindow.h"
 #include "app/RowOptions.h"
 #include "vcl/Menus.h"
 
@@ -27,7 +27,7 @@ public:
     std::unique_ptr<vcl::TPopupMenu> Menu_Row;
     std::unique_ptr<vcl::TPopupMenu> Menu_Tray;
     // The journal window, made the first time it is asked for.
-    std::unique_ptr<THistoryForm> History;
+    std::unique_ptr<JournalWindow> History;
 
     // The row's menu at a screen point, for the row at that index.
     void List_InfoUsedContextPopup(int row, POINT at);

@@ -70,7 +70,7 @@ double TimeToHistory(vktest::MainWindowFixture& dog)
     HWND window = dog->Menus->History->Handle();
     RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     const double shown = bench::NowMs() - start;
-    return IsWindowVisible(window) && dog->Menus->History->List_Lines->RowCount() > 0 ? shown : -1;
+    return IsWindowVisible(window) && dog->Menus->History->LineList->RowCount() > 0 ? shown : -1;
 }
 
 int Show()

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/ContextMenus.h"
-#include "app/HistoryWindow.h"
+#include "app/JournalWindow.h"
 #include "app/Journal.h"
 #include "app/StartAtLogon.h"
 #include "tests/app/history/HistorySupport.h"
@@ -46,18 +46,18 @@ bool AppendJournal(const std::string& bytes)
 }
 
 // The journal window as the tray menu opens it.
-app::THistoryForm& OpenHistory(MainWindowFixture& dog)
+app::JournalWindow& OpenHistory(MainWindowFixture& dog)
 {
     dog.form->Menus->Menu_Tray->Click(app::kTrayJournal);
     return *dog.form->Menus->History;
 }
 
 // Types the text into the filter box, one character at a time.
-void Type(app::THistoryForm& history, const std::wstring& text)
+void Type(app::JournalWindow& history, const std::wstring& text)
 {
-    history.Edit_Filter->SetCaption({});
+    history.FilterBox->SetCaption({});
     for (wchar_t c : text)
-        SendMessageW(history.Edit_Filter->Handle(), WM_CHAR, c, 0);
+        SendMessageW(history.FilterBox->Handle(), WM_CHAR, c, 0);
 }
 
 using Events = std::vector<std::wstring>;
@@ -70,26 +70,26 @@ TEST(HistoryWindow, TheTrayItemShowsTheNewestLineFirstAndClosingLetsTheLinesGo)
                               JLine("15 08:16:03", "launched", "C:\\Server\\server.exe", "", "") +
                               JLine("15 09:00:00", "not-responding", "D:\\\xe5\xb7\xa5\xe5\x85\xb7\\pos.exe",
                                     "\xe9\x94\x99\xe8\xaf\xaf")));
-    app::THistoryForm& history = OpenHistory(dog);
+    app::JournalWindow& history = OpenHistory(dog);
     EXPECT_TRUE(IsWindowVisible(history.Handle()));
-    EXPECT_EQ(Headers(*history.List_Lines), (Events{L"时间", L"事件", L"程序", L"详情", L"图片"}));
-    EXPECT_EQ(Headers(*history.List_Counts), (Events{L"程序", L"24 小时内重启", L"7 天内重启"}));
-    EXPECT_EQ(ColumnOf(*history.List_Lines, app::kColumnEvent),
+    EXPECT_EQ(Headers(*history.LineList), (Events{L"时间", L"事件", L"程序", L"详情", L"图片"}));
+    EXPECT_EQ(Headers(*history.CountList), (Events{L"程序", L"24 小时内重启", L"7 天内重启"}));
+    EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnEvent),
               (Events{L"not-responding", L"launched", L"closed", L"restart", L"started"}));
     // Text in UTF-16 all the way: the path shows whatever the ANSI code page.
-    EXPECT_EQ(Cell(*history.List_Lines, 0, app::kColumnProgram), L"D:\\\u5de5\u5177\\pos.exe");
-    EXPECT_EQ(Cell(*history.List_Lines, 0, app::kColumnDetail), L"\u9519\u8bef");
-    EXPECT_EQ(Cell(*history.List_Lines, 0, app::kColumnTime), L"2026-12-15 09:00:00");
-    EXPECT_EQ(Cell(*history.List_Lines, 3, app::kColumnDetail), L"Runtime Error 217");
+    EXPECT_EQ(Cell(*history.LineList, 0, app::kColumnProgram), L"D:\\\u5de5\u5177\\pos.exe");
+    EXPECT_EQ(Cell(*history.LineList, 0, app::kColumnDetail), L"\u9519\u8bef");
+    EXPECT_EQ(Cell(*history.LineList, 0, app::kColumnTime), L"2026-12-15 09:00:00");
+    EXPECT_EQ(Cell(*history.LineList, 3, app::kColumnDetail), L"Runtime Error 217");
 
     history.Close();
     EXPECT_FALSE(IsWindowVisible(history.Handle()));
     EXPECT_TRUE(history.History().Lines().empty()) << "a closed window keeps no lines";
-    EXPECT_FALSE(history.Time_Refresh->Enabled());
+    EXPECT_FALSE(history.RefreshTicker->Enabled());
     ASSERT_TRUE(AppendJournal(JLine("15 09:30:00", "manual", "C:\\Server\\server.exe")));
     OpenHistory(dog);
-    EXPECT_EQ(history.List_Lines->RowCount(), 6);
-    EXPECT_EQ(Cell(*history.List_Lines, 0, app::kColumnEvent), L"manual");
+    EXPECT_EQ(history.LineList->RowCount(), 6);
+    EXPECT_EQ(Cell(*history.LineList, 0, app::kColumnEvent), L"manual");
 }
 
 TEST(HistoryWindow, ItOpensWhileTheMainWindowIsInTheTrayOrMinimized)
@@ -105,10 +105,10 @@ TEST(HistoryWindow, ItOpensWhileTheMainWindowIsInTheTrayOrMinimized)
             ShowWindow(vcl::Application->Handle(), SW_HIDE);
         }
         ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dog.form->Handle()); })) << "minimized " << minimized;
-        app::THistoryForm& history = OpenHistory(dog);
+        app::JournalWindow& history = OpenHistory(dog);
         EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(history.Handle()) && !IsIconic(history.Handle()); }))
             << "minimized " << minimized;
-        EXPECT_EQ(ColumnOf(*history.List_Lines, app::kColumnEvent), Events{L"started"}) << "minimized " << minimized;
+        EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnEvent), Events{L"started"}) << "minimized " << minimized;
         EXPECT_FALSE(IsWindowVisible(dog.form->Handle())) << "the main window stays away; minimized " << minimized;
         vcl::Application->Restore();
     }
@@ -117,14 +117,14 @@ TEST(HistoryWindow, ItOpensWhileTheMainWindowIsInTheTrayOrMinimized)
 TEST(HistoryWindow, TheWatchdogsOwnLinesShowAsTheyAreWritten)
 {
     MainWindowFixture dog;
-    app::THistoryForm& history = OpenHistory(dog);
-    ASSERT_EQ(ColumnOf(*history.List_Lines, app::kColumnEvent), Events{L"started"});
+    app::JournalWindow& history = OpenHistory(dog);
+    ASSERT_EQ(ColumnOf(*history.LineList, app::kColumnEvent), Events{L"started"});
     dog.form->Menus->PauseClick();
-    EXPECT_TRUE(WaitFor([&] { return Cell(*history.List_Lines, 0, app::kColumnEvent) == L"paused"; }))
+    EXPECT_TRUE(WaitFor([&] { return Cell(*history.LineList, 0, app::kColumnEvent) == L"paused"; }))
         << "the window did not show the new line";
     dog.form->Menus->PauseClick();
-    EXPECT_TRUE(WaitFor([&] { return Cell(*history.List_Lines, 0, app::kColumnEvent) == L"resumed"; }));
-    EXPECT_EQ(ColumnOf(*history.List_Lines, app::kColumnEvent), (Events{L"resumed", L"paused", L"started"}));
+    EXPECT_TRUE(WaitFor([&] { return Cell(*history.LineList, 0, app::kColumnEvent) == L"resumed"; }));
+    EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnEvent), (Events{L"resumed", L"paused", L"started"}));
 }
 
 TEST(HistoryWindow, TheFilterKeepsTheLinesThatHoldEveryWordAndTheSelectedLineStaysSelected)
@@ -134,7 +134,7 @@ TEST(HistoryWindow, TheFilterKeepsTheLinesThatHoldEveryWordAndTheSelectedLineSta
                               JLine("15 08:16:03", "launched", "C:\\Server\\server.exe") +
                               JLine("15 08:20:00", "restart", "C:\\Till\\pos.exe", "Access violation") +
                               JLine("15 08:20:03", "launched", "C:\\Till\\pos.exe")));
-    app::THistoryForm& history = OpenHistory(dog);
+    app::JournalWindow& history = OpenHistory(dog);
     struct Case {
         std::wstring filter;
         Events events;
@@ -150,17 +150,17 @@ TEST(HistoryWindow, TheFilterKeepsTheLinesThatHoldEveryWordAndTheSelectedLineSta
     };
     for (const Case& c : cases) {
         Type(history, c.filter);
-        EXPECT_EQ(ColumnOf(*history.List_Lines, app::kColumnEvent), c.events) << util::Narrow(c.filter);
+        EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnEvent), c.events) << util::Narrow(c.filter);
         if (!c.programs.empty()) {
-            EXPECT_EQ(ColumnOf(*history.List_Lines, app::kColumnProgram), c.programs) << util::Narrow(c.filter);
+            EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnProgram), c.programs) << util::Narrow(c.filter);
         }
     }
 
     Type(history, L"violation");
-    history.List_Lines->SetSelected(0);
+    history.LineList->SetSelected(0);
     Type(history, L"");
-    EXPECT_EQ(history.List_Lines->Selected(), 1) << "the line picked under the filter is still the one selected";
-    EXPECT_EQ(Cell(*history.List_Lines, history.List_Lines->Selected(), app::kColumnDetail), L"Access violation");
+    EXPECT_EQ(history.LineList->Selected(), 1) << "the line picked under the filter is still the one selected";
+    EXPECT_EQ(Cell(*history.LineList, history.LineList->Selected(), app::kColumnDetail), L"Access violation");
 }
 
 TEST(HistoryWindow, RestartsPerProgramAreCountedForTheLast24HoursAnd7DaysAsTheClockMoves)
@@ -173,17 +173,17 @@ TEST(HistoryWindow, RestartsPerProgramAreCountedForTheLast24HoursAnd7DaysAsTheCl
                               JLine("15 09:00:00", "restart", "C:\\b.exe") +
                               JLine("15 09:00:01", "backing-off", "C:\\c.exe") +
                               JLine("15 11:00:00", "restart", "C:\\a.exe")));
-    app::THistoryForm& history = OpenHistory(dog);
-    EXPECT_EQ(ColumnOf(*history.List_Counts, app::kCountsProgram), (Events{L"C:\\a.exe", L"C:\\b.exe"}));
-    EXPECT_EQ(ColumnOf(*history.List_Counts, app::kCountsDay), (Events{L"2", L"1"}));
-    EXPECT_EQ(ColumnOf(*history.List_Counts, app::kCountsWeek), (Events{L"4", L"1"}));
+    app::JournalWindow& history = OpenHistory(dog);
+    EXPECT_EQ(ColumnOf(*history.CountList, app::kCountsProgram), (Events{L"C:\\a.exe", L"C:\\b.exe"}));
+    EXPECT_EQ(ColumnOf(*history.CountList, app::kCountsDay), (Events{L"2", L"1"}));
+    EXPECT_EQ(ColumnOf(*history.CountList, app::kCountsWeek), (Events{L"4", L"1"}));
 
     // A day and a half later, with no new line: the counts move with the clock.
     dog.now.wDay = 17;
     history.Refresh();
-    EXPECT_EQ(ColumnOf(*history.List_Counts, app::kCountsProgram), (Events{L"C:\\a.exe", L"C:\\b.exe"}));
-    EXPECT_EQ(ColumnOf(*history.List_Counts, app::kCountsDay), (Events{L"0", L"0"}));
-    EXPECT_EQ(ColumnOf(*history.List_Counts, app::kCountsWeek), (Events{L"3", L"1"}));
+    EXPECT_EQ(ColumnOf(*history.CountList, app::kCountsProgram), (Events{L"C:\\a.exe", L"C:\\b.exe"}));
+    EXPECT_EQ(ColumnOf(*history.CountList, app::kCountsDay), (Events{L"0", L"0"}));
+    EXPECT_EQ(ColumnOf(*history.CountList, app::kCountsWeek), (Events{L"3", L"1"}));
 }
 
 // While it lives, .png files open in a copy of the probe program, which writes down its command line
@@ -246,14 +246,14 @@ TEST(HistoryWindow, ADoubleClickOnAPictureLineShowsThePictureInTheSystemsViewer)
         JLine("15 08:16:00", "restart", "C:\\a.exe", "Error", picture) +
         JLine("15 08:17:00", "restart", "C:\\b.exe", "Error", "no picture: the window was not on the screen") +
         JLine("15 08:18:00", "restart", "C:\\c.exe", "Error", "gone.png")));
-    app::THistoryForm& history = OpenHistory(dog);
-    ASSERT_EQ(Cell(*history.List_Lines, 2, app::kColumnPicture), util::Widen(picture));
+    app::JournalWindow& history = OpenHistory(dog);
+    ASSERT_EQ(Cell(*history.LineList, 2, app::kColumnPicture), util::Widen(picture));
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == history.Handle(); }));
 
     {
         // A viewer that cannot start shows as a box, answered here rather than waited on.
         MessageBoxCounter box;
-        EXPECT_TRUE(DoubleClick(*history.List_Lines, 2, [&] { return !viewer.Log().empty(); }))
+        EXPECT_TRUE(DoubleClick(*history.LineList, 2, [&] { return !viewer.Log().empty(); }))
             << "the viewer did not start";
         EXPECT_EQ(box.shown, 0) << util::Narrow(box.text);
     }
@@ -286,9 +286,9 @@ TEST(HistoryWindow, AJournalRotatedWhileTheWindowIsOpenShowsTheNewLineAboveTheOl
             full += JLine(time, "restart", "C:\\a.exe", "line " + std::to_string(n));
         }
         ASSERT_TRUE(AppendJournal(full));
-        app::THistoryForm& history = OpenHistory(dog);
-        ASSERT_EQ(history.List_Lines->RowCount(), static_cast<int>(app::kHistoryLines));
-        const std::wstring lastBefore = Cell(*history.List_Lines, 0, app::kColumnDetail);
+        app::JournalWindow& history = OpenHistory(dog);
+        ASSERT_EQ(history.LineList->RowCount(), static_cast<int>(app::kHistoryLines));
+        const std::wstring lastBefore = Cell(*history.LineList, 0, app::kColumnDetail);
 
         // A reader that does not share the file's deletion makes the watchdog copy it instead.
         util::FileHandle reader;
@@ -301,10 +301,10 @@ TEST(HistoryWindow, AJournalRotatedWhileTheWindowIsOpenShowsTheNewLineAboveTheOl
         ASSERT_NE(ReadFileBytes(MainWindowFixture::JournalFile() + ".1").find(full), std::string::npos)
             << "the journal was not rotated; held " << held;
 
-        EXPECT_TRUE(WaitFor([&] { return Cell(*history.List_Lines, 0, app::kColumnEvent) == L"paused"; }))
+        EXPECT_TRUE(WaitFor([&] { return Cell(*history.LineList, 0, app::kColumnEvent) == L"paused"; }))
             << "held " << held;
-        EXPECT_EQ(Cell(*history.List_Lines, 1, app::kColumnDetail), lastBefore) << "held " << held;
-        EXPECT_EQ(history.List_Lines->RowCount(), static_cast<int>(app::kHistoryLines)) << "held " << held;
+        EXPECT_EQ(Cell(*history.LineList, 1, app::kColumnDetail), lastBefore) << "held " << held;
+        EXPECT_EQ(history.LineList->RowCount(), static_cast<int>(app::kHistoryLines)) << "held " << held;
     }
 }
 
@@ -324,13 +324,13 @@ TEST(HistoryWindow, AJournalWithBrokenLinesShowsTheLinesItCanRead)
                               "2026-13-15 08:00:07\trestart\tC:\\month13.exe\t\t\r\n" +
                               JLine("15 08:00:08", "restart", "C:\\six.exe", "d", "no picture: none") +
                               "2026-12-15 08:00:09\trestart\tC:\\seven.exe\td\t\tx.png\tmore\r\n"));
-    app::THistoryForm& history = OpenHistory(dog);
-    EXPECT_EQ(ColumnOf(*history.List_Lines, app::kColumnProgram),
+    app::JournalWindow& history = OpenHistory(dog);
+    EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnProgram),
               (Events{L"C:\\seven.exe", L"C:\\six.exe", L"C:\\nul .exe", L"C:\\\ufffd\ufffd.exe", L"", L"C:\\cr.exe",
                       L"C:\\lf.exe", L"C:\\crlf.exe", app::OwnExePath()}));
-    EXPECT_EQ(ColumnOf(*history.List_Lines, app::kColumnPicture),
+    EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnPicture),
               (Events{L"x.png", L"no picture: none", L"", L"", L"", L"", L"", L"", L""}));
-    EXPECT_EQ(Cell(*history.List_Lines, 3, app::kColumnDetail), L"cut \ufffd");
+    EXPECT_EQ(Cell(*history.LineList, 3, app::kColumnDetail), L"cut \ufffd");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/ContextMenus.h"
-#include "app/HistoryWindow.h"
+#include "app/JournalWindow.h"
 #include "app/Supervisor.h"
 #include "app/RowOptions.h"
 #include "inspect/ProcessQueries.h"

@@ -287,7 +287,7 @@ TEST(TrayMenu, TheJournalItemOpensTheJournalWindowWhoseButtonOpensTheFile)
     EXPECT_EQ(dog.form->Menus->History->Caption(), L"重启记录 - " + util::Widen(MainWindowFixture::JournalFile()));
 
     const DWORD before = GetTickCount();
-    dog.form->Menus->History->Butt_OpenFile->Click();
+    dog.form->Menus->History->OpenFileButton->Click();
     // Whatever program the system opens it with shows the file's name in its title.
     HWND shown = nullptr;
     EXPECT_TRUE(vktest::WaitFor(
