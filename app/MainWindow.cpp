@@ -408,7 +408,7 @@ void MainWindow::FormShown()
         reporter_->Record("unsafe-list", unsafe_->Path, unsafe_->Detail);
     // The icon's window, and the shell's answers from another process. Its design sets only
     // Visible: the icon shows the application's icon and title.
-    Tray_Main = std::make_unique<tray::ThTrayIcon>(this);
+    Tray_Main = std::make_unique<tray::TrayIcon>(this);
     Tray_Main->SetVisible(true);
     Tray_Main->StartupToTray = startInTray_;
     Tray_Main->Loaded();

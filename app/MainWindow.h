@@ -16,7 +16,7 @@
 #include "app/Settings.h"
 #include "app/Supervisor.h"
 #include "app/WatchRows.h"
-#include "tray/hTrayIcon.h"
+#include "tray/TrayIcon.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 
@@ -42,7 +42,7 @@ public:
     std::unique_ptr<vcl::TButton> Butt_add;  // adds the fields as a new row
     std::unique_ptr<vcl::TButton> Butt_mod;  // puts the fields into the chosen row
     std::unique_ptr<vcl::TCheckBox> Check_AutoTest;  // detect mode: fill the fields from the control under the pointer
-    std::unique_ptr<tray::ThTrayIcon> Tray_Main;  // the notification-area icon, there once the window has shown
+    std::unique_ptr<tray::TrayIcon> Tray_Main;  // the notification-area icon, there once the window has shown
     std::unique_ptr<vcl::TCheckBox> Check_showMin;  // minimize to the tray
     std::unique_ptr<vcl::TCheckBox> Check_OnTop;  // keep the window on top
     std::unique_ptr<vcl::TButton> Butt_del;  // deletes the chosen row
