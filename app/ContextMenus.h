@@ -24,8 +24,8 @@ public:
     MainMenus(const MainMenus&) = delete;
     MainMenus& operator=(const MainMenus&) = delete;
 
-    std::unique_ptr<vcl::TPopupMenu> Menu_Row;
-    std::unique_ptr<vcl::TPopupMenu> Menu_Tray;
+    std::unique_ptr<vcl::TPopupMenu> RowMenu;
+    std::unique_ptr<vcl::TPopupMenu> TrayMenu;
     // The journal window, made the first time it is asked for.
     std::unique_ptr<JournalWindow> History;
 

@@ -18,20 +18,20 @@ bool MainWindow::DetectAtPoint(POINT point)
     GetWindowThreadProcessId(window, &processId);
     if (processId == GetCurrentProcessId())
         return true;
-    Edit_Comp->SetText({});
+    ClassBox->SetText({});
     char className[256];
     int length = GetClassNameA(window, className, 256);
     if (length <= 0)
         return true;
     const std::string controlClass(className, static_cast<size_t>(length));
-    Edit_Comp->SetText(controlClass);
+    ClassBox->SetText(controlClass);
 
     // One pass for the tick, as for a scan: pointing at the desktop asks each program once.
     inspect::ScanCache cache;
     const std::string path = inspect::GetWindowExePath(window, &cache);
-    Edit_File->SetHint(util::Widen(path));
-    Edit_File->ClearItems();
-    Edit_File->SetItemIndex(Edit_File->Add(path));
+    ProgramBox->SetHint(util::Widen(path));
+    ProgramBox->ClearItems();
+    ProgramBox->SetItemIndex(ProgramBox->Add(path));
 
     // The control pointed at is read itself. The scan, given its class and the signature, finds it
     // (or one of its class that shows the same) unless it lies where the scan does not look:
@@ -44,10 +44,10 @@ bool MainWindow::DetectAtPoint(POINT point)
     if (drawn && window != GetDesktopWindow() && window != GetShellWindow()) {
         const inspect::UiaElement element = inspect::UiaElementAt(window, point);
         if (!element.Text.empty()) {
-            Edit_Comp->SetText(element.ClassField);
+            ClassBox->SetText(element.ClassField);
             Memo1->Clear();
             Memo1->Add(element.Text);
-            Edit_Code->SetText(util::SignatureOfText(element.Text));
+            SignatureBox->SetText(util::SignatureOfText(element.Text));
             return true;
         }
     }
@@ -64,17 +64,17 @@ bool MainWindow::DetectAtPoint(POINT point)
         readable ? text : signature.empty() ? inspect::ReadControlText(path, controlClass, {}, &cache) : found;
     Memo1->Clear();
     Memo1->Add(shown);
-    Edit_Code->SetText(util::SignatureOfText(shown));
+    SignatureBox->SetText(util::SignatureOfText(shown));
     // The desktop is no program's control: nothing to say there.
     return readable || window == GetDesktopWindow() || window == GetShellWindow();
 }
 
 void MainWindow::Edit_CodeKeyPress(wchar_t& key)
 {
-    if (key != L'\r' || !Check_AutoTest->Checked())
+    if (key != L'\r' || !DetectBox->Checked())
         return;
     key = 0;
-    Check_AutoTest->SetChecked(false);
+    DetectBox->SetChecked(false);
 }
 
 }  // namespace app

@@ -29,25 +29,25 @@ public:
     ~MainWindow() override;
 
     // Controls, in the window's design order.
-    std::unique_ptr<vcl::TTimer> Time_Main;  // the minute scan and the title clock, every second
+    std::unique_ptr<vcl::TTimer> Ticker;  // the minute scan and the title clock, every second
     std::unique_ptr<vcl::TMemo> Memo1;  // hidden: the last control text a check read
-    std::unique_ptr<vcl::TPanel> Panel1;  // the editing strip below the list
-    std::unique_ptr<vcl::TPanel> Pane_TTYPath;  // label IDS_LABEL_PROGRAM
-    std::unique_ptr<vcl::TComboBox> Edit_File;  // the watched program's path; dropping it down opens a file picker
-    std::unique_ptr<vcl::TListView> List_InfoUsed;  // the watch list, one row per entry
-    std::unique_ptr<vcl::TPanel> Panel2;  // label IDS_LABEL_CLASS
-    std::unique_ptr<vcl::TPanel> Panel3;  // label IDS_LABEL_SIGNATURE
-    std::unique_ptr<vcl::TComboBox> Edit_Comp;  // the control class to read
-    std::unique_ptr<vcl::TComboBox> Edit_Code;  // the signature text that calls for a restart
-    std::unique_ptr<vcl::TButton> Butt_add;  // adds the fields as a new row
-    std::unique_ptr<vcl::TButton> Butt_mod;  // puts the fields into the chosen row
-    std::unique_ptr<vcl::TCheckBox> Check_AutoTest;  // detect mode: fill the fields from the control under the pointer
-    std::unique_ptr<tray::TrayIcon> Tray_Main;  // the notification-area icon, there once the window has shown
-    std::unique_ptr<vcl::TCheckBox> Check_showMin;  // minimize to the tray
-    std::unique_ptr<vcl::TCheckBox> Check_OnTop;  // keep the window on top
-    std::unique_ptr<vcl::TButton> Butt_del;  // deletes the chosen row
-    std::unique_ptr<vcl::TPanel> Panel4;  // label IDS_LABEL_PARAMS
-    std::unique_ptr<vcl::TEdit> Edit_Para;  // the run parameters the program is started with
+    std::unique_ptr<vcl::TPanel> EditStrip;  // the editing strip below the list
+    std::unique_ptr<vcl::TPanel> ProgramLabel;  // label IDS_LABEL_PROGRAM
+    std::unique_ptr<vcl::TComboBox> ProgramBox;  // the watched program's path; dropping it down opens a file picker
+    std::unique_ptr<vcl::TListView> RowList;  // the watch list, one row per entry
+    std::unique_ptr<vcl::TPanel> ClassLabel;  // label IDS_LABEL_CLASS
+    std::unique_ptr<vcl::TPanel> SignatureLabel;  // label IDS_LABEL_SIGNATURE
+    std::unique_ptr<vcl::TComboBox> ClassBox;  // the control class to read
+    std::unique_ptr<vcl::TComboBox> SignatureBox;  // the signature text that calls for a restart
+    std::unique_ptr<vcl::TButton> AddButton;  // adds the fields as a new row
+    std::unique_ptr<vcl::TButton> ModifyButton;  // puts the fields into the chosen row
+    std::unique_ptr<vcl::TCheckBox> DetectBox;  // detect mode: fill the fields from the control under the pointer
+    std::unique_ptr<tray::TrayIcon> Tray;  // the notification-area icon, there once the window has shown
+    std::unique_ptr<vcl::TCheckBox> MinimizeToTrayBox;  // minimize to the tray
+    std::unique_ptr<vcl::TCheckBox> OnTopBox;  // keep the window on top
+    std::unique_ptr<vcl::TButton> DeleteButton;  // deletes the chosen row
+    std::unique_ptr<vcl::TPanel> ParamsLabel;  // label IDS_LABEL_PARAMS
+    std::unique_ptr<vcl::TEdit> ParamsBox;  // the run parameters the program is started with
     std::unique_ptr<MainMenus> Menus;  // the row's and the tray icon's menus
 
     // The local time the tick reads; tests set it to say what time it is.

@@ -66,7 +66,7 @@ double Median(std::vector<double> values)
 double TimeToHistory(vktest::MainWindowFixture& dog)
 {
     const double start = bench::NowMs();
-    dog->Menus->Menu_Tray->Click(app::kTrayJournal);
+    dog->Menus->TrayMenu->Click(app::kTrayJournal);
     HWND window = dog->Menus->History->Handle();
     RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     const double shown = bench::NowMs() - start;
@@ -84,7 +84,7 @@ int Show()
     vktest::WriteFileBytes(journal, Journal(now - 7 * 24 * 60 * app::kTicksPerMinute + app::kTicksPerMinute, 1 << 20,
                                             97, now - 30 * app::kTicksPerMinute));
     vktest::MainWindowFixture dog(start);
-    dog->Menus->Menu_Tray->Click(app::kTrayJournal);
+    dog->Menus->TrayMenu->Click(app::kTrayJournal);
     std::printf("the journal window is open\n");
     std::fflush(stdout);
     vcl::Application->Run();

@@ -104,9 +104,9 @@ int main(int argc, char** argv)
     int result = 0;
     {
         app::MainWindow form;
-        form.Time_Main->SetEnabled(false);
+        form.Ticker->SetEnabled(false);
         form.Clock = bench::SecondZeroNow;
-        vcl::TListView& list = *form.List_InfoUsed;
+        vcl::TListView& list = *form.RowList;
         for (int i = 0; i < kQuietRows; ++i)
             form.Rows().Add("Static", "Signature", quiet.Path(i % kQuietPrograms), "", true);
         // Switched on and off through the list, which the check box's click reaches too.

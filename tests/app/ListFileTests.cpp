@@ -66,15 +66,15 @@ std::vector<std::string> TempFilesOf(const std::string& listFile)
 std::vector<std::string> Rows(const app::MainWindow& form)
 {
     std::vector<std::string> rows;
-    for (int i = 0; i < form.List_InfoUsed->Count(); ++i)
-        rows.push_back(form.List_InfoUsed->Caption(i) + "|" + app::FormatListValue(form.Rows()[i].Entry));
+    for (int i = 0; i < form.RowList->Count(); ++i)
+        rows.push_back(form.RowList->Caption(i) + "|" + app::FormatListValue(form.Rows()[i].Entry));
     return rows;
 }
 
 // A row entering as Add does it: the boxes offered the values by their own exact search, then AddEntry.
 void AddAsTheWindowDoes(app::MainWindow& form, const app::WatchEntry& v)
 {
-    for (auto [box, text] : {std::pair{form.Edit_Comp.get(), &v.ControlClass}, std::pair{form.Edit_Code.get(), &v.Signature}}) {
+    for (auto [box, text] : {std::pair{form.ClassBox.get(), &v.ControlClass}, std::pair{form.SignatureBox.get(), &v.Signature}}) {
         if (box->FindExact(*text) == CB_ERR)
             box->Add(*text);
     }
@@ -286,7 +286,7 @@ TEST_F(ListFileTest, ReadListFileGivesEveryLineOfTheSectionAsTheFileHoldsIt)
 TEST_F(ListFileTest, FirstRunWithoutFileThenTwoRowsSaved)
 {
     MainWindowFixture form(OnTheTestsFiles());
-    EXPECT_EQ(form->List_InfoUsed->Count(), 0);
+    EXPECT_EQ(form->RowList->Count(), 0);
     form->Rows().Add("Static", "Error", "C:\\Server\\server.exe", "-auto", true);
     form->Rows().Add("Edit", "Timeout", "D:\\Tools\\agent.exe", "", false);
     form->SaveList();
@@ -301,7 +301,7 @@ TEST_F(ListFileTest, EmptyFileOrNoSectionGivesEmptyList)
     for (const char* text : {"", "[Other]\r\nItem001=1\tA\tB\tC\tD\r\n", "[Item]\r\n"}) {
         WriteFile(text);
         MainWindowFixture form(OnTheTestsFiles());
-        EXPECT_EQ(form->List_InfoUsed->Count(), 0) << text;
+        EXPECT_EQ(form->RowList->Count(), 0) << text;
     }
 }
 
@@ -335,8 +335,8 @@ TEST_F(ListFileTest, LoadShowsEveryRowItTakesAndSavesEveryLineBack)
         };
         EXPECT_EQ(Rows(*form), expected);
         // Earlier values are offered once without regard to case, spelled as first met; empty ones too.
-        EXPECT_EQ(Items(*form->Edit_Comp), (std::vector<std::string>{"Static", "", "Edit", "Late", "Gap"}));
-        EXPECT_EQ(Items(*form->Edit_Code),
+        EXPECT_EQ(Items(*form->ClassBox), (std::vector<std::string>{"Static", "", "Edit", "Late", "Gap"}));
+        EXPECT_EQ(Items(*form->SignatureBox),
                   (std::vector<std::string>{"Error", "NoClass", local, "NoPath", "", "Late", "Gap"}));
         const std::string journal = vktest::ReadFileBytes(app::JournalFileOf(SuiteListFile()));
         EXPECT_NE(journal.find("\tstarted\t"), std::string::npos) << journal;
@@ -355,7 +355,7 @@ TEST_F(ListFileTest, LoadShowsEveryRowItTakesAndSavesEveryLineBack)
     }
     // The next start shows the same and keeps the same: the file stays as it is.
     MainWindowFixture again(OnTheTestsFiles());
-    EXPECT_EQ(again->List_InfoUsed->Count(), 6);
+    EXPECT_EQ(again->RowList->Count(), 6);
     SendMessageW(again->Handle(), WM_CLOSE, 0, 0);
     EXPECT_EQ(FileText(), saved);
 }
@@ -383,10 +383,10 @@ TEST_F(ListFileTest, LargeLoadComesOutAsAddingRowByRowDoes)
     WriteFile(file);
 
     MainWindowFixture loaded(OnTheTestsFiles());
-    EXPECT_EQ(loaded->List_InfoUsed->Count(), 300);
+    EXPECT_EQ(loaded->RowList->Count(), 300);
     EXPECT_EQ(Rows(*loaded), Rows(*expected));
-    EXPECT_EQ(Items(*loaded->Edit_Comp), Items(*expected->Edit_Comp));
-    EXPECT_EQ(Items(*loaded->Edit_Code), Items(*expected->Edit_Code));
+    EXPECT_EQ(Items(*loaded->ClassBox), Items(*expected->ClassBox));
+    EXPECT_EQ(Items(*loaded->SignatureBox), Items(*expected->SignatureBox));
 }
 
 // The load reads the section at once, line by line: each row line gives its value as the profile
@@ -433,7 +433,7 @@ TEST_F(ListFileTest, LoadReadsEachLineAsTheProfileFunctionsGiveItsValue)
         WriteFile(c.file);
         MainWindowFixture loaded(OnTheTestsFiles());
         std::vector<std::string> rows;
-        for (int i = 0; i < loaded->List_InfoUsed->Count(); ++i)
+        for (int i = 0; i < loaded->RowList->Count(); ++i)
             rows.push_back(app::FormatListValue(loaded->Rows()[i].Entry));
         EXPECT_EQ(rows, c.rows);
         loaded->SaveList();
@@ -475,8 +475,8 @@ TEST_F(ListFileTest, ThousandRowsReachItem1000)
     EXPECT_EQ(Value(999), "1\tC\tS\tC:\\p999.exe\t");
     EXPECT_EQ(Value(1000), "1\tC\tS\tC:\\p1000.exe\t");
     MainWindowFixture form(OnTheTestsFiles());
-    ASSERT_EQ(form->List_InfoUsed->Count(), 1000);
-    EXPECT_EQ(form->List_InfoUsed->SubItem(999, 2), "C:\\p1000.exe");
+    ASSERT_EQ(form->RowList->Count(), 1000);
+    EXPECT_EQ(form->RowList->SubItem(999, 2), "C:\\p1000.exe");
 }
 
 TEST_F(ListFileTest, ShrunkListLeavesNoStaleKeysAndKeepsOtherSections)
@@ -503,8 +503,8 @@ TEST_F(ListFileTest, EmptiedListLeavesNoRowsAndKeepsOtherSections)
     WriteFile("[Mine]\r\nkeep=yes\r\n[Item]\r\nItem001=1\tA\tS\tC:\\1.exe\t\r\nItem002=0\tB\tT\tC:\\2.exe\t\r\n");
     {
         MainWindowFixture form(OnTheTestsFiles());
-        ASSERT_EQ(form->List_InfoUsed->Count(), 2);
-        while (form->List_InfoUsed->Count() > 0)
+        ASSERT_EQ(form->RowList->Count(), 2);
+        while (form->RowList->Count() > 0)
             form->Rows().Remove(form->Rows()[0].Id);
         form->SaveList();
     }
@@ -514,13 +514,13 @@ TEST_F(ListFileTest, EmptiedListLeavesNoRowsAndKeepsOtherSections)
     GetPrivateProfileStringA("Mine", "keep", "", keep, sizeof keep, SuiteListFile().c_str());
     EXPECT_STREQ(keep, "yes");
     MainWindowFixture form(OnTheTestsFiles());
-    EXPECT_EQ(form->List_InfoUsed->Count(), 0);
+    EXPECT_EQ(form->RowList->Count(), 0);
 }
 
 TEST_F(ListFileTest, AddEntryRefusesIncompleteDuplicateAndOverlongRows)
 {
     MainWindowFixture form(OnTheTestsFiles());
-    auto* list = form->List_InfoUsed.get();
+    auto* list = form->RowList.get();
     form->Rows().Add("C", "S", "P", "", true);
     form->Rows().Add("", "S", "P2", "", true);
     form->Rows().Add("C", "", "P2", "", true);
@@ -547,7 +547,7 @@ TEST_F(ListFileTest, TabsAndLineBreaksNeverShiftFields)
         form->SaveList();
     }
     MainWindowFixture form(OnTheTestsFiles());
-    ASSERT_EQ(form->List_InfoUsed->Count(), 1);
+    ASSERT_EQ(form->RowList->Count(), 1);
     app::WatchEntry e = form->Rows()[0].Entry;
     EXPECT_EQ(e.ControlClass, "Cls");
     EXPECT_EQ(e.Signature, "one two");
@@ -693,10 +693,10 @@ TEST_F(ListFileTest, FailedSaveAtCloseAsksWhetherToCloseWithoutSaving)
         SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
         if (answer == IDYES) {
             EXPECT_FALSE(IsWindowVisible(form->Handle()));
-            EXPECT_EQ(form->Tray_Main, nullptr);
+            EXPECT_EQ(form->Tray, nullptr);
         } else {
             EXPECT_TRUE(IsWindowVisible(form->Handle()));
-            EXPECT_NE(form->Tray_Main, nullptr);
+            EXPECT_NE(form->Tray, nullptr);
             SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
             EXPECT_FALSE(IsWindowVisible(form->Handle()));
             EXPECT_EQ(Value(1), "1\tB\tT\tC:\\new.exe\t");
@@ -764,7 +764,7 @@ TEST_F(ListFileTest, AListHeldForAMomentAtStartIsReadOnceItIsFree)
     MainWindowFixture form(OnTheTestsFiles());
     release.Join();
     EXPECT_EQ(form->Rows().ReadError(), 0u);
-    EXPECT_EQ(form->List_InfoUsed->Count(), 1);
+    EXPECT_EQ(form->RowList->Count(), 1);
 }
 
 // Held the whole start: the window says why the list is empty, every change is refused with the
@@ -782,12 +782,12 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
     held.reset();
     EXPECT_GE(waited, app::kListReadPatienceMs) << "tried again before giving up";
     EXPECT_EQ(form->Rows().ReadError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    EXPECT_EQ(form->List_InfoUsed->Count(), 0);
+    EXPECT_EQ(form->RowList->Count(), 0);
 
     form->Clock = [] { return vktest::At(12, 30, 30); };
     form->Time_MainTimer();
     EXPECT_EQ(form->Caption(), L"12:30:30 监控列表无法读取");
-    EXPECT_NE(form->Tray_Main->Hint().find(L"\n监控列表无法读取"), std::wstring::npos);
+    EXPECT_NE(form->Tray->Hint().find(L"\n监控列表无法读取"), std::wstring::npos);
     const std::string reason = app::Utf8(app::SystemErrorText(ERROR_SHARING_VIOLATION));
     const std::string journal = vktest::ReadFileBytes(app::JournalFileOf(SuiteListFile()));
     EXPECT_NE(journal.find("\tlist-unreadable\t" + app::Utf8(util::Widen(SuiteListFile())) + "\t" + reason + "\t"),
@@ -796,10 +796,10 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
 
     // A row that entered without the buttons, for Modify, Delete and the row menu to act on.
     form->Rows().Add("Static", "Error", "C:\\a.exe", "", true);
-    form->List_InfoUsed->SetSelected(0);
-    form->Edit_File->SetItemIndex(form->Edit_File->Add("C:\\b.exe"));
-    form->Edit_Comp->SetText("Edit");
-    form->Edit_Code->SetText("Fail");
+    form->RowList->SetSelected(0);
+    form->ProgramBox->SetItemIndex(form->ProgramBox->Add("C:\\b.exe"));
+    form->ClassBox->SetText("Edit");
+    form->SignatureBox->SetText("Fail");
     const struct {
         const char* name;
         std::function<void()> act;
@@ -816,7 +816,7 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
         ASSERT_TRUE(box.Answered());
         EXPECT_NE(box.Text().find(util::Widen(SuiteListFile())), std::wstring::npos) << util::Narrow(box.Text());
         EXPECT_NE(box.Text().find(app::SystemErrorText(ERROR_SHARING_VIOLATION)), std::wstring::npos);
-        ASSERT_EQ(form->List_InfoUsed->Count(), 1);
+        ASSERT_EQ(form->RowList->Count(), 1);
         EXPECT_EQ(app::FormatListValue(form->Rows()[0].Entry), "1\tStatic\tError\tC:\\a.exe\t");
         EXPECT_EQ(FileText(), bytes);
     }
@@ -824,7 +824,7 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
     SendMessageW(form->Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     EXPECT_EQ(FileText(), bytes) << "log-off";
     SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(form->Tray_Main, nullptr) << "closed without a question";
+    EXPECT_EQ(form->Tray, nullptr) << "closed without a question";
     EXPECT_EQ(FileText(), bytes) << "close";
 }
 
@@ -838,9 +838,9 @@ TEST_F(ListFileTest, AMissingListIsAnEmptyListThatSaves)
     form->Clock = [] { return vktest::At(12, 30, 30); };
     form->Time_MainTimer();
     EXPECT_EQ(form->Caption(), L"12:30:30 监控状态");
-    form->Edit_File->SetItemIndex(form->Edit_File->Add("C:\\b.exe"));
-    form->Edit_Comp->SetText("Edit");
-    form->Edit_Code->SetText("Fail");
+    form->ProgramBox->SetItemIndex(form->ProgramBox->Add("C:\\b.exe"));
+    form->ClassBox->SetText("Edit");
+    form->SignatureBox->SetText("Fail");
     form->Butt_addClick();
     EXPECT_EQ(Value(1), "1\tEdit\tFail\tC:\\b.exe\t");
 }

@@ -53,10 +53,10 @@ public:
         form = std::make_unique<app::MainWindow>(start_.startInTray);
         if (start_.eventLog)
             form->Reports().EventLog = start_.eventLog;
-        form->Time_Main->SetEnabled(start_.timerRuns);
+        form->Ticker->SetEnabled(start_.timerRuns);
         // What the window does once it has shown (the journal's started line, the tray icon) is done
         // before the test goes on; a window that never gets there fails the test at its first look.
-        WaitFor([this] { return form->Tray_Main != nullptr; });
+        WaitFor([this] { return form->Tray != nullptr; });
         form->Clock = [this] {
             ++clockReads;
             if (onClock)
@@ -96,7 +96,7 @@ public:
                const std::string& params = {}, bool enabled = true)
     {
         form->Rows().Add(controlClass, signature, path, params, enabled);
-        return form->List_InfoUsed->Count() - 1;
+        return form->RowList->Count() - 1;
     }
     // The same with the row's options: tail is what follows its fifth field ("\thung=2").
     int AddRowWithOptions(const std::string& controlClass, const std::string& signature, const std::string& path,
@@ -107,7 +107,7 @@ public:
         return row;
     }
     // The restart counter as the list view shows it.
-    std::string Count(int row) const { return form->List_InfoUsed->Caption(row); }
+    std::string Count(int row) const { return form->RowList->Caption(row); }
 
     // One tick at the given time, as the timer would run it; returns when what the tick began (a
     // scan and its restarts) has ended.

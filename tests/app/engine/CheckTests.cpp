@@ -66,8 +66,8 @@ TEST(EntryCheck, DecidesFromTheControlText)
         if (c.restarts) {
             EXPECT_TRUE(program.WaitRelaunches(1));
         }
-        EXPECT_TRUE(dog.form->Butt_mod->Enabled());
-        EXPECT_TRUE(dog.form->Butt_del->Enabled());
+        EXPECT_TRUE(dog.form->ModifyButton->Enabled());
+        EXPECT_TRUE(dog.form->DeleteButton->Enabled());
     }
 }
 
@@ -137,7 +137,7 @@ TEST(MinuteTick, ScansAtSecondZeroWithDetectModeOff)
         vktest::ChildProcess& first = program.Start("Error");
         MainWindowFixture dog;
         int row = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
-        dog.form->Check_AutoTest->SetChecked(c.detect);
+        dog.form->DetectBox->SetChecked(c.detect);
 
         dog.TickAt(At(12, 0, c.second));
 
@@ -164,15 +164,15 @@ TEST(MinuteTick, SecondZeroDuringSuspendedScanStartsNone)
     dog.onClock = [&] {
         if (dog.clockReads > 1 && dog.form->Supervision().Busy()) {
             ++ticksInScan;
-            buttonsEnabledInScan = buttonsEnabledInScan || dog.form->Butt_mod->Enabled() ||
-                                   dog.form->Butt_del->Enabled();
+            buttonsEnabledInScan = buttonsEnabledInScan || dog.form->ModifyButton->Enabled() ||
+                                   dog.form->DeleteButton->Enabled();
         }
     };
-    dog.form->Time_Main->SetInterval(1000);
-    dog.form->Time_Main->SetEnabled(true);
+    dog.form->Ticker->SetInterval(1000);
+    dog.form->Ticker->SetEnabled(true);
 
     dog.TickAt(At(12, 0, 0));
-    dog.form->Time_Main->SetEnabled(false);
+    dog.form->Ticker->SetEnabled(false);
     dog.now = At(12, 0, 1);
 
     EXPECT_GE(ticksInScan, 2) << "the timer did not tick during the waits";
@@ -182,8 +182,8 @@ TEST(MinuteTick, SecondZeroDuringSuspendedScanStartsNone)
     EXPECT_FALSE(first.Running());
     EXPECT_TRUE(vktest::WaitFor([&] { return program.Running() == 1; }));
     EXPECT_TRUE(program.WaitRelaunches(1));
-    EXPECT_TRUE(dog.form->Butt_mod->Enabled());
-    EXPECT_TRUE(dog.form->Butt_del->Enabled());
+    EXPECT_TRUE(dog.form->ModifyButton->Enabled());
+    EXPECT_TRUE(dog.form->DeleteButton->Enabled());
 }
 
 TEST(MinuteTick, RowAddedDuringScanWaitsForTheNextMinute)
@@ -204,7 +204,7 @@ TEST(MinuteTick, RowAddedDuringScanWaitsForTheNextMinute)
     dog.TickAt(At(12, 0, 0));
 
     ASSERT_TRUE(added);
-    ASSERT_EQ(dog.form->List_InfoUsed->Count(), 2);
+    ASSERT_EQ(dog.form->RowList->Count(), 2);
     EXPECT_EQ(dog.Count(0), "1");
     EXPECT_EQ(dog.Count(1), "0");
     EXPECT_TRUE(lateFirst.Running());

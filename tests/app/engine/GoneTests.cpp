@@ -146,7 +146,7 @@ TEST(Gone, NothingIsLaunchedWhenTheUserSaysNo)
         {"deleted",
          "gone=1",
          [](MainWindowFixture& dog) {
-             dog->List_InfoUsed->SetSelected(0);
+             dog->RowList->SetSelected(0);
              dog->Butt_delClick();
          }},
         {"without the option", "", nullptr},

@@ -328,7 +328,7 @@ TEST(Restart, ShowModeFollowsTheBoxAsReadAfterTheWaits)
         dog.AddRow("Static", "error", probe.Path());
         // Set as the user's click would leave it, without the click's own minimize pass.
         auto setBox = [&](bool ticked) {
-            SendMessageW(dog.form->Check_showMin->Handle(), BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+            SendMessageW(dog.form->MinimizeToTrayBox->Handle(), BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
         };
         setBox(c.before);
         bool changed = false;

@@ -48,7 +48,7 @@ bool AppendJournal(const std::string& bytes)
 // The journal window as the tray menu opens it.
 app::JournalWindow& OpenHistory(MainWindowFixture& dog)
 {
-    dog.form->Menus->Menu_Tray->Click(app::kTrayJournal);
+    dog.form->Menus->TrayMenu->Click(app::kTrayJournal);
     return *dog.form->Menus->History;
 }
 

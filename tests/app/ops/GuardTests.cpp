@@ -48,7 +48,7 @@ std::string Upper(std::string s)
 
 std::wstring CounterCell(const app::MainWindow& form, int row)
 {
-    return ListViewCell(form.List_InfoUsed->Handle(), row, 0);
+    return ListViewCell(form.RowList->Handle(), row, 0);
 }
 
 // A row read from the file that names the watchdog's own program (its short name here), whose
@@ -60,9 +60,9 @@ TEST(OwnProgram, ARowNamingTheWatchdogIsNeverCheckedStoppedOrLaunched)
     ASSERT_FALSE(own.empty());
     const std::string row = app::FormatListValue({true, "Edit", "Runtime Error", own, ""});
     MainWindowFixture dog("[Item]\r\nItem001=" + row + "\r\n");
-    ASSERT_EQ(dog.form->List_InfoUsed->Count(), 1);
+    ASSERT_EQ(dog.form->RowList->Count(), 1);
     dog.form->Show();
-    dog.form->Edit_Para->SetText("Runtime Error 217");
+    dog.form->ParamsBox->SetText("Runtime Error 217");
 
     dog.TickAt(At(12, 0, 0));
     MessageBoxCounter box;
@@ -79,8 +79,8 @@ TEST(OwnProgram, ARowNamingTheWatchdogIsNeverCheckedStoppedOrLaunched)
     // The menu offers neither action for that row.
     bool checkEnabled = true, restartEnabled = true;
     MenuPeek peek([&] {
-        checkEnabled = dog.form->Menus->Menu_Row->Enabled(app::kRowCheckNow);
-        restartEnabled = dog.form->Menus->Menu_Row->Enabled(app::kRowRestartNow);
+        checkEnabled = dog.form->Menus->RowMenu->Enabled(app::kRowCheckNow);
+        restartEnabled = dog.form->Menus->RowMenu->Enabled(app::kRowRestartNow);
     });
     dog.form->Menus->List_InfoUsedContextPopup(0, POINT{100, 100});
     ASSERT_TRUE(peek.seen);
@@ -96,18 +96,18 @@ TEST(OwnProgram, AddAndModifyRefuseTheWatchdogsOwnProgramInAnySpelling)
     for (const std::string& path : spellings) {
         SCOPED_TRACE(path);
         MainWindowFixture dog;
-        PickProgram(*dog.form->Edit_File, path);
-        dog.form->Edit_Comp->SetText("Static");
-        dog.form->Edit_Code->SetText("Error");
+        PickProgram(*dog.form->ProgramBox, path);
+        dog.form->ClassBox->SetText("Static");
+        dog.form->SignatureBox->SetText("Error");
         dog.form->Butt_addClick();
-        EXPECT_EQ(dog.form->List_InfoUsed->Count(), 0);
+        EXPECT_EQ(dog.form->RowList->Count(), 0);
 
         // A row of another program, then modified to name the watchdog: kept as it was.
-        PickProgram(*dog.form->Edit_File, "C:\\Server\\server.exe");
+        PickProgram(*dog.form->ProgramBox, "C:\\Server\\server.exe");
         dog.form->Butt_addClick();
-        ASSERT_EQ(dog.form->List_InfoUsed->Count(), 1);
-        dog.form->List_InfoUsed->SetSelected(0);
-        PickProgram(*dog.form->Edit_File, path);
+        ASSERT_EQ(dog.form->RowList->Count(), 1);
+        dog.form->RowList->SetSelected(0);
+        PickProgram(*dog.form->ProgramBox, path);
         dog.form->Butt_modClick();
         EXPECT_EQ(dog.form->Rows()[0].Entry.ProgramPath, "C:\\Server\\server.exe");
     }
@@ -216,8 +216,8 @@ TEST(Elevation, AProgramThatNeedsAdministratorRightsIsNotLaunchedWithoutThem)
         }
         // The tip tells whoever looks at the tray which program waits for a person.
         const std::wstring needs = L"\n" + util::UiText(IDS_TIP_NEEDS_ELEVATION) + L"admin.exe";
-        EXPECT_EQ(dog.form->Tray_Main->Hint().find(needs) != std::wstring::npos, !elevated)
-            << util::Narrow(dog.form->Tray_Main->Hint());
+        EXPECT_EQ(dog.form->Tray->Hint().find(needs) != std::wstring::npos, !elevated)
+            << util::Narrow(dog.form->Tray->Hint());
     }
 }
 

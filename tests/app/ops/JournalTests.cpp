@@ -104,7 +104,7 @@ TEST(Journal, AJournalThatCannotBeWrittenHoldsNoRestartUpAndIsShownOnceInTheTip)
     program.Start("Error");
     MainWindowFixture dog({}, false, true);
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("Error"));
-    const std::wstring tip = dog.form->Tray_Main->Hint();
+    const std::wstring tip = dog.form->Tray->Hint();
     EXPECT_NE(tip.find(L"重启记录无法写入"), std::wstring::npos) << "said at the start already";
 
     dog.TickAt(At(12, 0, 0));
@@ -113,19 +113,19 @@ TEST(Journal, AJournalThatCannotBeWrittenHoldsNoRestartUpAndIsShownOnceInTheTip)
     ASSERT_TRUE(program.WaitRelaunches(2));
 
     EXPECT_EQ(dog.Count(0), "2");
-    EXPECT_EQ(dog.form->Tray_Main->Hint(), tip) << "once, not once a minute";
+    EXPECT_EQ(dog.form->Tray->Hint(), tip) << "once, not once a minute";
 }
 
 // The tip's note goes once the journal takes a line again.
 TEST(Journal, TheTipSaysTheJournalWorksAgainAtTheNextLineWritten)
 {
     MainWindowFixture dog({}, false, true);
-    ASSERT_NE(dog.form->Tray_Main->Hint().find(L"重启记录无法写入"), std::wstring::npos);
+    ASSERT_NE(dog.form->Tray->Hint().find(L"重启记录无法写入"), std::wstring::npos);
     ASSERT_TRUE(RemoveDirectoryA(MainWindowFixture::JournalFile().c_str()));
 
     dog.form->Menus->PauseClick();
 
-    EXPECT_EQ(dog.form->Tray_Main->Hint().find(L"重启记录无法写入"), std::wstring::npos) << util::Narrow(dog.form->Tray_Main->Hint());
+    EXPECT_EQ(dog.form->Tray->Hint().find(L"重启记录无法写入"), std::wstring::npos) << util::Narrow(dog.form->Tray->Hint());
     ASSERT_FALSE(dog.Journal().empty());
     EXPECT_EQ(dog.Journal().back().event, "paused");
 }
@@ -146,7 +146,7 @@ TEST(Journal, AJournalThatCannotMoveAsideSaysItGrowsThenCountsTheLinesDropped)
         MainWindowFixture::Start start;
         start.filesAsTheTestLeftThem = true;
         MainWindowFixture dog(start);
-        const auto hint = [&] { return dog.form->Tray_Main->Hint(); };
+        const auto hint = [&] { return dog.form->Tray->Hint(); };
         EXPECT_NE(hint().find(stuck), std::wstring::npos) << util::Narrow(hint());
         ASSERT_TRUE(ReadFileBytes(journal).starts_with(older)) << "the old lines were lost";
         ASSERT_EQ(dog.Journal().back().event, "started");
@@ -196,7 +196,7 @@ TEST(Journal, AWindowClosedBeforeItHasShownTellsItsStartThenItsEnd)
         app::MainWindow form;
         EXPECT_TRUE(events().empty()) << "the started line came before the window had shown";
         SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
-        EXPECT_EQ(form.Tray_Main, nullptr);
+        EXPECT_EQ(form.Tray, nullptr);
         vcl::Application->ProcessMessages();
     }
     vcl::Application->ProcessMessages();

@@ -37,28 +37,28 @@ TEST(RowMenu, ARightClickOnARowPopsUpItsMenuWithTheHungOptionChecked)
     dog.AddRow("Static", "error", "C:\\a.exe");
     dog.AddRowWithOptions("Static", "error", "C:\\b.exe", {}, "\thung=3");
     dog.form->Show();
-    ListView_SetColumnWidth(dog.form->List_InfoUsed->Handle(), 0, 40);
+    ListView_SetColumnWidth(dog.form->RowList->Handle(), 0, 40);
     std::vector<std::wstring> captions;
     bool hungChecked = false, checkEnabled = false;
     MenuPeek peek([&] {
-        for (int i = 0; i < dog.form->Menus->Menu_Row->Count(); ++i)
-            captions.push_back(dog.form->Menus->Menu_Row->Caption(i));
-        hungChecked = dog.form->Menus->Menu_Row->Checked(app::kRowHungOption);
-        checkEnabled = dog.form->Menus->Menu_Row->Enabled(app::kRowCheckNow);
+        for (int i = 0; i < dog.form->Menus->RowMenu->Count(); ++i)
+            captions.push_back(dog.form->Menus->RowMenu->Caption(i));
+        hungChecked = dog.form->Menus->RowMenu->Checked(app::kRowHungOption);
+        checkEnabled = dog.form->Menus->RowMenu->Enabled(app::kRowCheckNow);
     });
 
     // A real right button click on the second row, as the list view reports it.
     RECT item{};
-    ListView_GetItemRect(dog.form->List_InfoUsed->Handle(), 1, &item, LVIR_LABEL);
+    ListView_GetItemRect(dog.form->RowList->Handle(), 1, &item, LVIR_LABEL);
     POINT at{item.left + 10, (item.top + item.bottom) / 2};
-    ClientToScreen(dog.form->List_InfoUsed->Handle(), &at);
+    ClientToScreen(dog.form->RowList->Handle(), &at);
     ASSERT_TRUE(vktest::WaitFor([&] { return GetForegroundWindow() == dog.form->Handle(); }));
     // The pointer reaches its place through the display server: the click must not come before it.
     SetCursorPos(at.x, at.y);
     ASSERT_TRUE(vktest::WaitFor([&] {
         POINT now{};
         return GetCursorPos(&now) && now.x == at.x && now.y == at.y &&
-               WindowFromPoint(at) == dog.form->List_InfoUsed->Handle();
+               WindowFromPoint(at) == dog.form->RowList->Handle();
     }));
     INPUT clicks[2] = {};
     clicks[0].type = clicks[1].type = INPUT_MOUSE;
@@ -152,7 +152,7 @@ TEST(RowMenu, CheckNowSaysWhetherTheSignatureWasFoundAndShowsTheTextRead)
     EXPECT_TRUE(failing.WaitRelaunches(1));
     EXPECT_EQ(dog.Count(loud), "1");
     EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "closed", "launched"}));
-    EXPECT_TRUE(dog.form->Butt_mod->Enabled() && dog.form->Butt_del->Enabled());
+    EXPECT_TRUE(dog.form->ModifyButton->Enabled() && dog.form->DeleteButton->Enabled());
 }
 
 TEST(RowMenu, RestartNowRestartsTheRowsProgramAndJournalsManual)
@@ -176,10 +176,10 @@ TEST(TrayMenu, ARightClickOnTheIconPopsUpTheMenu)
     MainWindowFixture dog;
     std::vector<std::wstring> captions;
     MenuPeek peek([&] {
-        for (int i = 0; i < dog.form->Menus->Menu_Tray->Count(); ++i)
-            captions.push_back(dog.form->Menus->Menu_Tray->Caption(i));
+        for (int i = 0; i < dog.form->Menus->TrayMenu->Count(); ++i)
+            captions.push_back(dog.form->Menus->TrayMenu->Caption(i));
     });
-    SendMessageW(dog.form->Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
+    SendMessageW(dog.form->Tray->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
     ASSERT_TRUE(peek.seen);
     EXPECT_EQ(captions, (std::vector<std::wstring>{L"显示主窗口", L"暂停监控 15 分钟", L"重启记录", L"开机自动运行",
                                                    L"退出"}));
@@ -192,13 +192,13 @@ TEST(TrayMenu, PauseRestsTheScanShowsInTitleAndTipAndEndsByItself)
     MainWindowFixture dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     dog.now = At(11, 59, 30);
-    dog.form->Menus->Menu_Tray->Click(app::kTrayPause);
+    dog.form->Menus->TrayMenu->Click(app::kTrayPause);
 
-    EXPECT_NE(dog.form->Tray_Main->Hint().find(L"暂停监控至 12:14:30"), std::wstring::npos)
-        << util::Narrow(dog.form->Tray_Main->Hint());
+    EXPECT_NE(dog.form->Tray->Hint().find(L"暂停监控至 12:14:30"), std::wstring::npos)
+        << util::Narrow(dog.form->Tray->Hint());
     std::wstring caption;
-    MenuPeek peek([&] { caption = dog.form->Menus->Menu_Tray->Caption(app::kTrayPause); });
-    SendMessageW(dog.form->Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
+    MenuPeek peek([&] { caption = dog.form->Menus->TrayMenu->Caption(app::kTrayPause); });
+    SendMessageW(dog.form->Tray->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
     EXPECT_EQ(caption, L"恢复监控");
 
     dog.TickAt(At(12, 0, 0));
@@ -209,7 +209,7 @@ TEST(TrayMenu, PauseRestsTheScanShowsInTitleAndTipAndEndsByItself)
 
     dog.TickAt(At(12, 14, 30));
     EXPECT_EQ(Title(*dog.form), L"12:14:30 监控状态");
-    EXPECT_EQ(dog.form->Tray_Main->Hint(), vcl::Application->Title());
+    EXPECT_EQ(dog.form->Tray->Hint(), vcl::Application->Title());
     dog.TickAt(At(12, 15, 0));
     EXPECT_TRUE(program.WaitRelaunches(1));
     EXPECT_EQ(dog.Events(), (std::vector<std::string>{"paused", "resumed", "restart", "closed", "launched"}));
@@ -219,8 +219,8 @@ TEST(TrayMenu, PauseRestsTheScanShowsInTitleAndTipAndEndsByItself)
 TEST(TrayMenu, ResumeEndsThePauseAtOnce)
 {
     MainWindowFixture dog;
-    dog.form->Menus->Menu_Tray->Click(app::kTrayPause);
-    dog.form->Menus->Menu_Tray->Click(app::kTrayPause);
+    dog.form->Menus->TrayMenu->Click(app::kTrayPause);
+    dog.form->Menus->TrayMenu->Click(app::kTrayPause);
     dog.TickAt(At(12, 0, 1));
     EXPECT_EQ(Title(*dog.form), L"12:00:01 监控状态");
     EXPECT_EQ(dog.Events(), (std::vector<std::string>{"paused", "resumed"}));
@@ -233,17 +233,17 @@ TEST(TrayMenu, StartAtLogonWritesAndRemovesTheUsersRunValue)
     ASSERT_EQ(RunValue(), L"<none>");
     bool checked = true;
     auto peekChecked = [&] {
-        MenuPeek peek([&] { checked = dog.form->Menus->Menu_Tray->Checked(app::kTrayStartAtLogon); });
-        SendMessageW(dog.form->Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
+        MenuPeek peek([&] { checked = dog.form->Menus->TrayMenu->Checked(app::kTrayStartAtLogon); });
+        SendMessageW(dog.form->Tray->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
         return checked;
     };
     EXPECT_FALSE(peekChecked());
 
-    dog.form->Menus->Menu_Tray->Click(app::kTrayStartAtLogon);
+    dog.form->Menus->TrayMenu->Click(app::kTrayStartAtLogon);
     EXPECT_EQ(RunValue(), L"\"" + exe + L"\" /tray");
     EXPECT_TRUE(peekChecked());
 
-    dog.form->Menus->Menu_Tray->Click(app::kTrayStartAtLogon);
+    dog.form->Menus->TrayMenu->Click(app::kTrayStartAtLogon);
     EXPECT_EQ(RunValue(), L"<none>");
     EXPECT_FALSE(peekChecked());
 }
@@ -252,13 +252,13 @@ TEST(TrayMenu, ShowBringsTheHiddenWindowBackAndExitClosesAsTheCloseButtonDoes)
 {
     MainWindowFixture dog;
     dog.AddRowWithOptions("Static", "error", "C:\\a.exe", {}, "\thung=2");
-    dog.form->Tray_Main->HideToTray();
+    dog.form->Tray->HideToTray();
     ASSERT_FALSE(IsWindowVisible(dog.form->Handle()));
-    dog.form->Menus->Menu_Tray->Click(app::kTrayShowMain);
+    dog.form->Menus->TrayMenu->Click(app::kTrayShowMain);
     EXPECT_TRUE(vktest::WaitFor([&] { return IsWindowVisible(dog.form->Handle()) != FALSE; }));
 
-    dog.form->Menus->Menu_Tray->Click(app::kTrayExit);
-    EXPECT_EQ(dog.form->Tray_Main, nullptr) << "the close ran";
+    dog.form->Menus->TrayMenu->Click(app::kTrayExit);
+    EXPECT_EQ(dog.form->Tray, nullptr) << "the close ran";
     char value[2048] = {};
     GetPrivateProfileStringA("Item", "Item001", "", value, sizeof value, SuiteListFile().c_str());
     EXPECT_EQ(std::string(value), "1\tStatic\terror\tC:\\a.exe\t\thung=2") << "the list was saved";
@@ -281,7 +281,7 @@ BOOL CALLBACK TakeJournalViewer(HWND w, LPARAM out)
 TEST(TrayMenu, TheJournalItemOpensTheJournalWindowWhoseButtonOpensTheFile)
 {
     MainWindowFixture dog;
-    dog.form->Menus->Menu_Tray->Click(app::kTrayJournal);
+    dog.form->Menus->TrayMenu->Click(app::kTrayJournal);
     ASSERT_NE(dog.form->Menus->History, nullptr);
     EXPECT_TRUE(IsWindowVisible(dog.form->Menus->History->Handle()));
     EXPECT_EQ(dog.form->Menus->History->Caption(), L"重启记录 - " + util::Widen(MainWindowFixture::JournalFile()));
@@ -337,7 +337,7 @@ TEST(ListFileOptions, TheSixthFieldAndTheSettingsSectionAreKeptAcrossLoadAndSave
     EXPECT_EQ(dog.form->Rows()[0].Entry.Tail, "\thung=2;future=yes");
     EXPECT_EQ(dog.form->Rows()[1].Entry.Tail, "\t;;=odd\tseventh");
     EXPECT_EQ(dog.form->Rows()[2].Entry.Tail, "");
-    EXPECT_EQ(dog.form->List_InfoUsed->SubItem(0, 3), "-auto") << "the sixth field stays out of the parameters";
+    EXPECT_EQ(dog.form->RowList->SubItem(0, 3), "-auto") << "the sixth field stays out of the parameters";
     EXPECT_EQ(dog.form->CurrentSettings().RestartLimit, 3);
     EXPECT_EQ(dog.form->CurrentSettings().StableMinutes, 60);
     const JournalEntry started = dog.Journal().at(0);
