@@ -64,7 +64,7 @@ MainMenus::MainMenus(MainWindow& form) : form_(form)
     };
 }
 
-void MainMenus::List_InfoUsedContextPopup(int row, POINT at)
+void MainMenus::ShowRowMenu(int row, POINT at)
 {
     if (row < 0 || static_cast<std::size_t>(row) >= form_.Rows().Count())
         return;

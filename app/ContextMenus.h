@@ -30,7 +30,7 @@ public:
     std::unique_ptr<JournalWindow> History;
 
     // The row's menu at a screen point, for the row at that index.
-    void List_InfoUsedContextPopup(int row, POINT at);
+    void ShowRowMenu(int row, POINT at);
     void CheckNowClick(int row);
     void RestartNowClick(int row);
     // Each switches its row option on with the menu's value, or off.

@@ -69,7 +69,7 @@ bool MainWindow::DetectAtPoint(POINT point)
     return readable || window == GetDesktopWindow() || window == GetShellWindow();
 }
 
-void MainWindow::Edit_CodeKeyPress(wchar_t& key)
+void MainWindow::FieldKeyPressed(wchar_t& key)
 {
     if (key != L'\r' || !DetectBox->Checked())
         return;

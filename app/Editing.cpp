@@ -18,7 +18,7 @@ void OfferItem(vcl::TComboBox& box, const std::string& text)
 
 }  // namespace
 
-void MainWindow::Butt_addClick()
+void MainWindow::AddClicked()
 {
     if (!ListWritable())
         return;
@@ -36,7 +36,7 @@ void MainWindow::Butt_addClick()
 
 // Modify and Delete act on the row the user chose, never on one that hot tracking selected
 // under a resting pointer on the way to the buttons.
-void MainWindow::Butt_modClick()
+void MainWindow::ModifyClicked()
 {
     const int row = RowList->Chosen();
     if (row < 0 || !ListWritable())
@@ -45,7 +45,7 @@ void MainWindow::Butt_modClick()
         SaveList();
 }
 
-void MainWindow::Butt_delClick()
+void MainWindow::DeleteClicked()
 {
     const int row = RowList->Chosen();
     if (row < 0 || !ListWritable())
@@ -54,7 +54,7 @@ void MainWindow::Butt_delClick()
     SaveList();
 }
 
-void MainWindow::List_InfoUsedClick()
+void MainWindow::RowChosen()
 {
     const int row = RowList->Chosen();
     if (row < 0)
@@ -67,7 +67,7 @@ void MainWindow::List_InfoUsedClick()
     ProgramBox->SetItemIndex(ProgramBox->Add(entry.ProgramPath));
 }
 
-void MainWindow::Edit_FileDropDown()
+void MainWindow::ChooseProgramFile()
 {
     std::string path;
     if (!vcl::SelectFile(path, util::UiText(IDS_EXE_FILTER)))
@@ -79,7 +79,7 @@ void MainWindow::Edit_FileDropDown()
     ProgramBox->SetHint(util::Widen(path));
 }
 
-void MainWindow::OnClick_ShowMin(vcl::TWinControl* sender)
+void MainWindow::MinimizeToTrayClicked(vcl::TWinControl* sender)
 {
     // The icon has gone once the window closed.
     if (Tray)

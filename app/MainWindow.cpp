@@ -175,21 +175,21 @@ MainWindow::MainWindow(bool startInTray)
                  DetectBox.get(), MinimizeToTrayBox.get(), OnTopBox.get(), DeleteButton.get(), ParamsBox.get(),
                  RowList.get()});
 
-    OnTopBox->OnClick = [this] { OnClick_Check(OnTopBox.get()); };
+    OnTopBox->OnClick = [this] { OnTopClicked(OnTopBox.get()); };
     DetectBox->OnClick = [this] { SignatureBox->SetFocus(); };
-    ClassBox->OnKeyPress = [this](wchar_t& key) { Edit_CodeKeyPress(key); };
-    SignatureBox->OnKeyPress = [this](wchar_t& key) { Edit_CodeKeyPress(key); };
-    AddButton->OnClick = [this] { Butt_addClick(); };
-    ModifyButton->OnClick = [this] { Butt_modClick(); };
-    DeleteButton->OnClick = [this] { Butt_delClick(); };
-    RowList->OnClick = [this] { List_InfoUsedClick(); };
+    ClassBox->OnKeyPress = [this](wchar_t& key) { FieldKeyPressed(key); };
+    SignatureBox->OnKeyPress = [this](wchar_t& key) { FieldKeyPressed(key); };
+    AddButton->OnClick = [this] { AddClicked(); };
+    ModifyButton->OnClick = [this] { ModifyClicked(); };
+    DeleteButton->OnClick = [this] { DeleteClicked(); };
+    RowList->OnClick = [this] { RowChosen(); };
     RowList->OnItemChecked = [this](int row) {
         rows_.SetEnabled(rows_[static_cast<std::size_t>(row)].Id, RowList->Checked(row));
         SaveList();
     };
-    ProgramBox->OnDropDown = [this] { Edit_FileDropDown(); };
-    MinimizeToTrayBox->OnClick = [this] { OnClick_ShowMin(MinimizeToTrayBox.get()); };
-    OnClose = [this](vcl::TCloseAction& action) { FormClose(action); };
+    ProgramBox->OnDropDown = [this] { ChooseProgramFile(); };
+    MinimizeToTrayBox->OnClick = [this] { MinimizeToTrayClicked(MinimizeToTrayBox.get()); };
+    OnClose = [this](vcl::TCloseAction& action) { Closing(action); };
     SetFormStyle(vcl::TFormStyle::fsStayOnTop);
 
     RECT client;
@@ -197,7 +197,7 @@ MainWindow::MainWindow(bool startInTray)
     LayoutClient(client.right, client.bottom);
 
     // The timer counts from its creation; its first tick comes about a second later.
-    Ticker->SetOnTimer([this] { Time_MainTimer(); });
+    Ticker->SetOnTimer([this] { Tick(); });
     wake_.SetEnabled(false);
     wake_.SetOnTimer([this] {
         wake_.SetEnabled(false);
@@ -219,7 +219,7 @@ MainWindow::MainWindow(bool startInTray)
     startInTray_ = startInTray;
     if (startInTray_)
         vcl::Application->ShowMainForm = false;
-    FormCreate();
+    Build();
     SetTimer(Handle(), kShownTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
@@ -307,7 +307,7 @@ void MainWindow::LayoutClient(int width, int height)
     EditStrip->SetBounds(0, listHeight, width, panelHeight);
 }
 
-void MainWindow::FormCreate()
+void MainWindow::Build()
 {
     vcl::Application->HintColor = RGB(255, 255, 0);
     vcl::Application->HintPause = 0;
@@ -376,10 +376,10 @@ void MainWindow::FormCreate()
         supervisor_->Halt();
 
     Menus = std::make_unique<MainMenus>(*this);
-    RowList->OnContextPopup = [this](int row, POINT at) { Menus->List_InfoUsedContextPopup(row, at); };
+    RowList->OnContextPopup = [this](int row, POINT at) { Menus->ShowRowMenu(row, at); };
 }
 
-void MainWindow::FormShown()
+void MainWindow::AfterShow()
 {
     // A close that came first has ended the run.
     if (closed_)
@@ -413,7 +413,7 @@ void MainWindow::FormShown()
     Tray->StartupToTray = startInTray_;
     Tray->Loaded();
     Tray->SetPopupMenu(Menus->TrayMenu.get());
-    OnClick_ShowMin(nullptr);
+    MinimizeToTrayClicked(nullptr);
     UpdateTip();
     supervisor_->Start();
     WriteMetrics();
@@ -436,7 +436,7 @@ bool MainWindow::ListWritable()
     return false;
 }
 
-void MainWindow::FormClose(vcl::TCloseAction& action)
+void MainWindow::Closing(vcl::TCloseAction& action)
 {
     // A close that comes again while the first one is still unwinding has nothing left to do.
     if (!closed_) {
@@ -454,7 +454,7 @@ void MainWindow::FormClose(vcl::TCloseAction& action)
         }
         // A close before the window had shown ends a run that began all the same.
         if (KillTimer(Handle(), kShownTimer))
-            FormShown();
+            AfterShow();
         // A restart under way ends here: nothing is launched once the window has gone.
         supervisor_->Stop();
         wake_.SetEnabled(false);
@@ -469,7 +469,7 @@ void MainWindow::FormClose(vcl::TCloseAction& action)
     action = vcl::TCloseAction::caFree;
 }
 
-void MainWindow::WMEndSession(bool ending)
+void MainWindow::SessionEnding(bool ending)
 {
     if (!ending || closed_)
         return;
@@ -494,14 +494,14 @@ void MainWindow::WakeFromSecondStart()
     SetForegroundWindow(Handle());
 }
 
-void MainWindow::OnClick_Check(vcl::TWinControl* sender)
+void MainWindow::OnTopClicked(vcl::TWinControl* sender)
 {
     if (sender != OnTopBox.get())
         return;
     SetFormStyle(OnTopBox->Checked() ? vcl::TFormStyle::fsStayOnTop : vcl::TFormStyle::fsNormal);
 }
 
-void MainWindow::Time_MainTimer()
+void MainWindow::Tick()
 {
     // A tick already queued when the window closed has nothing left to do.
     if (closed_)
@@ -547,7 +547,7 @@ void MainWindow::WndProc(vcl::TMessage& message)
     case WM_TIMER:
         if (message.WParam == kShownTimer) {
             KillTimer(Handle(), kShownTimer);
-            FormShown();
+            AfterShow();
             return;
         }
         break;
@@ -557,7 +557,7 @@ void MainWindow::WndProc(vcl::TMessage& message)
             DetectBox->SetChecked(false);
         break;
     case WM_ENDSESSION:
-        WMEndSession(message.WParam != 0);
+        SessionEnding(message.WParam != 0);
         return;
     case WM_SIZE:
         if (message.WParam != SIZE_MINIMIZED && EditStrip)

@@ -72,30 +72,30 @@ public:
     bool ListWritable();
 
     // Window events.
-    void FormCreate();
+    void Build();
     // What the start need not wait for, once the window has shown and been drawn (or stays hidden,
     // with /tray): the journal's started line, the tray icon and its menu, the hints.
-    void FormShown();
-    void FormClose(vcl::TCloseAction& action);
+    void AfterShow();
+    void Closing(vcl::TCloseAction& action);
     // At a log-off or shut-down the list is saved before the session ends; a failure is kept
     // quiet, since nobody is there to answer a message.
-    void WMEndSession(bool ending);
+    void SessionEnding(bool ending);
     // A second start with this list asked for the window: out of the tray and to the front.
     void WakeFromSecondStart();
-    void OnClick_Check(vcl::TWinControl* sender);
-    void Time_MainTimer();
+    void OnTopClicked(vcl::TWinControl* sender);
+    void Tick();
 
     // Detect mode and watch list editing.
     // False when the control at the point (not the desktop) gives no text the scan could find again.
     bool DetectAtPoint(POINT point);
-    void Edit_CodeKeyPress(wchar_t& key);
-    void Butt_addClick();
-    void Butt_modClick();
-    void Butt_delClick();
-    void List_InfoUsedClick();
-    void Edit_FileDropDown();
+    void FieldKeyPressed(wchar_t& key);
+    void AddClicked();
+    void ModifyClicked();
+    void DeleteClicked();
+    void RowChosen();
+    void ChooseProgramFile();
     // Without a sender (the start-up call) the minimize pass runs only if none has run yet.
-    void OnClick_ShowMin(vcl::TWinControl* sender);
+    void MinimizeToTrayClicked(vcl::TWinControl* sender);
     void UpdateTip();
 
 protected:

@@ -260,7 +260,7 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
-        const Cost tick = Measure([&] { form.Time_MainTimer(); });
+        const Cost tick = Measure([&] { form.Tick(); });
         const Cost metrics = Measure([&] {
             app::WriteMetricsFile(metricsFolder, app::MetricsText({true, 0, &form.Rows(), &form.Supervision()}));
         });

@@ -135,7 +135,7 @@ int main(int argc, char** argv)
                 // fallen into a restart's wait: the window's timer keeps ticking meanwhile.
                 if (!vktest::WaitFor(
                         [&] {
-                            form.Time_MainTimer();
+                            form.Tick();
                             return inspect::FindProgramWindow(gonePath) != nullptr;
                         },
                         30s)) {
@@ -154,7 +154,7 @@ int main(int argc, char** argv)
                 }
                 form.Rows().SetEnabled(restartId, true);
             }
-            form.Time_MainTimer();
+            form.Tick();
             if (restart)
                 form.Rows().SetEnabled(restartId, false);
             application.ProcessMessages();
@@ -175,7 +175,7 @@ int main(int argc, char** argv)
         }
         // The last kill's relaunch comes a second later: the scans go on until it has.
         vktest::WaitFor([&] {
-            form.Time_MainTimer();
+            form.Tick();
             return list.Caption(goneRow) == std::to_string(restarts);
         }, 30s);
         const bool allRestarted =

@@ -785,7 +785,7 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
     EXPECT_EQ(form->RowList->Count(), 0);
 
     form->Clock = [] { return vktest::At(12, 30, 30); };
-    form->Time_MainTimer();
+    form->Tick();
     EXPECT_EQ(form->Caption(), L"12:30:30 监控列表无法读取");
     EXPECT_NE(form->Tray->Hint().find(L"\n监控列表无法读取"), std::wstring::npos);
     const std::string reason = app::Utf8(app::SystemErrorText(ERROR_SHARING_VIOLATION));
@@ -804,9 +804,9 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
         const char* name;
         std::function<void()> act;
     } changes[] = {
-        {"add", [&] { form->Butt_addClick(); }},
-        {"modify", [&] { form->Butt_modClick(); }},
-        {"delete", [&] { form->Butt_delClick(); }},
+        {"add", [&] { form->AddClicked(); }},
+        {"modify", [&] { form->ModifyClicked(); }},
+        {"delete", [&] { form->DeleteClicked(); }},
         {"row option", [&] { form->Menus->HungOptionClick(0); }},
     };
     for (const auto& change : changes) {
@@ -836,12 +836,12 @@ TEST_F(ListFileTest, AMissingListIsAnEmptyListThatSaves)
     EXPECT_LT(GetTickCount64() - start, app::kListReadPatienceMs);
     EXPECT_EQ(form->Rows().ReadError(), 0u);
     form->Clock = [] { return vktest::At(12, 30, 30); };
-    form->Time_MainTimer();
+    form->Tick();
     EXPECT_EQ(form->Caption(), L"12:30:30 监控状态");
     form->ProgramBox->SetItemIndex(form->ProgramBox->Add("C:\\b.exe"));
     form->ClassBox->SetText("Edit");
     form->SignatureBox->SetText("Fail");
-    form->Butt_addClick();
+    form->AddClicked();
     EXPECT_EQ(Value(1), "1\tEdit\tFail\tC:\\b.exe\t");
 }
 

@@ -15,7 +15,7 @@ protected:
     void TickAt(WORD h, WORD m, WORD s, WORD ms)
     {
         form->Clock = [=] { return vktest::At(h, m, s, ms); };
-        form->Time_MainTimer();
+        form->Tick();
     }
 };
 
@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, OnTopFollowsItsBox)
     EXPECT_TRUE(topmost());
     // Another sender changes nothing.
     SendMessageW(form->OnTopBox->Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
-    form->OnClick_Check(form->MinimizeToTrayBox.get());
+    form->OnTopClicked(form->MinimizeToTrayBox.get());
     EXPECT_TRUE(topmost());
 }
 

@@ -114,7 +114,7 @@ public:
     void TickAt(const SYSTEMTIME& time)
     {
         now = time;
-        form->Time_MainTimer();
+        form->Tick();
         Settle();
     }
     // Lets the supervision finish what it began (a scan waiting in a restart, a check on demand)

@@ -214,7 +214,7 @@ TEST_P(DetectThenAdd, TheRowMadeFromAMessageBoxRestartsItsProgramAtSecondZero)
     EXPECT_EQ(form->RowList->SubItem(0, 0), "Static");
 
     form->Clock = [] { return At(12, 31, 0); };
-    form->Time_MainTimer();
+    form->Tick();
 
     EXPECT_EQ(form->RowList->Caption(0), "1");
     EXPECT_TRUE(program.WaitRelaunches(1));
@@ -272,7 +272,7 @@ TEST_F(Detect, DrawnTextGivesItsElementAndTheRowMadeFromItRestartsTheProgram)
     EXPECT_EQ(form->RowList->SubItem(0, 1), "Runtime error 217");
 
     form->Clock = [] { return At(12, 31, 0); };
-    form->Time_MainTimer();
+    form->Tick();
     EXPECT_EQ(form->RowList->Caption(0), "1");
     EXPECT_TRUE(WaitFor([&] { return Starts(info).size() == 2; }, 20s)) << "relaunched once";
     EXPECT_TRUE(first.WaitExit(10s));
@@ -334,12 +334,12 @@ TEST_F(Detect, EnterIsSwallowedOnlyWhileTheModeIsOn)
 {
     // The key as the combo box would receive it after the handler.
     wchar_t key = L'\r';
-    form->Edit_CodeKeyPress(key);
+    form->FieldKeyPressed(key);
     EXPECT_EQ(key, L'\r') << "mode off: Enter reaches the combo box";
 
     Click(*form->DetectBox);
     key = L'\r';
-    form->Edit_CodeKeyPress(key);
+    form->FieldKeyPressed(key);
     EXPECT_EQ(key, L'\0');
     EXPECT_FALSE(form->DetectBox->Checked());
 }
@@ -423,7 +423,7 @@ TEST_F(Detect, ATickTakesAtMostOneSnapshotPerProcess)
     Click(*form->DetectBox);
 
     const std::uint64_t before = inspect::SnapshotsTaken();
-    form->Time_MainTimer();
+    form->Tick();
     const std::uint64_t taken = inspect::SnapshotsTaken() - before;
 
     ASSERT_EQ(form->ClassBox->Text(), "VkFixtureWindow") << "over " << ClassAt(spot);
@@ -439,7 +439,7 @@ TEST_F(Detect, TheDesktopKeepsTheModeWord)
     ASSERT_TRUE(PointAt(desktop));
     ASSERT_EQ(WindowFromPoint(desktop), GetDesktopWindow()) << "over " << ClassAt(desktop);
     Click(*form->DetectBox);
-    form->Time_MainTimer();
+    form->Tick();
     EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos) << util::Narrow(form->Caption());
 }
 
@@ -464,7 +464,7 @@ TEST_F(Detect, TheWatchdogsOwnWindowFillsNothing)
         const POINT p = Center(spot.control);
         ASSERT_TRUE(PointAt(p));
         ASSERT_EQ(WindowFromPoint(p), spot.control) << "over " << ClassAt(p);
-        form->Time_MainTimer();
+        form->Tick();
         EXPECT_EQ(form->ClassBox->Text(), "stale");
         EXPECT_EQ(form->SignatureBox->Text(), "stale");
         EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos) << util::Narrow(form->Caption());
@@ -485,7 +485,7 @@ TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)
     Click(*form->DetectBox);
     form->Clock = [] { return At(12, 30, 0); };
 
-    form->Time_MainTimer();
+    form->Tick();
 
     EXPECT_EQ(form->SignatureBox->Text(), "Runtime error 217") << "the tick detected";
     EXPECT_EQ(form->RowList->Caption(0), "0") << "and did not scan";
@@ -494,7 +494,7 @@ TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)
 
     // The same tick with the mode off scans, so the row above was one the scan would restart.
     Click(*form->DetectBox);
-    form->Time_MainTimer();
+    form->Tick();
     EXPECT_EQ(form->RowList->Caption(0), "1");
     EXPECT_NE(vktest::ReadFileBytes(log).find(" F060 "), std::string::npos);
 }

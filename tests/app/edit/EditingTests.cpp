@@ -408,11 +408,11 @@ TEST_F(RunMinimized, StartUpCallRunsThePassOnlyWhileNoneHasRunBefore)
     // Ticked without its click event, as if the box were ticked when the window was made.
     SendMessageW(form->MinimizeToTrayBox->Handle(), BM_SETCHECK, BST_CHECKED, 0);
 
-    form->OnClick_ShowMin(nullptr);
+    form->MinimizeToTrayClicked(nullptr);
     EXPECT_EQ(Logged(), std::vector<std::string>{Minimized(*only)});
     EXPECT_FALSE(form->MinimizeToTrayBox->TabStop());
 
-    form->OnClick_ShowMin(nullptr);
+    form->MinimizeToTrayClicked(nullptr);
     EXPECT_EQ(Logged(), std::vector<std::string>{Minimized(*only)}) << "the flag is cleared for good";
 }
 
@@ -430,7 +430,7 @@ TEST_F(RunMinimized, EmptyListOnlyClearsTheTabStop)
 TEST_F(RunMinimized, BoxStillWorksAfterTheCloseHasReleasedTheIcon)
 {
     vcl::TCloseAction action = vcl::TCloseAction::caNone;
-    form->FormClose(action);
+    form->Closing(action);
     ASSERT_EQ(form->Tray, nullptr);
 
     Click(*form->MinimizeToTrayBox);

@@ -147,7 +147,7 @@ TEST(Gone, NothingIsLaunchedWhenTheUserSaysNo)
          "gone=1",
          [](MainWindowFixture& dog) {
              dog->RowList->SetSelected(0);
-             dog->Butt_delClick();
+             dog->DeleteClicked();
          }},
         {"without the option", "", nullptr},
     };

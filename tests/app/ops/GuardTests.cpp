@@ -82,7 +82,7 @@ TEST(OwnProgram, ARowNamingTheWatchdogIsNeverCheckedStoppedOrLaunched)
         checkEnabled = dog.form->Menus->RowMenu->Enabled(app::kRowCheckNow);
         restartEnabled = dog.form->Menus->RowMenu->Enabled(app::kRowRestartNow);
     });
-    dog.form->Menus->List_InfoUsedContextPopup(0, POINT{100, 100});
+    dog.form->Menus->ShowRowMenu(0, POINT{100, 100});
     ASSERT_TRUE(peek.seen);
     EXPECT_FALSE(checkEnabled);
     EXPECT_FALSE(restartEnabled);
@@ -99,16 +99,16 @@ TEST(OwnProgram, AddAndModifyRefuseTheWatchdogsOwnProgramInAnySpelling)
         PickProgram(*dog.form->ProgramBox, path);
         dog.form->ClassBox->SetText("Static");
         dog.form->SignatureBox->SetText("Error");
-        dog.form->Butt_addClick();
+        dog.form->AddClicked();
         EXPECT_EQ(dog.form->RowList->Count(), 0);
 
         // A row of another program, then modified to name the watchdog: kept as it was.
         PickProgram(*dog.form->ProgramBox, "C:\\Server\\server.exe");
-        dog.form->Butt_addClick();
+        dog.form->AddClicked();
         ASSERT_EQ(dog.form->RowList->Count(), 1);
         dog.form->RowList->SetSelected(0);
         PickProgram(*dog.form->ProgramBox, path);
-        dog.form->Butt_modClick();
+        dog.form->ModifyClicked();
         EXPECT_EQ(dog.form->Rows()[0].Entry.ProgramPath, "C:\\Server\\server.exe");
     }
 }

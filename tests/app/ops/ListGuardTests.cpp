@@ -125,7 +125,7 @@ std::pair<bool, bool> RowActions(MainWindowFixture& dog)
         check = dog->Menus->RowMenu->Enabled(app::kRowCheckNow);
         restart = dog->Menus->RowMenu->Enabled(app::kRowRestartNow);
     });
-    dog->Menus->List_InfoUsedContextPopup(0, POINT{10, 10});
+    dog->Menus->ShowRowMenu(0, POINT{10, 10});
     EXPECT_TRUE(peek.seen);
     return {check, restart};
 }
