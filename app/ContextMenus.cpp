@@ -14,7 +14,7 @@ namespace {
 // The options' items say the value they set: the row's own when it has one.
 std::wstring OptionCaption(unsigned id, const RowOption& option, std::optional<int> value, int menuValue)
 {
-    return util::UiTextWith(id, {util::Widen(OptionText(option, value.value_or(menuValue)))});
+    return util::UiTextWith(id, {util::FromUtf8(OptionText(option, value.value_or(menuValue)))});
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ void MainMenus::PauseClick() { form_.Supervision().TogglePause(); }
 void MainMenus::JournalClick()
 {
     if (!History)
-        History = std::make_unique<JournalWindow>(util::Widen(JournalFileOf(ListFileOf(vcl::Application->ExeName()))),
+        History = std::make_unique<JournalWindow>(util::FromUtf8(JournalFileOf(ListFileOf(vcl::Application->ExeName()))),
                                                  [this] { return form_.Clock(); },
                                                  [this] { return form_.JournalStateText(); });
     // Not hidden behind the main window when that one stays on top.

@@ -23,20 +23,20 @@ bool MainWindow::DetectAtPoint(POINT point)
     int length = GetClassNameW(window, className, 256);
     if (length <= 0)
         return true;
-    const std::string controlClass = util::Narrow(std::wstring_view(className, static_cast<size_t>(length)));
-    ClassBox->SetText(controlClass);
+    const std::wstring controlClass(className, static_cast<size_t>(length));
+    ClassBox->SetText(util::Utf8(controlClass));
 
     // One pass for the tick, as for a scan: pointing at the desktop asks each program once.
     inspect::ScanCache cache;
-    const std::string path = inspect::GetWindowExePath(window, &cache);
-    ProgramBox->SetHint(util::Widen(path));
+    const std::wstring path = inspect::GetWindowExePath(window, &cache);
+    ProgramBox->SetHint(path);
     ProgramBox->ClearItems();
-    ProgramBox->SetItemIndex(ProgramBox->Add(path));
+    ProgramBox->SetItemIndex(ProgramBox->Add(util::Utf8(path)));
 
     // The control pointed at is read itself. The scan, given its class and the signature, finds it
     // (or one of its class that shows the same) unless it lies where the scan does not look:
     // a top-level window, a window without a title, a program whose path is unknown.
-    const std::string text = cache.ControlText(window).value_or(std::string());
+    const std::wstring text = cache.ControlText(window).value_or(std::wstring());
     // A window without children that shows no control's text (none, or a top-level window's
     // title) may draw its texts: its UI Automation element under the pointer gives the row's
     // class and text.
@@ -44,27 +44,27 @@ bool MainWindow::DetectAtPoint(POINT point)
     if (drawn && window != GetDesktopWindow() && window != GetShellWindow()) {
         const inspect::UiaElement element = inspect::UiaElementAt(window, point);
         if (!element.Text.empty()) {
-            ClassBox->SetText(element.ClassField);
+            ClassBox->SetText(util::Utf8(element.ClassField));
             Memo1->Clear();
-            Memo1->Add(element.Text);
-            SignatureBox->SetText(util::SignatureOfText(element.Text));
+            Memo1->Add(util::Utf8(element.Text));
+            SignatureBox->SetText(util::Utf8(util::SignatureOfText(element.Text)));
             return true;
         }
     }
     // Any line break ends the signature: a row cannot hold one, and a line break made a space
     // would be text the control never shows.
-    const std::string signature = util::SignatureOfText(text);
+    const std::wstring signature = util::SignatureOfText(text);
     // A search that does not find the signature gives what the scan reads for the class alone, so
     // that text is not asked for twice (a hung program would make the tick wait twice).
-    const std::string found =
-        signature.empty() ? std::string() : inspect::ReadControlText(path, controlClass, signature, &cache);
+    const std::wstring found =
+        signature.empty() ? std::wstring() : inspect::ReadControlText(path, controlClass, signature, &cache);
     const bool readable = !text.empty() && (signature.empty() || util::ContainsText(found, signature));
     // Otherwise the fields show what the scan reads for the class alone.
-    const std::string shown =
+    const std::wstring shown =
         readable ? text : signature.empty() ? inspect::ReadControlText(path, controlClass, {}, &cache) : found;
     Memo1->Clear();
-    Memo1->Add(shown);
-    SignatureBox->SetText(util::SignatureOfText(shown));
+    Memo1->Add(util::Utf8(shown));
+    SignatureBox->SetText(util::Utf8(util::SignatureOfText(shown)));
     // The desktop is no program's control: nothing to say there.
     return readable || window == GetDesktopWindow() || window == GetShellWindow();
 }

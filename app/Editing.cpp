@@ -76,7 +76,7 @@ void MainWindow::ChooseProgramFile()
     if (target == CB_ERR)
         target = ProgramBox->Add(path);
     ProgramBox->SetItemIndex(target);
-    ProgramBox->SetHint(util::Widen(path));
+    ProgramBox->SetHint(util::FromUtf8(path));
 }
 
 void MainWindow::MinimizeToTrayClicked(vcl::TWinControl* sender)
@@ -91,7 +91,7 @@ void MainWindow::MinimizeToTrayClicked(vcl::TWinControl* sender)
         return;
     MinimizeToTrayBox->SetTabStop(false);
     for (std::size_t row = 0; row < rows_.Count(); ++row)
-        inspect::SendProgramCommand(rows_[row].Entry.ProgramPath, SC_MINIMIZE);
+        inspect::SendProgramCommand(util::FromUtf8(rows_[row].Entry.ProgramPath), SC_MINIMIZE);
 }
 
 }  // namespace app

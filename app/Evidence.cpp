@@ -235,12 +235,12 @@ std::wstring EvidenceFolderOf(const std::string& listFile)
 {
     // Named after the list file as the journal is: "VoktaCheck.ini" gives "VoktaCheck-evidence".
     const std::string journal = JournalFileOf(listFile);
-    return util::Widen(journal.substr(0, journal.size() - 4)) + kEvidenceFolderEnd;
+    return util::FromUtf8(journal.substr(0, journal.size() - 4)) + kEvidenceFolderEnd;
 }
 
 std::wstring EvidenceName(const SYSTEMTIME& time, std::string_view programPath, JournalEvent event)
 {
-    std::wstring program = util::Widen(programPath);
+    std::wstring program = util::FromUtf8(programPath);
     program.erase(0, program.find_last_of(L"\\/") + 1);
     if (program.size() > 4 && _wcsicmp(program.c_str() + program.size() - 4, L".exe") == 0)
         program.resize(program.size() - 4);
@@ -248,7 +248,7 @@ std::wstring EvidenceName(const SYSTEMTIME& time, std::string_view programPath, 
     const std::wstring stamp = Digits(time.wYear, 4) + L'-' + Digits(time.wMonth, 2) + L'-' + Digits(time.wDay, 2) +
                                L'_' + Digits(time.wHour, 2) + L'-' + Digits(time.wMinute, 2) + L'-' +
                                Digits(time.wSecond, 2) + L'_';
-    return stamp + program + L"_" + util::Widen(std::string(event.Word())) + L".png";
+    return stamp + program + L"_" + util::FromUtf8(std::string(event.Word())) + L".png";
 }
 
 bool IsEvidenceName(std::wstring_view name)

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/Strings.h"
+
 namespace app {
 
 // How the Windows event log rates an event: by what it means for the programs watched.
@@ -145,9 +147,8 @@ JournalColumns JournalColumnsOf(const SYSTEMTIME& time, JournalEvent event, std:
 std::string JournalLine(const JournalColumns& columns);
 std::string JournalLine(const SYSTEMTIME& time, JournalEvent event, std::wstring_view program,
                         std::wstring_view detail, DWORD processId = 0, std::wstring_view picture = {});
-std::string Utf8(std::wstring_view text);
-// Back from UTF-8; invalid bytes become U+FFFD (the conversion's own replacement).
-std::wstring FromUtf8(std::string_view text);
+using util::FromUtf8;
+using util::Utf8;
 
 // How an append went: true when the line was written whole.
 struct JournalWrite {

@@ -21,7 +21,7 @@ bool SystemFolderRedirected(const std::string& windowsFolder)
     BOOL wow64 = FALSE;
     if (!isWow64 || !isWow64(::GetCurrentProcess(), &wow64) || !wow64)
         return false;
-    const DWORD alias = ::GetFileAttributesW(util::Widen(windowsFolder + "\\Sysnative").c_str());
+    const DWORD alias = ::GetFileAttributesW(util::FromUtf8(windowsFolder + "\\Sysnative").c_str());
     return alias != INVALID_FILE_ATTRIBUTES && (alias & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -78,7 +78,7 @@ std::string_view RequestedLevel(std::string_view manifest)
     return {};
 }
 
-bool SameWord(std::string_view a, std::string_view b) { return util::EqualIgnoringCase(a, b); }
+bool SameWord(std::string_view a, std::string_view b) { return util::EqualIgnoringCase(util::FromUtf8(a), util::FromUtf8(b)); }
 
 }  // namespace
 
@@ -96,7 +96,7 @@ bool NeedsElevationPrompt(std::string_view manifest, Elevation own, bool ownElev
 
 std::string ProgramManifest(const std::string& programPath)
 {
-    const HMODULE module = LoadLibraryExW(util::Widen(programPath).c_str(), nullptr,
+    const HMODULE module = LoadLibraryExW(util::FromUtf8(programPath).c_str(), nullptr,
                                           LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!module)
         return {};
@@ -135,7 +135,7 @@ std::string NativeProgramPath(const std::string& programPath, const std::string&
 {
     const size_t n = systemFolder.size();
     if (!redirected || n == 0 || programPath.size() <= n + 1 || programPath[n] != '\\' ||
-        !inspect::SamePath(std::string_view(programPath).substr(0, n), systemFolder))
+        !inspect::SamePath(util::FromUtf8(std::string_view(programPath).substr(0, n)), util::FromUtf8(systemFolder)))
         return programPath;
     return windowsFolder + "\\Sysnative" + programPath.substr(n);
 }
@@ -149,13 +149,13 @@ LaunchResult LaunchProgram(HWND owner, const std::string& programPath, const std
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS;
     info.hwnd = owner;
     info.lpVerb = L"open";
-    const std::string windowsFolder = inspect::SystemFolderText(::GetWindowsDirectoryW);
-    const std::wstring file = util::Widen(NativeProgramPath(programPath, inspect::SystemFolderText(::GetSystemDirectoryW),
+    const std::string windowsFolder = util::Utf8(inspect::SystemFolderText(::GetWindowsDirectoryW));
+    const std::wstring file = util::FromUtf8(NativeProgramPath(programPath, util::Utf8(inspect::SystemFolderText(::GetSystemDirectoryW)),
                                                             windowsFolder, SystemFolderRedirected(windowsFolder)));
     info.lpFile = file.c_str();
-    const std::wstring params = util::Widen(runParams);
+    const std::wstring params = util::FromUtf8(runParams);
     info.lpParameters = params.c_str();
-    const std::wstring folder = util::Widen(ProgramFolder(programPath));
+    const std::wstring folder = util::FromUtf8(ProgramFolder(programPath));
     info.lpDirectory = folder.c_str();
     info.nShow = show;
     LaunchResult result;

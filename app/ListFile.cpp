@@ -20,13 +20,14 @@ namespace {
 }
 
 // One write for the whole section: key by key, the profile functions rewrite the file each time.
-void WriteRows(const std::string& fileName, const std::vector<std::string>& lines)
+void WriteRows(const std::wstring& fileName, const std::vector<std::wstring>& lines)
 {
     util::IniFile ini(fileName);
+    const std::wstring section = util::FromUtf8(kListSection);
     if (lines.empty())
-        ini.EraseSection(kListSection);
+        ini.EraseSection(section);
     else
-        ini.WriteSection(kListSection, lines);
+        ini.WriteSection(section, lines);
     ini.UpdateFile();
 }
 
@@ -35,13 +36,13 @@ void WriteRows(const std::string& fileName, const std::vector<std::string>& line
 void RemoveStaleTemps(const std::string& folder, const std::string& listName)
 {
     WIN32_FIND_DATAW found;
-    const util::FindHandle find(FindFirstFileW(util::Widen(folder + listName + ".vk*").c_str(), &found));
+    const util::FindHandle find(FindFirstFileW(util::FromUtf8(folder + listName + ".vk*").c_str(), &found));
     if (!find)
         return;
     do {
-        const std::string name = util::Narrow(found.cFileName);
+        const std::string name = util::Utf8(found.cFileName);
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsListTempName(listName, name))
-            DeleteFileW(util::Widen(folder + name).c_str());
+            DeleteFileW(util::FromUtf8(folder + name).c_str());
     } while (FindNextFileW(find.get(), &found));
 }
 
@@ -51,7 +52,7 @@ std::string MakeTempFile(const std::string& fileName)
     unsigned number = GetTickCount() ^ (GetCurrentProcessId() << 16);
     for (int attempt = 0; attempt < 16; ++attempt, ++number) {
         const std::string name = ListTempName(fileName, number & 0xFFFFu);
-        const util::FileHandle file(CreateFileW(util::Widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        const util::FileHandle file(CreateFileW(util::FromUtf8(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file)
             return name;
@@ -65,7 +66,7 @@ std::string MakeTempFile(const std::string& fileName)
 // list is then the old one or the new one, never a file of the right name with nothing in it.
 bool FlushToDisk(const std::string& fileName)
 {
-    const util::FileHandle file(CreateFileW(util::Widen(fileName).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    const util::FileHandle file(CreateFileW(util::FromUtf8(fileName).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
     return file && FlushFileBuffers(file.get());
 }
@@ -79,7 +80,7 @@ bool SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& ro
     RemoveStaleTemps(folder, fileName.substr(slash + 1));
 
     // A file marked read-only is not to be replaced, whatever the file system would allow.
-    const std::wstring wideName = util::Widen(fileName);
+    const std::wstring wideName = util::FromUtf8(fileName);
     const DWORD attributes = GetFileAttributesW(wideName.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         WriteFailed(fileName);
@@ -87,10 +88,12 @@ bool SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& ro
     // An ANSI list stays ANSI while the code page spells every row exactly; else the whole file
     // becomes UTF-16, which spells them all. A UTF-8 list is written as UTF-16 as well: the
     // profile functions of Windows cannot write UTF-8.
-    const std::vector<std::string> lines = ListSectionLines(rows, kept);
-    const util::FileForm form = util::FormOfFile(fileName);
+    std::vector<std::wstring> lines;
+    for (const std::string& line : ListSectionLines(rows, kept))
+        lines.push_back(util::FromUtf8(line));
+    const util::FileForm form = util::FormOfFile(wideName);
     bool utf16 = form != util::FileForm::Ansi;
-    for (const std::string& line : lines)
+    for (const std::wstring& line : lines)
         utf16 = utf16 || !util::SpelledInAnsi(line);
     const bool becomesUtf16 = utf16 && form != util::FileForm::Utf16;
 
@@ -100,17 +103,17 @@ bool SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& ro
         // but never turned into another form there, where a failure half-way would lose it.
         if (becomesUtf16)
             WriteFailed(fileName);
-        WriteRows(fileName, lines);
+        WriteRows(wideName, lines);
         return false;
     }
     // The new list is written beside the file and then put in the file's place in one step,
     // so a failure or a kill half-way leaves the old file whole. Other sections are carried over.
-    const std::wstring wideTemp = util::Widen(tempName);
+    const std::wstring wideTemp = util::FromUtf8(tempName);
     try {
-        if (becomesUtf16 ? !util::CopyAsUtf16(fileName, tempName)
+        if (becomesUtf16 ? !util::CopyAsUtf16(wideName, wideTemp)
                          : attributes != INVALID_FILE_ATTRIBUTES && !CopyFileW(wideName.c_str(), wideTemp.c_str(), FALSE))
             WriteFailed(fileName);
-        WriteRows(tempName, lines);
+        WriteRows(wideTemp, lines);
         if (!FlushToDisk(tempName) ||
             !MoveFileExW(wideTemp.c_str(), wideName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             WriteFailed(fileName);
@@ -125,7 +128,7 @@ ListFileRead ReadListFile(const std::string& fileName)
 {
     // The profile functions take a file they cannot open for an empty one: opening it first
     // tells a list another program holds from a list that is not there.
-    if (const util::FileHandle file(CreateFileW(util::Widen(fileName).c_str(), GENERIC_READ,
+    if (const util::FileHandle file(CreateFileW(util::FromUtf8(fileName).c_str(), GENERIC_READ,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         !file) {
@@ -139,9 +142,10 @@ ListFileRead ReadListFile(const std::string& fileName)
             return std::string();
         return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
     };
-    util::IniFile ini(fileName);
+    util::IniFile ini(util::FromUtf8(fileName));
     ListFileRead read;
-    for (const std::string& line : ini.ReadSectionValues(kListSection)) {
+    for (const std::wstring& wide : ini.ReadSectionValues(util::FromUtf8(kListSection))) {
+        const std::string line = util::Utf8(wide);
         // A line without "=" is no key; a save could not write it back.
         const size_t equals = line.find('=');
         if (equals != std::string::npos)

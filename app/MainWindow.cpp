@@ -50,11 +50,11 @@ public:
         : box_(box), items_(Less{static_cast<LCID>(SendMessageW(box.Handle(), CB_GETLOCALE, 0, 0))})
     {
         for (int i = 0, n = box.Count(); i < n; ++i)
-            items_.insert(util::Widen(box.Item(i)));
+            items_.insert(util::FromUtf8(box.Item(i)));
     }
     void Offer(const std::string& text)
     {
-        if (items_.insert(util::Widen(text)).second)
+        if (items_.insert(util::FromUtf8(text)).second)
             box_.Add(text);
     }
 
@@ -113,7 +113,7 @@ std::wstring AnswerText(const CheckResult& result)
         }
     }
     return util::UiText(message) + L"\n\n" + util::UiText(IDS_ANSWER_TEXT_READ) + L"\n" +
-           (text.empty() ? util::UiText(IDS_ANSWER_NO_TEXT) : util::Widen(text));
+           (text.empty() ? util::UiText(IDS_ANSWER_NO_TEXT) : util::FromUtf8(text));
 }
 
 }  // namespace
@@ -283,7 +283,7 @@ void MainWindow::UpdateTip()
     for (std::size_t i = 0; i < rows_.Count(); ++i) {
         if (rows_[i].NeedsElevation) {
             const std::string& path = rows_[i].Entry.ProgramPath;
-            tip += L"\n" + util::UiText(IDS_TIP_NEEDS_ELEVATION) + util::Widen(path.substr(path.find_last_of("\\/") + 1));
+            tip += L"\n" + util::UiText(IDS_TIP_NEEDS_ELEVATION) + util::FromUtf8(path.substr(path.find_last_of("\\/") + 1));
             break;
         }
     }
@@ -335,13 +335,13 @@ void MainWindow::Build()
     // With administrator rights, what others could have written would run with them: the rows'
     // programs and the alert command.
     if (RunsElevated())
-        unsafe_ = FindUnsafeList(util::Widen(listFile), util::Widen(ProgramFolder(vcl::Application->ExeName())));
-    reporter_ = std::make_unique<Reporter>(util::Widen(JournalFileOf(listFile)),
-                                           unsafe_ ? std::wstring() : util::Widen(settings_.OnEvent),
+        unsafe_ = FindUnsafeList(util::FromUtf8(listFile), util::FromUtf8(ProgramFolder(vcl::Application->ExeName())));
+    reporter_ = std::make_unique<Reporter>(util::FromUtf8(JournalFileOf(listFile)),
+                                           unsafe_ ? std::wstring() : util::FromUtf8(settings_.OnEvent),
                                            [this] { return Clock(); },
                                            settings_.EventLog ? SystemEventLog() : EventWriter());
     startTime_ = UnixSeconds();
-    metricsFolder_ = util::Widen(settings_.Metrics);
+    metricsFolder_ = util::FromUtf8(settings_.Metrics);
     while (metricsFolder_.size() > 3 && (metricsFolder_.back() == L'\\' || metricsFolder_.back() == L'/'))
         metricsFolder_.pop_back();
     reporter_->OnJournalStateChanged = [this] { UpdateTip(); };
@@ -389,12 +389,12 @@ void MainWindow::AfterShow()
         detail = util::Digits(kept) + (kept == 1 ? L" row" : L" rows") + L" kept but not shown";
     for (std::size_t i = 0; i < settings_.Ignored.size(); ++i)
         detail += (i == 0 ? std::wstring(detail.empty() ? L"" : L"; ") + L"ignored setting " : L", ") +
-                  util::Widen(settings_.Ignored[i]);
+                  util::FromUtf8(settings_.Ignored[i]);
     // A memory limit this build could never see passed is ignored, not left to fail in silence.
     std::wstring refused;
     for (std::size_t i = 0; i < rows_.Count(); ++i) {
         if (const std::optional<std::string> option = MemoryRefusedHere(rows_[i].Entry.Tail))
-            refused += (refused.empty() ? L"" : L", ") + util::Widen(*option);
+            refused += (refused.empty() ? L"" : L", ") + util::FromUtf8(*option);
     }
     if (!refused.empty())
         detail += std::wstring(detail.empty() ? L"" : L"; ") + L"ignored row option " + refused +
@@ -402,7 +402,7 @@ void MainWindow::AfterShow()
                   L" MiB)";
     reporter_->Report("started", OwnExePath(), detail);
     if (rows_.ReadError() != 0)
-        reporter_->Record("list-unreadable", util::Widen(ListFileOf(vcl::Application->ExeName())),
+        reporter_->Record("list-unreadable", util::FromUtf8(ListFileOf(vcl::Application->ExeName())),
                           SystemErrorText(rows_.ReadError()));
     if (unsafe_)
         reporter_->Record("unsafe-list", unsafe_->Path, unsafe_->Detail);
@@ -428,7 +428,7 @@ void MainWindow::SaveList()
 {
     const std::string listFile = ListFileOf(vcl::Application->ExeName());
     if (rows_.Save(listFile) && reporter_)
-        reporter_->Record("list-utf16", util::Widen(listFile), L"a row holds characters the ANSI code page cannot spell");
+        reporter_->Record("list-utf16", util::FromUtf8(listFile), L"a row holds characters the ANSI code page cannot spell");
 }
 
 bool MainWindow::ListWritable()
@@ -436,7 +436,7 @@ bool MainWindow::ListWritable()
     if (rows_.ReadError() == 0)
         return true;
     const std::wstring text = util::UiTextWith(
-        IDS_LIST_READ_REFUSED, {util::Widen(ListFileOf(vcl::Application->ExeName())), SystemErrorText(rows_.ReadError())});
+        IDS_LIST_READ_REFUSED, {util::FromUtf8(ListFileOf(vcl::Application->ExeName())), SystemErrorText(rows_.ReadError())});
     MessageBoxW(Handle(), text.c_str(), vcl::Application->Title().c_str(), MB_OK | MB_ICONWARNING);
     return false;
 }
@@ -450,7 +450,7 @@ void MainWindow::Closing(vcl::TCloseAction& action)
         } catch (const util::IniWriteError& e) {
             // The user can always quit: the list on disk is then the one of the last good save.
             // Asked after the error report: close without saving?
-            const std::wstring question = util::Widen(e.what()) + L"\n\n" + util::UiText(IDS_CLOSE_UNSAVED);
+            const std::wstring question = util::FromUtf8(e.what()) + L"\n\n" + util::UiText(IDS_CLOSE_UNSAVED);
             if (MessageBoxW(Handle(), question.c_str(), vcl::Application->Title().c_str(),
                             MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
                 action = vcl::TCloseAction::caNone;

@@ -69,7 +69,7 @@ std::string RowLabels(const WatchRow& row)
         {"program=\"", &row.Entry.ProgramPath}, {"\",class=\"", &row.Entry.ControlClass}, {"\",signature=\"", &row.Entry.Signature}};
     for (const auto& [name, value] : parts) {
         labels += name;
-        labels += MetricsLabel(Utf8(util::Widen(*value)));
+        labels += MetricsLabel(Utf8(util::FromUtf8(*value)));
     }
     return labels + '"';
 }

@@ -33,7 +33,7 @@ std::uint64_t Fnv1a(std::wstring_view text)
 
 std::wstring Upper(std::string_view text)
 {
-    std::wstring wide = util::Widen(text);
+    std::wstring wide = util::FromUtf8(text);
     if (!wide.empty())
         CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
     return wide;
@@ -55,7 +55,7 @@ std::string ListLockFileOf(std::string_view listFile)
 std::optional<FileIdentity> IdentityOf(const std::string& path)
 {
     // No access but the attributes: a folder another program has open is read all the same.
-    const util::FileHandle file(CreateFileW(util::Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+    const util::FileHandle file(CreateFileW(util::FromUtf8(path).c_str(), FILE_READ_ATTRIBUTES,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
@@ -100,7 +100,7 @@ std::optional<ListHolder> ParseListHolder(std::string_view text)
 std::optional<ListHolder> ReadListHolder(const std::string& lockFile)
 {
     // Shared every way: the owner holds it open for writing, and deletes it as it ends.
-    const util::FileHandle file(CreateFileW(util::Widen(lockFile).c_str(), GENERIC_READ,
+    const util::FileHandle file(CreateFileW(util::FromUtf8(lockFile).c_str(), GENERIC_READ,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     char text[512];
@@ -112,7 +112,7 @@ std::optional<ListHolder> ReadListHolder(const std::string& lockFile)
 
 std::wstring HeldElsewhereText(std::string_view listFile, const std::optional<ListHolder>& holder)
 {
-    std::wstring text = util::UiText(IDS_LIST_HELD_ELSEWHERE) + L"\n" + util::Widen(listFile) + L"\n\n";
+    std::wstring text = util::UiText(IDS_LIST_HELD_ELSEWHERE) + L"\n" + util::FromUtf8(listFile) + L"\n\n";
     if (!holder)
         return text + util::UiText(IDS_LIST_HOLDER_UNKNOWN);
     return text + util::UiText(IDS_LIST_HOLDER_USER) + holder->User + L"\n" + util::UiText(IDS_LIST_HOLDER_MACHINE) +
@@ -121,7 +121,7 @@ std::wstring HeldElsewhereText(std::string_view listFile, const std::optional<Li
 
 std::wstring LockUnopenableText(std::string_view lockFile, DWORD error)
 {
-    return util::UiText(IDS_LOCK_UNOPENABLE) + L"\n" + util::Widen(lockFile) + L"\n\n" + SystemErrorText(error);
+    return util::UiText(IDS_LOCK_UNOPENABLE) + L"\n" + util::FromUtf8(lockFile) + L"\n\n" + SystemErrorText(error);
 }
 
 struct ListClaim::Shared {
@@ -139,10 +139,10 @@ ListClaim::ListClaim(const std::string& listFile)
         owned_ = false;
         return;
     }
-    if (error == ERROR_ACCESS_DENIED && GetFileAttributesW(util::Widen(lockFile_).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (error == ERROR_ACCESS_DENIED && GetFileAttributesW(util::FromUtf8(lockFile_).c_str()) != INVALID_FILE_ATTRIBUTES) {
         // A holder has it open for writing, which a read that shares no writing is refused for.
         // Opened all the same, it is held by nobody: a file this start may not write.
-        const util::FileHandle probe(CreateFileW(util::Widen(lockFile_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+        const util::FileHandle probe(CreateFileW(util::FromUtf8(lockFile_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!probe && GetLastError() == ERROR_SHARING_VIOLATION) {
             owned_ = false;
@@ -167,7 +167,7 @@ bool ListClaim::TryTake()
 {
     // Deleted when the last handle goes, the process's end included.
     // Others may read who holds it, and nothing more.
-    lock_.reset(CreateFileW(util::Widen(lockFile_).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    lock_.reset(CreateFileW(util::FromUtf8(lockFile_).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!lock_)
         return false;

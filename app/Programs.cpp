@@ -5,6 +5,7 @@
 #include "inspect/ProcessQueries.h"
 #include "inspect/UiaText.h"
 #include "inspect/WindowQueries.h"
+#include "util/Strings.h"
 
 namespace app {
 
@@ -12,7 +13,7 @@ namespace {
 
 void KillEveryInstance(const std::string& programPath)
 {
-    inspect::FindOrKillProcess(programPath, inspect::ProcessMode::Kill);
+    inspect::FindOrKillProcess(util::FromUtf8(programPath), inspect::ProcessMode::Kill);
 }
 
 KillFunction g_kill = KillEveryInstance;
@@ -42,27 +43,29 @@ void SystemPrograms::Forget()
 std::string SystemPrograms::ControlText(const WatchEntry& row)
 {
     drawnWindow_ = nullptr;
-    if (inspect::IsUiaClass(row.ControlClass)) {
-        inspect::UiaRead read = inspect::ReadUiaText(row.ProgramPath, row.ControlClass, row.Signature, &cache_);
+    const std::wstring path = util::FromUtf8(row.ProgramPath), className = util::FromUtf8(row.ControlClass);
+    const std::wstring signature = util::FromUtf8(row.Signature);
+    if (inspect::IsUiaClass(className)) {
+        inspect::UiaRead read = inspect::ReadUiaText(path, className, signature, &cache_);
         textWindow_ = read.Window;
         drawnWindow_ = read.Window;
         if (!read.Answered) {
             uiaSilent_.insert(row.ProgramPath);
             uiaSilentNow_.insert(row.ProgramPath);
         }
-        return std::move(read.Text);
+        return util::Utf8(read.Text);
     }
-    return inspect::ReadControlText(row.ProgramPath, row.ControlClass, row.Signature, &cache_, &textWindow_);
+    return util::Utf8(inspect::ReadControlText(path, className, signature, &cache_, &textWindow_));
 }
 
 bool SystemPrograms::Running(const std::string& programPath)
 {
-    return inspect::FindOrKillProcess(programPath, inspect::ProcessMode::Check);
+    return inspect::FindOrKillProcess(util::FromUtf8(programPath), inspect::ProcessMode::Check);
 }
 
 bool SystemPrograms::NotResponding(const std::string& programPath)
 {
-    const HWND window = inspect::FindProgramWindow(programPath, &cache_);
+    const HWND window = inspect::FindProgramWindow(util::FromUtf8(programPath), &cache_);
     if (window && !cache_.Answers(window))
         return true;
     // Drawn windows have no child, so the window above may be none of them: a program whose
@@ -71,7 +74,7 @@ bool SystemPrograms::NotResponding(const std::string& programPath)
         return true;
     if (!uiaSilent_.count(programPath))
         return false;
-    if (inspect::UiaNotAnswering(programPath, &cache_)) {
+    if (inspect::UiaNotAnswering(util::FromUtf8(programPath), &cache_)) {
         uiaSilentNow_.insert(programPath);
         return true;
     }
@@ -83,12 +86,12 @@ void SystemPrograms::RequestClose(const std::string& programPath)
 {
     // A program that draws its own windows may have none with a child, which the program's
     // window must have: the window its text was drawn in is asked.
-    if (drawnWindow_ && inspect::SamePath(inspect::GetWindowExePath(drawnWindow_), inspect::LongPath(programPath))) {
+    if (drawnWindow_ && inspect::SamePath(inspect::GetWindowExePath(drawnWindow_), inspect::LongPath(util::FromUtf8(programPath)))) {
         inspect::SendBounded(drawnWindow_, WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
     }
     // Asked of the windows as they are now, not as the pass saw them.
-    inspect::SendProgramCommand(programPath, SC_CLOSE);
+    inspect::SendProgramCommand(util::FromUtf8(programPath), SC_CLOSE);
 }
 
 void SystemPrograms::Kill(const std::string& programPath) { g_kill(programPath); }
@@ -105,8 +108,8 @@ LaunchResult SystemPrograms::Launch(const std::string& programPath, const std::s
 
 bool SystemPrograms::AwaitRunning(const std::string& programPath)
 {
-    const std::string wanted = inspect::LongPath(programPath);
-    const std::string_view name = std::string_view(wanted).substr(wanted.find_last_of("\\/") + 1);
+    const std::wstring wanted = inspect::LongPath(util::FromUtf8(programPath));
+    const std::wstring_view name = std::wstring_view(wanted).substr(wanted.find_last_of(L"\\/") + 1);
     bool running = false;
     // A fresh walk: a program that came back since the pass began is in no cache.
     for (const inspect::ProcessEntry& process : inspect::ListProcesses()) {
@@ -132,13 +135,13 @@ std::optional<CrashHold> SystemPrograms::HeldByCrashReporter(const std::string& 
     // The reporters are looked for once a pass, in its one process walk.
     if (!reports_)
         reports_ = inspect::FindCrashReports(cache_);
-    const std::string wanted = inspect::LongPath(programPath);
+    const std::wstring wanted = inspect::LongPath(util::FromUtf8(programPath));
     for (const inspect::CrashReport& report : *reports_) {
         // A process id the reporter names may have gone to another program meanwhile.
         if (!inspect::InOurSession(report.Reported) || !inspect::SamePath(cache_.ProcessPath(report.Reported), wanted))
             continue;
         crashDialog_ = inspect::CrashDialog(cache_, report.Reporter);
-        return CrashHold{report.Reporter, crashDialog_ ? inspect::CrashDialogText(cache_, crashDialog_) : std::string()};
+        return CrashHold{report.Reporter, crashDialog_ ? util::Utf8(inspect::CrashDialogText(cache_, crashDialog_)) : std::string()};
     }
     return std::nullopt;
 }
@@ -157,8 +160,8 @@ void SystemPrograms::EndReporter(DWORD reporterId)
 template <class Visit>
 void SystemPrograms::ForEachProcessInPass(const std::string& programPath, Visit visit)
 {
-    const std::string wanted = inspect::LongPath(programPath);
-    const std::string_view name = std::string_view(wanted).substr(wanted.find_last_of("\\/") + 1);
+    const std::wstring wanted = inspect::LongPath(util::FromUtf8(programPath));
+    const std::wstring_view name = std::wstring_view(wanted).substr(wanted.find_last_of(L"\\/") + 1);
     for (const inspect::ProcessEntry& process : cache_.Processes()) {
         // The file name spares asking every other process for its path.
         if (!inspect::SamePath(process.ExeName, name))
@@ -206,7 +209,7 @@ std::wstring SystemPrograms::Picture(const std::string& programPath, Sight sight
     // A crash dialog not shown yet, or a text read without a window, leaves the program's window.
     HWND window = sight == Sight::CrashDialog ? crashDialog_ : sight == Sight::Text ? textWindow_ : nullptr;
     if (!window)
-        window = inspect::FindProgramWindow(programPath, &cache_);
+        window = inspect::FindProgramWindow(util::FromUtf8(programPath), &cache_);
     return SaveEvidence(window, evidenceFolder_, EvidenceName(time, programPath, event));
 }
 

@@ -40,7 +40,7 @@ void ReadNumber(const std::function<std::string(std::string_view)>& reader, std:
     value = number;
 }
 
-bool SameWord(std::string_view a, std::string_view b) { return util::EqualIgnoringCase(a, b); }
+bool SameWord(std::string_view a, std::string_view b) { return util::EqualIgnoringCase(util::FromUtf8(a), util::FromUtf8(b)); }
 
 }  // namespace
 
@@ -49,7 +49,7 @@ bool IsLanguageSetting(std::string_view value)
     return SameWord(value, kLanguageChinese) || SameWord(value, kLanguageEnglish);
 }
 
-bool IsAbsoluteFolderSetting(std::string_view value) { return inspect::IsAbsolutePath(util::Widen(value)); }
+bool IsAbsoluteFolderSetting(std::string_view value) { return inspect::IsAbsolutePath(util::FromUtf8(value)); }
 
 Settings ParseSettings(const std::function<std::string(std::string_view key)>& reader)
 {
@@ -73,7 +73,8 @@ Settings ReadSettings(const std::string& listFile)
     // The section's lines as they are: the single-value reader would take the quotes off a
     // command line that begins and ends with one.
     std::vector<std::pair<std::string, std::string>> values;
-    for (const std::string& line : util::IniFile(listFile).ReadSectionValues(kSettingsSection)) {
+    for (const std::wstring& wide : util::IniFile(util::FromUtf8(listFile)).ReadSectionValues(util::FromUtf8(kSettingsSection))) {
+        const std::string line = util::Utf8(wide);
         const size_t eq = line.find('=');
         if (eq != std::string::npos)
             values.emplace_back(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));

@@ -12,9 +12,10 @@ namespace app {
 
 bool RestartOnText(std::string_view controlText, std::string_view signature, bool running) noexcept
 {
-    if (!util::ContainsText(controlText, signature))
+    const std::wstring text = util::FromUtf8(controlText);
+    if (!util::ContainsText(text, util::FromUtf8(signature)))
         return false;
-    return !(util::FirstLine(controlText).empty() && running);
+    return !(util::FirstLine(text).empty() && running);
 }
 
 std::int64_t DayOf(const SYSTEMTIME& time) noexcept { return MinuteOf(time) / (24 * 60); }
@@ -118,8 +119,8 @@ void Supervisor::Fail(const char* what) noexcept
     try {
         // What was seen of the windows may be half read: the next pass looks afresh.
         programs_.Forget();
-        reporter_.Report("error", program ? util::Widen(*program) : OwnExePath(),
-                         util::Widen(what ? what : "unknown exception"));
+        reporter_.Report("error", program ? util::FromUtf8(*program) : OwnExePath(),
+                         util::FromUtf8(what ? what : "unknown exception"));
     } catch (...) {
         // Nothing more can be said; the next minute scans all the same.
     }
@@ -240,7 +241,7 @@ void Supervisor::Check(WatchRow& row, CheckResult& result)
     result.Text = programs_.ControlText(entry);
     // A read through UI Automation is where a program that draws its own windows shows that it
     // does not answer: that scan counts.
-    if (inspect::IsUiaClass(entry.ControlClass) && RestartIfNotResponding(row, result)) {
+    if (inspect::IsUiaClass(util::FromUtf8(entry.ControlClass)) && RestartIfNotResponding(row, result)) {
         NoteCheck(row.Budget, Minute(), false);
         return;
     }
@@ -259,8 +260,8 @@ void Supervisor::Check(WatchRow& row, CheckResult& result)
     }
     if (!WithinBudget(row, result))
         return;
-    const std::wstring whole = util::Widen(result.Text);
-    BeginRestart(row, {"restart", util::Widen(SignatureLine(result.Text, entry.Signature)), &whole, true, Sight::Text},
+    const std::wstring whole = util::FromUtf8(result.Text);
+    BeginRestart(row, {"restart", util::FromUtf8(SignatureLine(result.Text, entry.Signature)), &whole, true, Sight::Text},
                  result);
 }
 
@@ -276,7 +277,7 @@ bool Supervisor::RestartIfCrashed(WatchRow& row, CheckResult& result)
         return true;
     // A crashed program cannot close: its reporter goes, then straight to the termination.
     BeginRestart(row,
-                 {"crashed", hold->DialogText.empty() ? L"crash dialog" : util::Widen(hold->DialogText), nullptr,
+                 {"crashed", hold->DialogText.empty() ? L"crash dialog" : util::FromUtf8(hold->DialogText), nullptr,
                   false, Sight::CrashDialog, hold->Reporter},
                  result);
     return true;
@@ -293,7 +294,7 @@ bool Supervisor::RestartOnSchedule(WatchRow& row, CheckResult& result)
     if (!WithinBudget(row, result))
         return true;
     row.DailyDay = DayOf(now);
-    std::wstring detail = L"daily at " + util::Widen(OptionText(kDailyOption, *minute));
+    std::wstring detail = L"daily at " + util::FromUtf8(OptionText(kDailyOption, *minute));
     if (*late > 0)
         detail += L", " + util::Digits(static_cast<std::uint64_t>(*late)) + (*late == 1 ? L" minute late" : L" minutes late");
     BeginRestart(row, {"scheduled", detail}, result);
@@ -350,7 +351,7 @@ bool Supervisor::WithinBudget(WatchRow& row, CheckResult& result)
     result.Outcome = RestartOutcome::Waiting;
     result.NextTry = MinuteOf(nextTry);
     if (decision.Verdict == BudgetVerdict::BackOff)
-        reporter_.Report("backing-off", util::Widen(row.Entry.ProgramPath), JournalTime(nextTry), Extras(row.Id));
+        reporter_.Report("backing-off", util::FromUtf8(row.Entry.ProgramPath), JournalTime(nextTry), Extras(row.Id));
     return false;
 }
 
@@ -387,7 +388,7 @@ void Supervisor::Exited(const std::string& programPath, std::optional<DWORD> exi
     for (std::size_t i = 0; i < rows_.Count(); ++i) {
         WatchRow& row = *rows_.Find(rows_[i].Id);
         if (row.NamesWatchdog || !row.Entry.Enabled || !OptionValue(row.Entry.Tail, kGoneOption) ||
-            !inspect::SamePath(row.Entry.ProgramPath, programPath))
+            !inspect::SamePath(util::FromUtf8(row.Entry.ProgramPath), util::FromUtf8(programPath)))
             continue;
         // Another process of it may still run, or one of our own restarts ended it: whether it
         // runs is asked when the relaunch is due.
@@ -457,7 +458,7 @@ void Supervisor::BeginRestart(WatchRow& row, const Cause& cause, std::optional<C
     extras.AlertDetail = cause.AlertDetail;
     // The picture first: the screen as the decision saw it, before anything is stopped.
     extras.Picture = programs_.Picture(row.Entry.ProgramPath, cause.Seen, clock_(), cause.Event);
-    reporter_.Report(cause.Event, util::Widen(row.Entry.ProgramPath), cause.Detail, extras);
+    reporter_.Report(cause.Event, util::FromUtf8(row.Entry.ProgramPath), cause.Detail, extras);
     restart_ = Restart{row.Id, row.Entry.ProgramPath, row.Entry.RunParams, cause.CloseFirst, cause.Reporter,
                        cause.First, 0, std::move(result)};
     Proceed();
@@ -500,7 +501,7 @@ void Supervisor::Stop() noexcept
 void Supervisor::Proceed()
 {
     Restart& r = *restart_;
-    const std::wstring program = util::Widen(r.Path);
+    const std::wstring program = util::FromUtf8(r.Path);
     switch (r.Next) {
     case Stage::Begin:
         // The reporter holding the crashed program goes first: it would outlive the kill.

@@ -42,7 +42,7 @@ std::string OwnListFile()
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     wchar_t longPath[MAX_PATH] = {};
     const DWORD n = GetLongPathNameW(exe, longPath, MAX_PATH);
-    return app::ListFileOf(util::Narrow(n > 0 && n < MAX_PATH ? longPath : exe));
+    return app::ListFileOf(util::Utf8(n > 0 && n < MAX_PATH ? longPath : exe));
 }
 
 // A line for whoever ran the command: into its output where a script redirected it, else in a

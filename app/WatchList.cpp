@@ -31,11 +31,12 @@ std::string FormatListValue(const WatchEntry& entry)
 WatchEntry ParseListValue(std::string_view value)
 {
     WatchEntry entry;
-    entry.Enabled = util::GetField(value, "\t", 1, "") == "1";
-    entry.ControlClass = util::GetField(value, "\t", 2, "");
-    entry.Signature = util::GetField(value, "\t", 3, "");
-    entry.ProgramPath = util::GetField(value, "\t", 4, "");
-    entry.RunParams = util::GetField(value, "\t", 5, "");
+    const std::wstring wide = util::FromUtf8(value);
+    entry.Enabled = util::GetField(wide, L"\t", 1, L"") == L"1";
+    entry.ControlClass = util::Utf8(util::GetField(wide, L"\t", 2, L""));
+    entry.Signature = util::Utf8(util::GetField(wide, L"\t", 3, L""));
+    entry.ProgramPath = util::Utf8(util::GetField(wide, L"\t", 4, L""));
+    entry.RunParams = util::Utf8(util::GetField(wide, L"\t", 5, L""));
     size_t tab = 0;
     for (int n = 0; n < 5 && tab != std::string_view::npos; ++n)
         tab = value.find('\t', n == 0 ? 0 : tab + 1);
@@ -54,7 +55,7 @@ std::string CleanField(std::string_view text)
     return out;
 }
 
-bool FitsListValue(const WatchEntry& entry) { return util::Widen(FormatListValue(entry)).size() <= kMaxListValue; }
+bool FitsListValue(const WatchEntry& entry) { return util::FromUtf8(FormatListValue(entry)).size() <= kMaxListValue; }
 
 namespace {
 
@@ -71,7 +72,7 @@ std::optional<WatchEntry> EntryToAdd(const std::string& controlClass, const std:
     // anything that shows two words.
     // A UI Automation control type that does not exist would never be read.
     if (Blank(e.ControlClass) || Blank(e.Signature) || Blank(e.ProgramPath) || !FitsListValue(e) ||
-        (inspect::IsUiaClass(e.ControlClass) && !inspect::UiaControlType(e.ControlClass)))
+        (inspect::IsUiaClass(util::FromUtf8(e.ControlClass)) && !inspect::UiaControlType(util::FromUtf8(e.ControlClass))))
         return std::nullopt;
     return e;
 }
@@ -79,7 +80,7 @@ std::optional<WatchEntry> EntryToAdd(const std::string& controlClass, const std:
 // Cleaned fields hold no tab, so the tabs between them keep the key unambiguous.
 std::wstring RowKey(const WatchEntry& entry)
 {
-    return util::Widen(entry.ProgramPath) + L'\t' + util::Widen(entry.ControlClass) + L'\t' + util::Widen(entry.Signature);
+    return util::FromUtf8(entry.ProgramPath) + L'\t' + util::FromUtf8(entry.ControlClass) + L'\t' + util::FromUtf8(entry.Signature);
 }
 
 bool IsRowKey(std::string_view key)
@@ -146,14 +147,14 @@ bool IsOwnProgram(std::string_view programPath)
         return false;
     // Only a path that ends in our file name, or in a short name, can be ours: the other rows of a
     // long list are told apart without asking the file system.
-    const std::string ownText = util::Narrow(std::wstring_view(own, n));
-    const std::string_view ownPath(ownText);
-    const std::string_view name = ownPath.substr(ownPath.find_last_of("\\/") + 1);
-    const size_t slash = programPath.find_last_of("\\/");
-    const std::string_view rowName = slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
-    if (rowName.find('~') == std::string_view::npos && !inspect::SamePath(rowName, name))
+    const std::wstring_view ownPath(own, n);
+    const std::wstring_view name = ownPath.substr(ownPath.find_last_of(L"\\/") + 1);
+    const std::wstring path = util::FromUtf8(programPath);
+    const size_t slash = path.find_last_of(L"\\/");
+    const std::wstring_view rowName = slash == std::wstring::npos ? std::wstring_view(path) : std::wstring_view(path).substr(slash + 1);
+    if (rowName.find(L'~') == std::wstring_view::npos && !inspect::SamePath(rowName, name))
         return false;
-    return inspect::SameFile(programPath, ownPath);
+    return inspect::SameFile(path, ownPath);
 }
 
 std::string ListFileOf(std::string_view exePath)
@@ -188,9 +189,9 @@ bool IsListTempName(std::string_view listName, std::string_view fileName)
     if (listName.empty() || fileName.size() <= fixed || fileName.size() > fixed + 8)
         return false;
     // Names are compared as paths are: letters without regard to case.
-    if (!inspect::SamePath(fileName.substr(0, listName.size() + kTempMark.size()),
-                           std::string(listName) + std::string(kTempMark)) ||
-        !inspect::SamePath(fileName.substr(fileName.size() - kTempEnd.size()), kTempEnd))
+    if (!inspect::SamePath(util::FromUtf8(fileName.substr(0, listName.size() + kTempMark.size())),
+                           util::FromUtf8(std::string(listName) + std::string(kTempMark))) ||
+        !inspect::SamePath(util::FromUtf8(fileName.substr(fileName.size() - kTempEnd.size())), util::FromUtf8(kTempEnd)))
         return false;
     const std::string_view digits = fileName.substr(listName.size() + kTempMark.size(),
                                                     fileName.size() - fixed);

@@ -57,7 +57,7 @@ constexpr double kTargetSearchExtra = 0.10;
 constexpr double kTargetFloorRatio = 2.0;
 // The metrics file may add this much to a scan of kTargetEntries rows.
 constexpr double kTargetMetricsMs = 2.0;
-constexpr char kSignature[] = "Signature";  // no fixture window shows it
+constexpr wchar_t kSignature[] = L"Signature";  // no fixture window shows it
 // A measurement repeats its scan until this much time has gone, so short scans are averaged.
 constexpr double kMinMeasureMs = 500.0;
 constexpr int kMaxScans = 500;
@@ -153,16 +153,16 @@ void MeasureUia()
             continue;
         }
         // Without the ".." of the path it was started from, as the system names the process.
-        char full[MAX_PATH] = {};
-        ::GetFullPathNameA(program.Exe().c_str(), MAX_PATH, full, nullptr);
-        const std::string path = full;
+        wchar_t full[MAX_PATH] = {};
+        ::GetFullPathNameW(util::FromUtf8(program.Exe()).c_str(), MAX_PATH, full, nullptr);
+        const std::wstring path = full;
         double first = 0;
         double next = 0;
         bool answered = true;
         for (int read = 0; read < kReads; ++read) {
             inspect::ScanCache cache;
             const double start = bench::NowMs();
-            answered = inspect::ReadUiaText(path, "UIA:Text", kSignature, &cache).Answered && answered;
+            answered = inspect::ReadUiaText(path, L"UIA:Text", kSignature, &cache).Answered && answered;
             (read == 0 ? first : next) += bench::NowMs() - start;
             // An abandoned read holds the worker until it comes back.
             for (int wait = 0; wait < 600 && inspect::UiaHeldBy(program.Id()); ++wait)
@@ -170,7 +170,7 @@ void MeasureUia()
         }
         next /= kReads - 1;
         // The first element, as a check that the reads above read the elements at all.
-        const bool reads = inspect::ReadUiaText(path, "UIA:Text", "filler 0").Text == "filler 0";
+        const bool reads = inspect::ReadUiaText(path, L"UIA:Text", L"filler 0").Text == L"filler 0";
         std::printf("%8d | %8.0f %8.0f %11.1f | %8s %5s\n", elements, first, next, next / elements,
                     answered ? "yes" : "NO", reads ? "yes" : "NO");
         std::fflush(stdout);
@@ -209,7 +209,7 @@ int main(int argc, char** argv)
     bool targetMet = false;
     bool metricsMet = true;
     const vktest::TempDir metricsDir;
-    std::wstring metricsFolder = util::Widen(metricsDir.Path());
+    std::wstring metricsFolder = util::FromUtf8(metricsDir.Path());
     metricsFolder.pop_back();
     for (const Case& c : cases) {
         while (programs.Started() * kWindowsPerProgram < c.windows) {
@@ -223,25 +223,25 @@ int main(int argc, char** argv)
             }
         }
         const bench::Desktop desktop = bench::CountDesktop();
-        std::vector<std::string> paths;
+        std::vector<std::wstring> paths;
         for (std::size_t i = 0; i < c.entries; ++i)
-            paths.push_back(programs.Path(i % kPrograms));
+            paths.push_back(util::FromUtf8(programs.Path(i % kPrograms)));
 
         // Every way must give every row the same text: no row finds its signature.
-        std::vector<std::string> literalTexts(c.entries), firstTexts(c.entries), ourTexts(c.entries);
+        std::vector<std::wstring> literalTexts(c.entries), firstTexts(c.entries), ourTexts(c.entries);
         const Cost literal = Measure([&] {
             for (std::size_t i = 0; i < c.entries; ++i)
-                literalTexts[i] = inspect::ReadControlText(paths[i], "Static");
+                literalTexts[i] = inspect::ReadControlText(paths[i], L"Static");
         });
         const Cost first = Measure([&] {
             inspect::ScanCache cache;
             for (std::size_t i = 0; i < c.entries; ++i)
-                firstTexts[i] = inspect::ReadControlText(paths[i], "Static", {}, &cache);
+                firstTexts[i] = inspect::ReadControlText(paths[i], L"Static", {}, &cache);
         });
         const Cost ours = Measure([&] {
             inspect::ScanCache cache;
             for (std::size_t i = 0; i < c.entries; ++i)
-                ourTexts[i] = inspect::ReadControlText(paths[i], "Static", kSignature, &cache);
+                ourTexts[i] = inspect::ReadControlText(paths[i], L"Static", kSignature, &cache);
         });
         const Cost floor = Measure(FloorScan);
         sameResults = sameResults && literalTexts == firstTexts && firstTexts == ourTexts;
@@ -252,9 +252,9 @@ int main(int argc, char** argv)
         while (form.RowList->Count() < static_cast<int>(c.entries)) {
             // Rows that watch the same program differ in their signature, or the list refuses them.
             const int row = form.RowList->Count();
-            std::string signature = kSignature;
+            std::string signature = util::Utf8(kSignature);
             signature += std::to_string(row);
-            form.Rows().Add("Static", signature, paths[row], "", true);
+            form.Rows().Add("Static", signature, util::Utf8(paths[row]), "", true);
             if (form.RowList->Count() == row) {
                 std::fprintf(stderr, "scan_bench: the main window refused row %d\n", row);
                 return 2;
@@ -265,7 +265,7 @@ int main(int argc, char** argv)
             app::WriteMetricsFile(metricsFolder, app::MetricsText({true, 0, &form.Rows(), &form.Supervision()}));
         });
         bool found = false;
-        for (const std::string& text : ourTexts)
+        for (const std::wstring& text : ourTexts)
             found = found || util::ContainsText(text, kSignature);
         for (int row = 0; row < form.RowList->Count(); ++row)
             found = found || form.RowList->Caption(row) != "0";

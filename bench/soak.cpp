@@ -25,6 +25,7 @@
 #include "inspect/WindowQueries.h"
 #include "tests/support/TestSupport.h"
 #include "vcl/Forms.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -136,18 +137,18 @@ int main(int argc, char** argv)
                 if (!vktest::WaitFor(
                         [&] {
                             form.Tick();
-                            return inspect::FindProgramWindow(gonePath) != nullptr;
+                            return inspect::FindProgramWindow(util::FromUtf8(gonePath)) != nullptr;
                         },
                         30s)) {
                     std::fprintf(stderr, "soak: the killed program did not come back\n");
                     result = 1;
                     break;
                 }
-                inspect::FindOrKillProcess(gonePath, inspect::ProcessMode::Kill);
+                inspect::FindOrKillProcess(util::FromUtf8(gonePath), inspect::ProcessMode::Kill);
             }
             if (restart) {
                 // The relaunch of the last restart must be up before this scan can find it.
-                if (!vktest::WaitFor([&] { return inspect::FindProgramWindow(restartedPath) != nullptr; }, 30s)) {
+                if (!vktest::WaitFor([&] { return inspect::FindProgramWindow(util::FromUtf8(restartedPath)) != nullptr; }, 30s)) {
                     std::fprintf(stderr, "soak: the restarted program did not come back\n");
                     result = 1;
                     break;

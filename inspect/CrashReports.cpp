@@ -12,15 +12,15 @@ namespace inspect {
 namespace {
 
 // Where the system keeps its programs, and the 32-bit ones on 64-bit Windows.
-const std::string& SystemFolder()
+const std::wstring& SystemFolder()
 {
-    static const std::string folder = SystemFolderText(::GetSystemDirectoryW);
+    static const std::wstring folder = SystemFolderText(::GetSystemDirectoryW);
     return folder;
 }
 
-const std::string& SystemTwinFolder()
+const std::wstring& SystemTwinFolder()
 {
-    static const std::string folder = SystemFolderText(::GetSystemWow64DirectoryW);
+    static const std::wstring folder = SystemFolderText(::GetSystemWow64DirectoryW);
     return folder;
 }
 
@@ -51,13 +51,13 @@ std::vector<std::wstring> Words(std::wstring_view line)
 }
 
 // The switches are written in lower case; a reporter may be given them in either.
-bool IsSwitch(const std::wstring& word, std::string_view name)
+bool IsSwitch(const std::wstring& word, std::wstring_view name)
 {
     if (name.empty() || word.size() != name.size())
         return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const wchar_t c = word[i] >= L'A' && word[i] <= L'Z' ? word[i] + (L'a' - L'A') : word[i];
-        if (c != static_cast<unsigned char>(name[i]))
+        if (c != name[i])
             return false;
     }
     return true;
@@ -80,7 +80,7 @@ std::optional<DWORD> ProcessId(const std::wstring& word)
 
 }  // namespace
 
-std::optional<DWORD> ReportedProcess(std::string_view image, std::wstring_view commandLine)
+std::optional<DWORD> ReportedProcess(std::wstring_view image, std::wstring_view commandLine)
 {
     for (const CrashReporterKind& kind : kCrashReporters) {
         if (!SamePath(image, kind.Image))
@@ -99,12 +99,12 @@ std::optional<DWORD> ReportedProcess(std::string_view image, std::wstring_view c
     return std::nullopt;
 }
 
-bool IsSystemReporter(std::string_view imagePath, std::string_view systemFolder, std::string_view twinFolder)
+bool IsSystemReporter(std::wstring_view imagePath, std::wstring_view systemFolder, std::wstring_view twinFolder)
 {
-    const std::size_t slash = imagePath.find_last_of("\\/");
-    if (slash == std::string_view::npos)
+    const std::size_t slash = imagePath.find_last_of(L"\\/");
+    if (slash == std::wstring_view::npos)
         return false;
-    const std::string_view folder = imagePath.substr(0, slash), name = imagePath.substr(slash + 1);
+    const std::wstring_view folder = imagePath.substr(0, slash), name = imagePath.substr(slash + 1);
     bool reporter = false;
     for (const CrashReporterKind& kind : kCrashReporters)
         reporter = reporter || SamePath(name, kind.Image);
@@ -154,14 +154,14 @@ HWND CrashDialog(ScanCache& cache, DWORD reporter)
     return nullptr;
 }
 
-std::string CrashDialogText(ScanCache& cache, HWND dialog)
+std::wstring CrashDialogText(ScanCache& cache, HWND dialog)
 {
     for (std::size_t n = 0; n < 8; ++n) {
-        const HWND control = cache.Control(dialog, "Static", n);
+        const HWND control = cache.Control(dialog, L"Static", n);
         if (!control)
             break;
-        const std::string& text = cache.StoredText(control);
-        if (text.find_first_not_of(" \t\r\n") != std::string::npos)
+        const std::wstring& text = cache.StoredText(control);
+        if (text.find_first_not_of(L" \t\r\n") != std::wstring::npos)
             return text;
     }
     return ReadStoredText(dialog);

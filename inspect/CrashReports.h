@@ -20,25 +20,25 @@ class ScanCache;
 // A reporter's file name, the switch that puts the reported process id after it, and the
 // switches of its runs that report no crash.
 struct CrashReporterKind {
-    std::string_view Image;
-    std::string_view Switch;
-    std::string_view NoCrash[2];
+    std::wstring_view Image;
+    std::wstring_view Switch;
+    std::wstring_view NoCrash[2];
 };
 inline constexpr CrashReporterKind kCrashReporters[] = {
     // Windows error reporting: "-u -p <pid> -s <h>" is the dialog; "/h ... /p <pid>" reports a
     // hang and "-pss ... -p <pid>" takes a snapshot, which the hung option and nothing else answers.
-    {"werfault.exe", "-p", {"/h", "-pss"}},
+    {L"werfault.exe", L"-p", {L"/h", L"-pss"}},
     // Wine's debugger as the AeDebug key starts it: "--auto <pid> <event>".
-    {"winedbg.exe", "--auto", {}},
+    {L"winedbg.exe", L"--auto", {}},
 };
 
 // The process a reporter named image reports a crash of, read from its command line;
 // std::nullopt for another program, a command line that names no process or a hang report.
-std::optional<DWORD> ReportedProcess(std::string_view image, std::wstring_view commandLine);
+std::optional<DWORD> ReportedProcess(std::wstring_view image, std::wstring_view commandLine);
 
 // Whether an image path is a reporter's own: a reporter's file name in the system folder or its
 // 32-bit twin (SysWOW64, empty where there is none).
-bool IsSystemReporter(std::string_view imagePath, std::string_view systemFolder, std::string_view twinFolder);
+bool IsSystemReporter(std::wstring_view imagePath, std::wstring_view systemFolder, std::wstring_view twinFolder);
 
 // A reporter found, held open from the check to the act so that its id cannot name a stranger by
 // the time it is ended.
@@ -57,6 +57,6 @@ void EndReporter(const CrashReport& report);
 HWND CrashDialog(ScanCache& cache, DWORD reporter);
 // What the dialog says: its first static text that is not empty, else its title; read without a
 // message to it.
-std::string CrashDialogText(ScanCache& cache, HWND dialog);
+std::wstring CrashDialogText(ScanCache& cache, HWND dialog);
 
 }  // namespace inspect

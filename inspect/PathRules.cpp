@@ -1,42 +1,39 @@
 #include "inspect/PathRules.h"
 
-#include "util/Strings.h"
 #include "util/Text.h"
 
 namespace inspect {
 
-bool SamePath(std::string_view a, std::string_view b) { return util::EqualIgnoringCase(a, b); }
+bool SamePath(std::wstring_view a, std::wstring_view b) { return util::EqualIgnoringCase(a, b); }
 
-bool EndsWithExe(std::string_view path)
+bool EndsWithExe(std::wstring_view path)
 {
-    constexpr std::string_view ending = ".exe";
-    // The ending is ASCII, and no byte of another UTF-8 character is.
+    constexpr std::wstring_view ending = L".exe";
     return path.size() >= ending.size() && SamePath(path.substr(path.size() - ending.size()), ending);
 }
 
-std::string LongPath(std::string_view path)
+std::wstring LongPath(std::wstring_view path)
 {
-    std::string text(path);
-    if (text.find('~') == std::string::npos)
+    std::wstring text(path);
+    if (text.find(L'~') == std::wstring::npos)
         return text;
-    const std::wstring wide = util::Widen(text);
-    const DWORD needed = ::GetLongPathNameW(wide.c_str(), nullptr, 0);
+    const DWORD needed = ::GetLongPathNameW(text.c_str(), nullptr, 0);
     if (needed == 0)
         return text;
     std::wstring full(needed, L'\0');
-    const DWORD length = ::GetLongPathNameW(wide.c_str(), full.data(), needed);
+    const DWORD length = ::GetLongPathNameW(text.c_str(), full.data(), needed);
     if (length == 0 || length >= needed)
         return text;
     full.resize(length);
-    return util::Narrow(full);
+    return full;
 }
 
-bool SameFile(std::string_view a, std::string_view b)
+bool SameFile(std::wstring_view a, std::wstring_view b)
 {
     return SamePath(a, b) || SamePath(LongPath(a), LongPath(b));
 }
 
-bool IsUnknown(std::string_view path)
+bool IsUnknown(std::wstring_view path)
 {
     return SamePath(path, kUnknownPath);
 }
@@ -49,19 +46,19 @@ bool IsAbsolutePath(std::wstring_view path) noexcept
     return path.size() >= 3 && slash(path[0]) && slash(path[1]);
 }
 
-std::string SystemFolderText(UINT(WINAPI* get)(LPWSTR, UINT))
+std::wstring SystemFolderText(UINT(WINAPI* get)(LPWSTR, UINT))
 {
     wchar_t folder[MAX_PATH] = {};
     const UINT n = get(folder, MAX_PATH);
-    return n < MAX_PATH ? util::Narrow(std::wstring_view(folder, n)) : std::string();
+    return n < MAX_PATH ? std::wstring(folder, n) : std::wstring();
 }
 
-std::string FixedText(const wchar_t* chars, std::size_t size)
+std::wstring FixedText(const wchar_t* chars, std::size_t size)
 {
     std::size_t n = 0;
     while (n < size && chars[n] != L'\0')
         ++n;
-    return util::Narrow(std::wstring_view(chars, n));
+    return std::wstring(chars, n);
 }
 
 }  // namespace inspect

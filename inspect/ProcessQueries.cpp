@@ -161,7 +161,7 @@ std::optional<std::wstring> StoredCommandLine(NtQueryProcessFn query, HANDLE pro
 }
 
 // The path of a process opened from a walk's entry, in the spelling GetProcessPath gives.
-std::string PathOf(HANDLE process, const PROCESSENTRY32W& entry)
+std::wstring PathOf(HANDLE process, const PROCESSENTRY32W& entry)
 {
     return util::CurrentPlatformFamily() == util::PlatformFamily::NT ? GetProcessExePath(process)
                                                                       : FixedText(entry.szExeFile);
@@ -220,14 +220,14 @@ util::KernelHandle OpenForQuery(DWORD processId, DWORD access)
     return util::KernelHandle(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | access, FALSE, processId));
 }
 
-std::string GetProcessPath(DWORD processId)
+std::wstring GetProcessPath(DWORD processId)
 {
     return util::CurrentPlatformFamily() == util::PlatformFamily::NT ? GetProcessExePath(processId) : GetProcessPath9x(processId);
 }
 
-std::string GetProcessPath9x(DWORD processId)
+std::wstring GetProcessPath9x(DWORD processId)
 {
-    std::string path(kUnknownPath);
+    std::wstring path(kUnknownPath);
     ForEachProcess([&](const PROCESSENTRY32W& entry) {
         if (entry.th32ProcessID != processId)
             return true;
@@ -237,29 +237,29 @@ std::string GetProcessPath9x(DWORD processId)
     return path;
 }
 
-std::string GetProcessImagePath(DWORD processId)
+std::wstring GetProcessImagePath(DWORD processId)
 {
     return GetProcessImagePath(OpenForQuery(processId).get());
 }
 
-std::string GetProcessImagePath(HANDLE process)
+std::wstring GetProcessImagePath(HANDLE process)
 {
     const auto query = Kernel().queryFullProcessImageName;
     if (!query || !process)
-        return std::string(kUnknownPath);
+        return std::wstring(kUnknownPath);
     wchar_t name[kModuleNameChars] = {};
     DWORD size = kModuleNameChars;
     if (!query(process, 0, name, &size) || size == 0)
-        return std::string(kUnknownPath);
+        return std::wstring(kUnknownPath);
     return FixedText(name);
 }
 
-bool FindOrKillProcess(std::string_view path, ProcessMode mode)
+bool FindOrKillProcess(std::wstring_view path, ProcessMode mode)
 {
     // "unknown" would otherwise match, and in kill mode end, every process we cannot read.
     if (IsUnknown(path))
         return false;
-    const std::string wanted = LongPath(path);
+    const std::wstring wanted = LongPath(path);
     bool found = false;
     ForEachProcess([&](const PROCESSENTRY32W& entry) {
         if (mode == ProcessMode::Check) {
@@ -278,44 +278,44 @@ bool FindOrKillProcess(std::string_view path, ProcessMode mode)
     return found;
 }
 
-std::string GetProcessExePath(DWORD processId)
+std::wstring GetProcessExePath(DWORD processId)
 {
     // A module snapshot of process 0 would describe the watchdog itself.
     if (processId == 0)
-        return std::string(kUnknownPath);
+        return std::wstring(kUnknownPath);
     return GetProcessExePath(OpenForQuery(processId).get());
 }
 
-std::string GetProcessExePath(HANDLE process)
+std::wstring GetProcessExePath(HANDLE process)
 {
     // The image name costs no snapshot; the executable is the first module, so both give the
     // same path wherever the image name ends with ".exe". The handle keeps the id the snapshot
     // is taken of from naming another process.
-    const std::string image = GetProcessImagePath(process);
+    const std::wstring image = GetProcessImagePath(process);
     if (EndsWithExe(image))
         return LongPath(image);
     const DWORD id = process ? ::GetProcessId(process) : 0;
-    return id ? LongPath(GetModuleExePath(id)) : std::string(kUnknownPath);
+    return id ? LongPath(GetModuleExePath(id)) : std::wstring(kUnknownPath);
 }
 
-std::string GetModuleExePath(DWORD processId)
+std::wstring GetModuleExePath(DWORD processId)
 {
     if (processId == 0)
-        return std::string(kUnknownPath);
+        return std::wstring(kUnknownPath);
     const Kernel32& k = Kernel();
     if (!k.module32First || !k.module32Next)
-        return std::string(kUnknownPath);
+        return std::wstring(kUnknownPath);
     const util::SnapshotHandle snapshot = TakeSnapshot(TH32CS_SNAPMODULE, processId);
     if (!snapshot)
-        return std::string(kUnknownPath);
+        return std::wstring(kUnknownPath);
     MODULEENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = k.module32First(snapshot.get(), &entry); more; more = k.module32Next(snapshot.get(), &entry)) {
-        std::string path = FixedText(entry.szExePath);
+        std::wstring path = FixedText(entry.szExePath);
         if (EndsWithExe(path))
             return path;
     }
-    return std::string(kUnknownPath);
+    return std::wstring(kUnknownPath);
 }
 
 void ForceSessionLookup(SessionLookup lookup) noexcept

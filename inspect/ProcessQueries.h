@@ -23,11 +23,11 @@ enum class ProcessMode : std::uint8_t {
 // Full path of the executable of a process, or "unknown": the one source of a process's path
 // for the running check, the kill and the window match, so that all three see one spelling.
 // Uses the method of the current family: GetProcessExePath on NT.
-std::string GetProcessPath(DWORD processId);
+std::wstring GetProcessPath(DWORD processId);
 // 9x method: the file name in the process snapshot entry (the bare name on the NT family).
-std::string GetProcessPath9x(DWORD processId);
+std::wstring GetProcessPath9x(DWORD processId);
 // The process image name from the least access that gives it, or "unknown".
-std::string GetProcessImagePath(DWORD processId);
+std::wstring GetProcessImagePath(DWORD processId);
 
 // A process opened with the right to query limited information and the rights in access. While
 // the handle is held the process's id cannot go to another process, so whatever is checked of it
@@ -35,21 +35,21 @@ std::string GetProcessImagePath(DWORD processId);
 // time of the act would end or read the stranger. Null when the process cannot be opened so.
 util::KernelHandle OpenForQuery(DWORD processId, DWORD access = 0);
 // The image name of an opened process, or "unknown".
-std::string GetProcessImagePath(HANDLE process);
+std::wstring GetProcessImagePath(HANDLE process);
 // The executable path of an opened process, as GetProcessExePath(id) gives it.
-std::string GetProcessExePath(HANDLE process);
+std::wstring GetProcessExePath(HANDLE process);
 
 // Check: whether any process runs from path. Kill: terminates every such process (result of no
 // use then), except the watchdog's own, each through the handle its path was read through. Only processes in the watchdog's own session count: on a
 // terminal server another user's copy of a program is neither "running" here nor ours to end.
 // A short (8.3) spelling of the path meets its long one.
-bool FindOrKillProcess(std::string_view path, ProcessMode mode);
+bool FindOrKillProcess(std::wstring_view path, ProcessMode mode);
 
 // One process of a process walk: its id, its parent's and the file name of its executable.
 struct ProcessEntry {
     DWORD Id = 0;
     DWORD ParentId = 0;
-    std::string ExeName;
+    std::wstring ExeName;
 };
 // Every process of one toolhelp snapshot; empty when none could be taken.
 std::vector<ProcessEntry> ListProcesses();
@@ -75,9 +75,9 @@ void ForceSessionLookup(SessionLookup lookup) noexcept;
 
 // The executable path of a process: the image-name query, and a module snapshot only where that
 // gives no ".exe"; spelled in full (LongPath); "unknown" for the id 0.
-std::string GetProcessExePath(DWORD processId);
+std::wstring GetProcessExePath(DWORD processId);
 // The module-snapshot half of GetProcessExePath on its own, so that both ways can be compared.
-std::string GetModuleExePath(DWORD processId);
+std::wstring GetModuleExePath(DWORD processId);
 
 // Toolhelp snapshots taken since the program started (all kinds, failed attempts included): what
 // a window lookup costs, for the benchmark and the tests.

@@ -5,7 +5,6 @@
 #include "inspect/PathRules.h"
 #include "inspect/ProcessQueries.h"
 #include "inspect/WindowQueries.h"
-#include "util/Strings.h"
 
 namespace inspect {
 namespace {
@@ -75,19 +74,19 @@ void ScanCache::Fill()
     filled_ = true;
 }
 
-const std::string& ScanCache::PathOf(Process& process)
+const std::wstring& ScanCache::PathOf(Process& process)
 {
     if (!process.path)
         process.path = GetProcessPath(process.id);
     return *process.path;
 }
 
-HWND ScanCache::FirstWindow(std::string_view path, Qualifier qualifies)
+HWND ScanCache::FirstWindow(std::wstring_view path, Qualifier qualifies)
 {
     if (!filled_)
         Fill();
     // Several processes may run from the path; of their qualifying windows the highest wins.
-    const std::string wanted = LongPath(path);
+    const std::wstring wanted = LongPath(path);
     std::size_t best = windows_.size();
     for (Process& process : processes_) {
         if (!SamePath(PathOf(process), wanted))
@@ -104,11 +103,11 @@ HWND ScanCache::FirstWindow(std::string_view path, Qualifier qualifies)
     return best < windows_.size() ? windows_[best] : nullptr;
 }
 
-std::vector<HWND> ScanCache::Windows(std::string_view path, Qualifier qualifies)
+std::vector<HWND> ScanCache::Windows(std::wstring_view path, Qualifier qualifies)
 {
     if (!filled_)
         Fill();
-    const std::string wanted = LongPath(path);
+    const std::wstring wanted = LongPath(path);
     std::vector<std::size_t> found;
     for (Process& process : processes_) {
         if (!SamePath(PathOf(process), wanted))
@@ -154,7 +153,7 @@ const std::vector<HWND>& ScanCache::Children(HWND parent)
     return list.windows;
 }
 
-std::vector<HWND> ScanCache::ChildrenOfClass(HWND parent, const std::string& className)
+std::vector<HWND> ScanCache::ChildrenOfClass(HWND parent, const std::wstring& className)
 {
     const std::vector<HWND>& children = Children(parent);
     std::vector<HWND> controls;
@@ -163,10 +162,9 @@ std::vector<HWND> ScanCache::ChildrenOfClass(HWND parent, const std::string& cla
     // A control that is the parent's last child has no control of the class after it, so the
     // search that would say so is spared (most windows have one control of a kind).
     const bool allListed = children.size() < static_cast<std::size_t>(kMaxWindowsSearchedPerWindow);
-    const std::wstring wideClass = util::Widen(className);
-    for (HWND control = ::FindWindowExW(parent, nullptr, wideClass.c_str(), nullptr);
+    for (HWND control = ::FindWindowExW(parent, nullptr, className.c_str(), nullptr);
          control && controls.size() < static_cast<std::size_t>(kMaxControlsPerWindow);
-         control = ::FindWindowExW(parent, control, wideClass.c_str(), nullptr)) {
+         control = ::FindWindowExW(parent, control, className.c_str(), nullptr)) {
         controls.push_back(control);
         if (allListed && control == children.back())
             break;
@@ -174,7 +172,7 @@ std::vector<HWND> ScanCache::ChildrenOfClass(HWND parent, const std::string& cla
     return controls;
 }
 
-ScanCache::ControlWalk& ScanCache::Walk(HWND top, const std::string& className, std::size_t n)
+ScanCache::ControlWalk& ScanCache::Walk(HWND top, const std::wstring& className, std::size_t n)
 {
     std::pair key{reinterpret_cast<std::uintptr_t>(top), className};
     auto at = walks_.find(key);
@@ -200,19 +198,19 @@ ScanCache::ControlWalk& ScanCache::Walk(HWND top, const std::string& className, 
     return walk;
 }
 
-HWND ScanCache::Control(HWND top, const std::string& className, std::size_t n)
+HWND ScanCache::Control(HWND top, const std::wstring& className, std::size_t n)
 {
     const ControlWalk& walk = Walk(top, className, n);
     return n < walk.controls.size() ? walk.controls[n] : nullptr;
 }
 
-HWND ScanCache::FirstChildOfClass(HWND top, const std::string& className)
+HWND ScanCache::FirstChildOfClass(HWND top, const std::wstring& className)
 {
     const ControlWalk& walk = Walk(top, className, 0);
     return walk.ownChildren > 0 ? walk.controls.front() : nullptr;
 }
 
-std::string ScanCache::ProcessPath(DWORD processId)
+std::wstring ScanCache::ProcessPath(DWORD processId)
 {
     if (!filled_)
         Fill();
@@ -239,14 +237,14 @@ std::vector<HWND> ScanCache::WindowsOf(DWORD processId)
     return windows;
 }
 
-const std::optional<std::string>& ScanCache::ControlText(HWND control, UINT timeoutMs)
+const std::optional<std::wstring>& ScanCache::ControlText(HWND control, UINT timeoutMs)
 {
     auto at = texts_.find(control);
     if (at != texts_.end())
         return at->second;
     const DWORD thread = ::GetWindowThreadProcessId(control, nullptr);
     const auto asked = answered_.find(thread);
-    std::optional<std::string> text;
+    std::optional<std::wstring> text;
     if (asked == answered_.end() || asked->second) {
         text = ReadWindowText(control, timeoutMs);
         answered_[thread] = text.has_value();
@@ -254,7 +252,7 @@ const std::optional<std::string>& ScanCache::ControlText(HWND control, UINT time
     return texts_.emplace(control, std::move(text)).first->second;
 }
 
-const std::optional<std::string>* ScanCache::KnownText(HWND control) const
+const std::optional<std::wstring>* ScanCache::KnownText(HWND control) const
 {
     const auto at = texts_.find(control);
     return at == texts_.end() ? nullptr : &at->second;
@@ -269,7 +267,7 @@ bool ScanCache::Answers(HWND window)
     return answered_[thread] = SendBounded(window, WM_NULL, 0, 0);
 }
 
-const std::string& ScanCache::StoredText(HWND control)
+const std::wstring& ScanCache::StoredText(HWND control)
 {
     auto at = captions_.find(control);
     if (at == captions_.end())

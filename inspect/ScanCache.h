@@ -40,20 +40,20 @@ public:
     // Whether a window qualifies, asked with this object so that the question shares the pass.
     using Qualifier = bool (*)(ScanCache* cache, HWND window);
     // The first window in Z order of a process whose path is path and that qualifies, or null.
-    HWND FirstWindow(std::string_view path, Qualifier qualifies);
+    HWND FirstWindow(std::wstring_view path, Qualifier qualifies);
     // Every such window, top of the Z order first.
-    std::vector<HWND> Windows(std::string_view path, Qualifier qualifies);
+    std::vector<HWND> Windows(std::wstring_view path, Qualifier qualifies);
     // A window's first child, or null; asked once in this pass.
     HWND FirstChild(HWND parent);
     // The n-th control of className (n from 0) under top, breadth first: top's own children of
     // the class in order, then those of each window below, level by level, among the children of
     // the first kMaxWindowsSearchedPerWindow windows of that order (top counted); null past the
     // last. The walk goes only as far as some row has asked, and rows asking again share it.
-    HWND Control(HWND top, const std::string& className, std::size_t n);
+    HWND Control(HWND top, const std::wstring& className, std::size_t n);
     // The first of top's own children of className, or null.
-    HWND FirstChildOfClass(HWND top, const std::string& className);
+    HWND FirstChildOfClass(HWND top, const std::wstring& className);
     // The executable path of a process that owns a top-level window, or of any other process.
-    std::string ProcessPath(DWORD processId);
+    std::wstring ProcessPath(DWORD processId);
     // Every process, from one process walk in this pass.
     const std::vector<ProcessEntry>& Processes();
     // A process's top-level windows, top of the Z order first.
@@ -61,14 +61,14 @@ public:
     // The control's text as read once in this pass (waiting at most timeoutMs); std::nullopt when
     // it did not answer in time. A window whose thread did not answer once in this pass is not
     // asked again: its other windows would most likely wait as long.
-    const std::optional<std::string>& ControlText(HWND control, UINT timeoutMs = kMessageTimeoutMs);
+    const std::optional<std::wstring>& ControlText(HWND control, UINT timeoutMs = kMessageTimeoutMs);
     // The text read of the control in this pass, if it was read; null otherwise.
-    const std::optional<std::string>* KnownText(HWND control) const;
+    const std::optional<std::wstring>* KnownText(HWND control) const;
     // Whether the window answers a message in time, asked once per thread in this pass (and not
     // at all of a thread that did not answer a read).
     bool Answers(HWND window);
     // The control's stored caption (ReadStoredText) as read once in this pass.
-    const std::string& StoredText(HWND control);
+    const std::wstring& StoredText(HWND control);
 
 private:
     // The breadth-first walk for the controls of one class under one top-level window.
@@ -88,30 +88,30 @@ private:
 
     struct Process {
         DWORD id;
-        std::optional<std::string> path;  // resolved on first need
+        std::optional<std::wstring> path;  // resolved on first need
         std::vector<std::size_t> windows;  // indices into windows_, top of the Z order first
     };
 
     void Fill();
-    const std::string& PathOf(Process& process);
+    const std::wstring& PathOf(Process& process);
     // A window's direct children in order, listed once in this pass (at most
     // kMaxWindowsSearchedPerWindow of them: no search looks further).
     const std::vector<HWND>& Children(HWND parent);
-    std::vector<HWND> ChildrenOfClass(HWND parent, const std::string& className);
-    ControlWalk& Walk(HWND top, const std::string& className, std::size_t n);
+    std::vector<HWND> ChildrenOfClass(HWND parent, const std::wstring& className);
+    ControlWalk& Walk(HWND top, const std::wstring& className, std::size_t n);
 
     bool filled_ = false;
     std::vector<HWND> windows_;  // top of the Z order first
     std::vector<Process> processes_;
     std::optional<std::vector<ProcessEntry>> walk_;
     std::unordered_map<DWORD, std::size_t> byId_;  // into processes_
-    std::unordered_map<HWND, std::optional<std::string>> texts_;
+    std::unordered_map<HWND, std::optional<std::wstring>> texts_;
     // Of each thread asked in this pass, whether it answered.
     std::unordered_map<DWORD, bool> answered_;
-    std::unordered_map<HWND, std::string> captions_;
+    std::unordered_map<HWND, std::wstring> captions_;
     std::unordered_map<HWND, ChildList> children_;
     // Keyed by the handle's value: pointers to unrelated objects have no portable order.
-    std::map<std::pair<std::uintptr_t, std::string>, ControlWalk> walks_;
+    std::map<std::pair<std::uintptr_t, std::wstring>, ControlWalk> walks_;
 };
 
 }  // namespace inspect

@@ -13,7 +13,6 @@
 #include "inspect/ScanCache.h"
 #include "util/Handle.h"
 #include "util/Lock.h"
-#include "util/Strings.h"
 #include "util/SystemLibrary.h"
 #include "util/Text.h"
 
@@ -47,20 +46,20 @@ constexpr int kValueProperty = 30045;
 constexpr int kEditType = 50004;
 constexpr int kDocumentType = 50030;
 constexpr int kFirstControlType = 50000;
-constexpr std::size_t kMaxTextBytes = 2048;
+constexpr std::size_t kMaxTextChars = 2048;
 // Time left for the calls under way when a walk stops at its deadline.
 constexpr DWORD kWalkMarginMs = 500;
 
 // UIA's control types, from 50000 on, by their own names.
-constexpr std::array<std::string_view, 41> kTypeNames = {
-    "Button",   "Calendar",  "CheckBox",   "ComboBox",  "Edit",     "Hyperlink",    "Image",     "ListItem",
-    "List",     "Menu",      "MenuBar",    "MenuItem",  "ProgressBar", "RadioButton", "ScrollBar", "Slider",
-    "Spinner",  "StatusBar", "Tab",        "TabItem",   "Text",     "ToolBar",      "ToolTip",   "Tree",
-    "TreeItem", "Custom",    "Group",      "Thumb",     "DataGrid", "DataItem",     "Document",  "SplitButton",
-    "Window",   "Pane",      "Header",     "HeaderItem", "Table",   "TitleBar",     "Separator", "SemanticZoom",
-    "AppBar"};
+constexpr std::array<std::wstring_view, 41> kTypeNames = {
+    L"Button",   L"Calendar",  L"CheckBox",   L"ComboBox",  L"Edit",     L"Hyperlink",    L"Image",     L"ListItem",
+    L"List",     L"Menu",      L"MenuBar",    L"MenuItem",  L"ProgressBar", L"RadioButton", L"ScrollBar", L"Slider",
+    L"Spinner",  L"StatusBar", L"Tab",        L"TabItem",   L"Text",     L"ToolBar",      L"ToolTip",   L"Tree",
+    L"TreeItem", L"Custom",    L"Group",      L"Thumb",     L"DataGrid", L"DataItem",     L"Document",  L"SplitButton",
+    L"Window",   L"Pane",      L"Header",     L"HeaderItem", L"Table",   L"TitleBar",     L"Separator", L"SemanticZoom",
+    L"AppBar"};
 
-constexpr std::string_view kPrefix = "UIA:";
+constexpr std::wstring_view kPrefix = L"UIA:";
 
 // The library's functions and the few of COM's that go with them, bound on the worker's first
 // read.
@@ -114,13 +113,13 @@ const UiaApi* Api()
 struct Job {
     HWND Window = nullptr;
     int ControlType = 0;
-    std::string Signature;
+    std::wstring Signature;
     bool AtPoint = false;
     POINT Point{};
     DWORD Deadline = 0;  // tick count past which the worker reads no more properties
     // What it found.
-    std::optional<std::string> First;  // the first element's text
-    std::optional<std::string> Match;  // the first text that holds the signature
+    std::optional<std::wstring> First;  // the first element's text
+    std::optional<std::wstring> Match;  // the first text that holds the signature
     UiaElement Element;                // at the point
 };
 
@@ -140,14 +139,14 @@ public:
     {
         return value_.vt == VT_I4 ? std::optional<int>(value_.lVal) : std::nullopt;
     }
-    // Text in the ANSI code page, as a control's message gives it, at most kMaxTextBytes.
-    std::string Text() const
+    // Text as a control's message gives it, at most kMaxTextChars.
+    std::wstring Text() const
     {
         if (value_.vt != VT_BSTR || !value_.bstrVal)
             return {};
-        std::string text = util::Narrow(std::wstring_view(value_.bstrVal, api_.StringLength(value_.bstrVal)));
-        if (text.size() > kMaxTextBytes)
-            text.resize(kMaxTextBytes);
+        std::wstring text(value_.bstrVal, api_.StringLength(value_.bstrVal));
+        if (text.size() > kMaxTextChars)
+            text.resize(kMaxTextChars);
         return text;
     }
     // Left, top, width and height on the screen.
@@ -239,7 +238,7 @@ void ReadTexts(const UiaApi& api, Job& job)
         if (!type || (job.ControlType != 0 && *type != job.ControlType))
             return true;
         // False once a text holds the signature.
-        const auto take = [&](std::string text) {
+        const auto take = [&](std::wstring text) {
             if (text.empty())
                 return true;
             if (!job.Signature.empty() && util::ContainsText(text, job.Signature)) {
@@ -274,7 +273,7 @@ void FindAtPoint(const UiaApi& api, Job& job)
             return true;
         }
         const std::optional<int> type = Property(api, node, kControlTypeProperty).Int();
-        std::string text = Property(api, node, kNameProperty).Text();
+        std::wstring text = Property(api, node, kNameProperty).Text();
         if (text.empty() && type && (*type == kEditType || *type == kDocumentType))
             text = Property(api, node, kValueProperty).Text();
         if (!type || text.empty())
@@ -411,17 +410,17 @@ bool Answers(HWND window, DWORD boundMs) noexcept
 
 }  // namespace
 
-bool IsUiaClass(std::string_view classField) noexcept
+bool IsUiaClass(std::wstring_view classField) noexcept
 {
     return classField.size() >= kPrefix.size() && SamePath(classField.substr(0, kPrefix.size()), kPrefix);
 }
 
-std::optional<int> UiaControlType(std::string_view classField) noexcept
+std::optional<int> UiaControlType(std::wstring_view classField) noexcept
 {
     if (!IsUiaClass(classField))
         return std::nullopt;
-    const std::string_view name = classField.substr(kPrefix.size());
-    if (name == "*")
+    const std::wstring_view name = classField.substr(kPrefix.size());
+    if (name == L"*")
         return 0;
     for (std::size_t i = 0; i < kTypeNames.size(); ++i) {
         if (SamePath(name, kTypeNames[i]))
@@ -430,14 +429,14 @@ std::optional<int> UiaControlType(std::string_view classField) noexcept
     return std::nullopt;
 }
 
-std::string UiaClassField(int controlType)
+std::wstring UiaClassField(int controlType)
 {
     const int index = controlType - kFirstControlType;
     const bool named = index >= 0 && index < static_cast<int>(kTypeNames.size());
-    return std::string(kPrefix) + std::string(named ? kTypeNames[static_cast<std::size_t>(index)] : "*");
+    return std::wstring(kPrefix) + std::wstring(named ? kTypeNames[static_cast<std::size_t>(index)] : L"*");
 }
 
-UiaRead ReadUiaText(std::string_view path, std::string_view classField, std::string_view signature, ScanCache* cache)
+UiaRead ReadUiaText(std::wstring_view path, std::wstring_view classField, std::wstring_view signature, ScanCache* cache)
 {
     UiaRead read;
     const std::optional<int> type = UiaControlType(classField);
@@ -462,7 +461,7 @@ UiaRead ReadUiaText(std::string_view path, std::string_view classField, std::str
         auto job = std::make_shared<Job>();
         job->Window = window;
         job->ControlType = *type;
-        job->Signature = std::string(signature);
+        job->Signature = std::wstring(signature);
         const DWORD left = kUiaRowBoundMs - std::min(kUiaRowBoundMs, ::GetTickCount() - start);
         if (left == 0 || !Pool().Run(job, std::min(kUiaWindowBoundMs, left))) {
             read.Answered = false;
@@ -496,7 +495,7 @@ UiaElement UiaElementAt(HWND window, POINT point)
     return job->Element;
 }
 
-bool UiaNotAnswering(std::string_view path, ScanCache* cache)
+bool UiaNotAnswering(std::wstring_view path, ScanCache* cache)
 {
     std::optional<ScanCache> own;
     if (!cache)

@@ -28,17 +28,17 @@ inline constexpr DWORD kUiaWorkerGraceMs = 30000;
 inline constexpr int kMaxUiaElementsPerWindow = 2048;
 
 // Whether a class field asks UI Automation: it begins with "UIA:", in any case.
-bool IsUiaClass(std::string_view classField) noexcept;
+bool IsUiaClass(std::wstring_view classField) noexcept;
 // The control type a "UIA:" field names (UIA's own names, "Text", "Edit", case ignored): its
 // UIA id, 0 for "UIA:*" (any type), std::nullopt for an unknown name or a field of no UIA row.
-std::optional<int> UiaControlType(std::string_view classField) noexcept;
+std::optional<int> UiaControlType(std::wstring_view classField) noexcept;
 // The class field for a control type id ("UIA:Text"); "UIA:*" for an id without a name.
-std::string UiaClassField(int controlType);
+std::wstring UiaClassField(int controlType);
 
 // What a row's read found: the text its check looks at and the window it was read under, or
 // that a window of the program did not answer (a message, or UI Automation within its bound).
 struct UiaRead {
-    std::string Text;
+    std::wstring Text;
     HWND Window = nullptr;
     bool Answered = true;
 };
@@ -48,20 +48,20 @@ struct UiaRead {
 // first that holds the signature, else the first element's. A window that does not answer
 // ends the read. At most kUiaWindowBoundMs per window and kUiaRowBoundMs in all: a walk that
 // reaches the bound ends with the elements read so far.
-UiaRead ReadUiaText(std::string_view path, std::string_view classField, std::string_view signature,
+UiaRead ReadUiaText(std::wstring_view path, std::wstring_view classField, std::wstring_view signature,
                     ScanCache* cache = nullptr);
 
 // The element under a point of a window that draws its own: the smallest with a text whose
 // bounds hold the point. Empty Text when there is none or it did not answer within its bound.
 struct UiaElement {
-    std::string ClassField;
-    std::string Text;
+    std::wstring ClassField;
+    std::wstring Text;
 };
 UiaElement UiaElementAt(HWND window, POINT point);
 
 // Whether a program whose read did not answer still does not: the worker is held by a read of
 // one of its processes, or one of its shown windows does not answer a message in time.
-bool UiaNotAnswering(std::string_view path, ScanCache* cache = nullptr);
+bool UiaNotAnswering(std::wstring_view path, ScanCache* cache = nullptr);
 
 // Whether the worker is still held by an abandoned read of a window of this process: its rows
 // count as not answering until it comes back.

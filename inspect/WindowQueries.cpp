@@ -5,7 +5,6 @@
 #include "inspect/PathRules.h"
 #include "inspect/ProcessQueries.h"
 #include "inspect/ScanCache.h"
-#include "util/Strings.h"
 #include "util/SystemLibrary.h"
 #include "util/Text.h"
 
@@ -70,7 +69,7 @@ bool HasTitleAndChild(ScanCache* cache, HWND window)
 // message whatever its class: that is the text the row gets when no control holds the signature.
 class SignatureSearch {
 public:
-    SignatureSearch(ScanCache& cache, const std::string& className, std::string_view signature,
+    SignatureSearch(ScanCache& cache, const std::wstring& className, std::wstring_view signature,
                     HWND firstControl) noexcept
         : cache_(cache),
           className_(className),
@@ -83,12 +82,12 @@ public:
 
     // The control's text by message, within what is left of the row's time; std::nullopt when it
     // did not answer, or was not asked because the time is up.
-    std::optional<std::string> Read(HWND control)
+    std::optional<std::wstring> Read(HWND control)
     {
         const std::uint64_t spent = ::GetTickCount64() - start_;
         if (spent >= kMaxReadMsPerRow) {
             timeUp_ = true;
-            const std::optional<std::string>* known = cache_.KnownText(control);
+            const std::optional<std::wstring>* known = cache_.KnownText(control);
             return known ? *known : std::nullopt;
         }
         return cache_.ControlText(control, static_cast<UINT>(std::min<std::uint64_t>(kMaxReadMsPerRow - spent,
@@ -97,7 +96,7 @@ public:
 
     // Breadth first under top: each window's children of the class in order, its own direct
     // children first. The text of the first that holds the signature.
-    std::optional<std::string> Under(HWND top)
+    std::optional<std::wstring> Under(HWND top)
     {
         for (int reads = 0;; ++reads) {
             if (reads == kMaxControlsPerWindow || rowReads_ == kMaxControlsPerRow)
@@ -106,11 +105,11 @@ public:
             if (!control)
                 return std::nullopt;
             ++rowReads_;
-            // The caption holds at least the 2048 bytes a message would give, so it misses no
+            // The caption holds at least the 2048 characters a message would give, so it misses no
             // signature the message would show; one that holds it is confirmed by message.
             if (captionFirst_ && control != firstControl_ && !util::ContainsText(cache_.StoredText(control), signature_))
                 continue;
-            const std::optional<std::string> text = Read(control);
+            const std::optional<std::wstring> text = Read(control);
             if (!text) {
                 // Its thread does not answer: the next control would most likely wait as long.
                 unanswered_ = true;
@@ -126,8 +125,8 @@ public:
 
 private:
     ScanCache& cache_;
-    const std::string& className_;
-    std::string_view signature_;
+    const std::wstring& className_;
+    std::wstring_view signature_;
     HWND firstControl_;
     bool captionFirst_;
     std::uint64_t start_;
@@ -145,7 +144,7 @@ bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT t
                                  &result) != 0;
 }
 
-std::string GetWindowExePath(HWND window, ScanCache* cache)
+std::wstring GetWindowExePath(HWND window, ScanCache* cache)
 {
     DWORD processId = 0;
     ::GetWindowThreadProcessId(window, &processId);
@@ -164,13 +163,13 @@ std::vector<HWND> TopLevelWindows()
     return windows;
 }
 
-HWND FindProgramWindow(std::string_view path, ScanCache* cache)
+HWND FindProgramWindow(std::wstring_view path, ScanCache* cache)
 {
     if (path.empty() || IsUnknown(path))
         return nullptr;
     if (cache)
         return cache->FirstWindow(path, HasTitleAndChild);
-    const std::string wanted = LongPath(path);
+    const std::wstring wanted = LongPath(path);
     for (const HWND window : TopLevelWindows()) {
         if (SamePath(GetWindowExePath(window), wanted) && HasTitleAndChild(nullptr, window))
             return window;
@@ -178,7 +177,7 @@ HWND FindProgramWindow(std::string_view path, ScanCache* cache)
     return nullptr;
 }
 
-std::string ReadControlText(std::string_view path, std::string_view className, std::string_view signature,
+std::wstring ReadControlText(std::wstring_view path, std::wstring_view className, std::wstring_view signature,
                             ScanCache* cache, HWND* shownBy)
 {
     HWND shown = nullptr;
@@ -187,14 +186,14 @@ std::string ReadControlText(std::string_view path, std::string_view className, s
     *shownBy = nullptr;
     if (path.empty() || IsUnknown(path) || className.empty())
         return {};
-    const std::string cls(className);
+    const std::wstring cls(className);
     if (signature.empty()) {
         const HWND window = FindProgramWindow(path, cache);
         *shownBy = window;
-        const HWND control = window ? ::FindWindowExW(window, nullptr, util::Widen(cls).c_str(), nullptr) : nullptr;
+        const HWND control = window ? ::FindWindowExW(window, nullptr, cls.c_str(), nullptr) : nullptr;
         if (!control)
             return {};
-        return (cache ? cache->ControlText(control) : ReadWindowText(control)).value_or(std::string());
+        return (cache ? cache->ControlText(control) : ReadWindowText(control)).value_or(std::wstring());
     }
 
     // Every window of the program is looked into, so the search needs the one walk of a pass.
@@ -207,7 +206,7 @@ std::string ReadControlText(std::string_view path, std::string_view className, s
     const HWND first = cache->FirstChildOfClass(windows.front(), cls);
     SignatureSearch search(*cache, cls, signature, first);
     for (const HWND window : windows) {
-        if (std::optional<std::string> text = search.Under(window)) {
+        if (std::optional<std::wstring> text = search.Under(window)) {
             *shownBy = window;
             return std::move(*text);
         }
@@ -216,29 +215,30 @@ std::string ReadControlText(std::string_view path, std::string_view className, s
     }
     // The text the row gets without a signature; a control read above is not asked again.
     *shownBy = windows.front();
-    return first ? search.Read(first).value_or(std::string()) : std::string();
+    return first ? search.Read(first).value_or(std::wstring()) : std::wstring();
 }
 
-bool TextIsCaption(std::string_view className)
+bool TextIsCaption(std::wstring_view className)
 {
     // Class names fold letters without regard to case, as paths do here.
-    return SamePath(className, "Static") || SamePath(className, "Button");
+    return SamePath(className, L"Static") || SamePath(className, L"Button");
 }
 
-std::string ReadStoredText(HWND window)
+std::wstring ReadStoredText(HWND window)
 {
     const InternalGetWindowTextFn reader = StoredTextReader();
     if (!reader)
         return {};
     // As many characters as a message gives.
-    std::wstring wide(kControlTextChars, L'\0');
-    const int length = reader(window, wide.data(), static_cast<int>(kControlTextChars));
+    std::wstring text(kControlTextChars, L'\0');
+    const int length = reader(window, text.data(), static_cast<int>(kControlTextChars));
     if (length <= 0)
         return {};
-    return util::Narrow(std::wstring_view(wide.data(), static_cast<std::size_t>(length)));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
 }
 
-std::optional<std::string> ReadWindowText(HWND window, UINT timeoutMs)
+std::optional<std::wstring> ReadWindowText(HWND window, UINT timeoutMs)
 {
     wchar_t text[kControlTextChars] = {};
     if (!SendBounded(window, WM_GETTEXT, kControlTextChars, reinterpret_cast<LPARAM>(text), timeoutMs))
@@ -246,7 +246,7 @@ std::optional<std::string> ReadWindowText(HWND window, UINT timeoutMs)
     return FixedText(text);
 }
 
-void SendProgramCommand(std::string_view path, UINT command)
+void SendProgramCommand(std::wstring_view path, UINT command)
 {
     const HWND window = FindProgramWindow(path);
     DWORD owner = 0;

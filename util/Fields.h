@@ -9,6 +9,6 @@ namespace util {
 
 // The Index-th field (from 1) of Source split at Delimiter, matched without regard to case
 // by the user's locale; Default for an empty or missing field or a bad input.
-std::string GetField(std::string_view source, std::string_view delimiter, int index, std::string_view def);
+std::wstring GetField(std::wstring_view source, std::wstring_view delimiter, int index, std::wstring_view def);
 
 }  // namespace util

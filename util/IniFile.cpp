@@ -12,11 +12,11 @@ namespace {
 constexpr char kUtf16Mark[] = "\xFF\xFE";
 constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
 
-std::string ReadBytes(const std::string& fileName, DWORD most, bool& ok)
+std::string ReadBytes(const std::wstring& fileName, DWORD most, bool& ok)
 {
     std::string bytes;
     ok = false;
-    const FileHandle file(CreateFileW(Widen(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const FileHandle file(CreateFileW(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         // No file is an empty one.
@@ -64,7 +64,7 @@ bool DecodeFile(const std::string& bytes, FileForm form, std::wstring& text)
 
 }  // namespace
 
-FileForm FormOfFile(const std::string& fileName)
+FileForm FormOfFile(const std::wstring& fileName)
 {
     bool ok = false;
     const std::string start = ReadBytes(fileName, 3, ok);
@@ -75,9 +75,8 @@ FileForm FormOfFile(const std::string& fileName)
     return FileForm::Ansi;
 }
 
-bool SpelledInAnsi(std::string_view text)
+bool SpelledInAnsi(std::wstring_view wide)
 {
-    const std::wstring wide = Widen(text);
     if (wide.empty())
         return true;
     const int length = static_cast<int>(wide.size());
@@ -93,14 +92,14 @@ bool SpelledInAnsi(std::string_view text)
            back == wide;
 }
 
-bool CopyAsUtf16(const std::string& from, const std::string& to)
+bool CopyAsUtf16(const std::wstring& from, const std::wstring& to)
 {
     bool ok = false;
     const std::string bytes = ReadBytes(from, MAXDWORD, ok);
     std::wstring text;
     if (!ok || !DecodeFile(bytes, FormOfFile(from), text))
         return false;
-    const FileHandle file(CreateFileW(Widen(to).c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+    const FileHandle file(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     const DWORD size = static_cast<DWORD>(text.size() * sizeof(wchar_t));
@@ -108,12 +107,12 @@ bool CopyAsUtf16(const std::string& from, const std::string& to)
            (size == 0 || (WriteFile(file.get(), text.data(), size, &written, nullptr) && written == size));
 }
 
-IniFile::~IniFile() { WritePrivateProfileStringW(nullptr, nullptr, nullptr, Widen(fileName_).c_str()); }
+IniFile::~IniFile() { WritePrivateProfileStringW(nullptr, nullptr, nullptr, fileName_.c_str()); }
 
-std::vector<std::string> IniFile::ReadSectionValues(std::string_view section) const
+std::vector<std::wstring> IniFile::ReadSectionValues(std::wstring_view section) const
 {
-    const std::wstring name = Widen(section);
-    std::wstring file = Widen(fileName_);
+    const std::wstring name(section);
+    std::wstring file = fileName_;
     // The profile functions of Windows take a UTF-8 file for an ANSI one: such a file is read
     // from a UTF-16 copy of it.
     struct Copy {
@@ -129,7 +128,7 @@ std::vector<std::string> IniFile::ReadSectionValues(std::string_view section) co
         if (GetTempPathW(MAX_PATH + 1, folder) == 0 || GetTempFileNameW(folder, L"vk", 0, temp) == 0)
             return {};
         copy.name = temp;
-        if (!CopyAsUtf16(fileName_, Narrow(copy.name)))
+        if (!CopyAsUtf16(fileName_, copy.name))
             return {};
         file = copy.name;
     }
@@ -139,38 +138,38 @@ std::vector<std::string> IniFile::ReadSectionValues(std::string_view section) co
     while ((n = GetPrivateProfileSectionW(name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()),
                                           file.c_str())) == buffer.size() - 2)
         buffer.resize(buffer.size() * 2);
-    std::vector<std::string> lines;
+    std::vector<std::wstring> lines;
     for (size_t at = 0; at < n;) {
         size_t end = buffer.find(L'\0', at);
-        lines.push_back(Narrow(std::wstring_view(buffer).substr(at, end - at)));
+        lines.push_back(buffer.substr(at, end - at));
         at = end + 1;
     }
     return lines;
 }
 
-void IniFile::EraseSection(std::string_view section)
+void IniFile::EraseSection(std::wstring_view section)
 {
-    if (!WritePrivateProfileStringW(Widen(section).c_str(), nullptr, nullptr, Widen(fileName_).c_str()))
+    if (!WritePrivateProfileStringW(std::wstring(section).c_str(), nullptr, nullptr, fileName_.c_str()))
         WriteError();
 }
 
-void IniFile::WriteSection(std::string_view section, const std::vector<std::string>& lines)
+void IniFile::WriteSection(std::wstring_view section, const std::vector<std::wstring>& lines)
 {
     std::wstring block;
-    for (const std::string& line : lines) {
-        block += Widen(line);
+    for (const std::wstring& line : lines) {
+        block += line;
         block += L'\0';
     }
     block += L'\0';
-    if (!WritePrivateProfileSectionW(Widen(section).c_str(), block.c_str(), Widen(fileName_).c_str()))
+    if (!WritePrivateProfileSectionW(std::wstring(section).c_str(), block.c_str(), fileName_.c_str()))
         WriteError();
 }
 
 void IniFile::UpdateFile()
 {
-    WritePrivateProfileStringW(nullptr, nullptr, nullptr, Widen(fileName_).c_str());
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, fileName_.c_str());
 }
 
-void IniFile::WriteError() const { throw IniWriteError("Unable to write to " + fileName_); }
+void IniFile::WriteError() const { throw IniWriteError("Unable to write to " + Utf8(fileName_)); }
 
 }  // namespace util

@@ -1,28 +1,23 @@
 #include "util/Text.h"
 
-#include "util/Strings.h"
-
 namespace util {
 
-std::string FirstLine(std::string_view text)
+std::wstring FirstLine(std::wstring_view text)
 {
-    return std::string(text.substr(0, text.find("\r\n")));
+    return std::wstring(text.substr(0, text.find(L"\r\n")));
 }
 
-std::string SignatureOfText(std::string_view text)
+std::wstring SignatureOfText(std::wstring_view text)
 {
-    std::string_view line = text.substr(0, text.find_first_of("\r\n"));
-    const size_t last = line.find_last_not_of(" \t");
-    return std::string(line.substr(0, last == std::string_view::npos ? 0 : last + 1));
+    std::wstring_view line = text.substr(0, text.find_first_of(L"\r\n"));
+    const size_t last = line.find_last_not_of(L" \t");
+    return std::wstring(line.substr(0, last == std::wstring_view::npos ? 0 : last + 1));
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b)
+bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b)
 {
-    if (a == b)
-        return true;
-    const std::wstring wa = Widen(a), wb = Widen(b);
-    return wa.size() == wb.size() && CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(),
-                                                          static_cast<int>(wb.size()), TRUE) == CSTR_EQUAL;
+    return a.size() == b.size() && (a == b || CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                                                   static_cast<int>(b.size()), TRUE) == CSTR_EQUAL);
 }
 
 std::wstring LocaleUpper(std::wstring_view text)
@@ -36,11 +31,11 @@ std::wstring LocaleUpper(std::wstring_view text)
     return result;
 }
 
-bool ContainsText(std::string_view text, std::string_view pattern)
+bool ContainsText(std::wstring_view text, std::wstring_view pattern)
 {
     if (pattern.empty() || text.size() < pattern.size())
         return false;
-    return LocaleUpper(Widen(text)).find(LocaleUpper(Widen(pattern))) != std::wstring::npos;
+    return LocaleUpper(text).find(LocaleUpper(pattern)) != std::wstring::npos;
 }
 
 }  // namespace util

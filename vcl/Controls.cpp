@@ -287,8 +287,8 @@ void TWinControl::SetCaption(std::wstring_view caption)
     SetWindowTextW(hwnd_, std::wstring(caption).c_str());
 }
 
-std::string TWinControl::Text() const { return util::Narrow(Caption()); }
-void TWinControl::SetText(std::string_view text) { SetCaption(util::Widen(text)); }
+std::string TWinControl::Text() const { return util::Utf8(Caption()); }
+void TWinControl::SetText(std::string_view text) { SetCaption(util::FromUtf8(text)); }
 
 int TWinControl::AddHook(TMessageHook hook)
 {
@@ -502,12 +502,12 @@ std::string TComboBox::Item(int index) const
     std::wstring text(static_cast<size_t>(len) + 1, L'\0');
     len = SendMessageW(Handle(), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
     text.resize(len == CB_ERR ? 0 : static_cast<size_t>(len));
-    return util::Narrow(text);
+    return util::Utf8(text);
 }
 
 int TComboBox::Add(std::string_view text)
 {
-    std::wstring wide = util::Widen(text);
+    std::wstring wide = util::FromUtf8(text);
     return static_cast<int>(SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str())));
 }
 
@@ -519,7 +519,7 @@ void TComboBox::ClearItems()
 
 int TComboBox::FindExact(std::string_view text) const
 {
-    std::wstring wide = util::Widen(text);
+    std::wstring wide = util::FromUtf8(text);
     return static_cast<int>(
         SendMessageW(Handle(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str())));
 }
@@ -600,7 +600,7 @@ int TListView::Count() const { return static_cast<int>(SendMessageW(Handle(), LV
 
 int TListView::Add(std::string_view caption)
 {
-    std::wstring wide = util::Widen(caption);
+    std::wstring wide = util::FromUtf8(caption);
     LVITEMW item{};
     item.mask = LVIF_TEXT | LVIF_PARAM;
     item.iItem = Count();
@@ -627,7 +627,7 @@ std::string TListView::ItemText(int row, int column) const
             SendMessageW(Handle(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item)));
         if (len + 1 < buffer.size()) {
             buffer.resize(len);
-            return util::Narrow(buffer);
+            return util::Utf8(buffer);
         }
         buffer.resize(buffer.size() * 2);
     }
@@ -643,10 +643,10 @@ void TListView::SetItemText(int row, int column, std::wstring_view text)
 }
 
 std::string TListView::Caption(int row) const { return ItemText(row, 0); }
-void TListView::SetCaption(int row, std::string_view text) { SetItemText(row, 0, util::Widen(text)); }
+void TListView::SetCaption(int row, std::string_view text) { SetItemText(row, 0, util::FromUtf8(text)); }
 void TListView::SetCaption(int row, std::wstring_view text) { SetItemText(row, 0, text); }
 std::string TListView::SubItem(int row, int index) const { return ItemText(row, index + 1); }
-void TListView::SetSubItem(int row, int index, std::string_view text) { SetItemText(row, index + 1, util::Widen(text)); }
+void TListView::SetSubItem(int row, int index, std::string_view text) { SetItemText(row, index + 1, util::FromUtf8(text)); }
 bool TListView::SubItemIs(int row, int index, std::wstring_view text) const
 {
     wchar_t small[264];

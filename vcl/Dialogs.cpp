@@ -18,7 +18,7 @@ bool TOpenDialog::Execute()
             c = L'\0';
     }
     filter.append(2, L'\0');
-    std::wstring dir = util::Widen(InitialDir);
+    std::wstring dir = util::FromUtf8(InitialDir);
     wchar_t file[MAX_PATH * 2]{};
 
     OPENFILENAMEW ofn{};
@@ -36,7 +36,7 @@ bool TOpenDialog::Execute()
     const auto open = util::SystemFunction<decltype(&GetOpenFileNameW)>(L"comdlg32.dll", "GetOpenFileNameW");
     if (!open || !open(&ofn))
         return false;
-    FileName = util::Narrow(file);
+    FileName = util::Utf8(file);
     return true;
 }
 

@@ -15,7 +15,7 @@ void HandleException(const std::exception& e)
     if (Application)
         Application->ShowException(e);
     else
-        MessageBoxW(nullptr, util::Widen(e.what()).c_str(), nullptr, MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, util::FromUtf8(e.what()).c_str(), nullptr, MB_OK | MB_ICONERROR);
 }
 
 // ---------------------------------------------------------------- TForm
@@ -362,7 +362,7 @@ std::string TApplication::ExeName() const
 {
     wchar_t path[MAX_PATH]{};
     DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return util::Narrow(std::wstring_view(path, n));
+    return util::Utf8(std::wstring_view(path, n));
 }
 
 void TApplication::Run()
@@ -447,7 +447,7 @@ void TApplication::ShowException(const std::exception& e)
         return;
     }
     HWND owner = mainForm_ && IsWindowVisible(mainForm_->Handle()) ? mainForm_->Handle() : Handle();
-    MessageBoxW(owner, util::Widen(e.what()).c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, util::FromUtf8(e.what()).c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
 }
 
 void TApplication::WndProc(TMessage& message)

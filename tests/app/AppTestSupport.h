@@ -45,7 +45,7 @@ inline std::string LocalText() { return GetACP() == 936 ? std::string("错误") 
 // A UTF-8 text in the ANSI code page's bytes, as an ANSI list file holds it, and back.
 inline std::string AnsiOf(const std::string& utf8)
 {
-    const std::wstring wide = util::Widen(utf8);
+    const std::wstring wide = util::FromUtf8(utf8);
     std::string ansi(wide.size() * 2, '\0');
     ansi.resize(static_cast<size_t>(WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
                                                         ansi.data(), static_cast<int>(ansi.size()), nullptr, nullptr)));
@@ -56,7 +56,7 @@ inline std::string FromAnsi(const std::string& ansi)
     std::wstring wide(ansi.size(), L'\0');
     wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
                                                         wide.data(), static_cast<int>(wide.size()))));
-    return util::Narrow(wide);
+    return util::Utf8(wide);
 }
 
 }  // namespace vktest

@@ -76,7 +76,7 @@ void ExpectLayoutAt(app::MainWindow& form, UINT dpi)
     for (size_t i = 0; i < controls.size(); ++i) {
         const Designed& d = kPanelControls[i];
         vcl::TWinControl& c = *controls[i];
-        SCOPED_TRACE(util::Narrow(c.Caption()) + " designed at " + std::to_string(d.left) + "," +
+        SCOPED_TRACE(util::Utf8(c.Caption()) + " designed at " + std::to_string(d.left) + "," +
                      std::to_string(d.top) + " for " + std::to_string(dpi) + " DPI");
         RECT r = c.BoundsRect();
         EXPECT_EQ(r.left, At(d.left, dpi));
@@ -184,8 +184,8 @@ TEST(DpiCaptions, NoCaptionIsClippedInEitherLanguage)
             RECT client;
             GetClientRect(label->Handle(), &client);
             SIZE text = TextSize(*label);
-            EXPECT_LE(text.cx, client.right - 4) << util::Narrow(label->Caption());
-            EXPECT_LE(text.cy, client.bottom - 4) << util::Narrow(label->Caption());
+            EXPECT_LE(text.cx, client.right - 4) << util::Utf8(label->Caption());
+            EXPECT_LE(text.cy, client.bottom - 4) << util::Utf8(label->Caption());
         }
         // Buttons and the check box say themselves what they need to show their whole caption.
         for (vcl::TWinControl* c : {static_cast<vcl::TWinControl*>(form.AddButton.get()),
@@ -196,8 +196,8 @@ TEST(DpiCaptions, NoCaptionIsClippedInEitherLanguage)
             ASSERT_TRUE(SendMessageW(c->Handle(), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
             RECT client;
             GetClientRect(c->Handle(), &client);
-            EXPECT_LE(ideal.cx, client.right) << util::Narrow(c->Caption());
-            EXPECT_LE(TextSize(*c).cy, client.bottom) << util::Narrow(c->Caption());
+            EXPECT_LE(ideal.cx, client.right) << util::Utf8(c->Caption());
+            EXPECT_LE(TextSize(*c).cy, client.bottom) << util::Utf8(c->Caption());
         }
         // The column headers draw their text inside a margin on either side. The Chinese count
         // header was laid out wider than its column (the user widens it); the English words fit.
@@ -216,8 +216,8 @@ TEST(DpiCaptions, NoCaptionIsClippedInEitherLanguage)
             RECT r{};
             Header_GetItemRect(header, i, &r);
             const SIZE size = TextSize(header, text);
-            EXPECT_LE(size.cx + 2 * margin, r.right - r.left) << util::Narrow(text);
-            EXPECT_LE(size.cy, r.bottom - r.top) << util::Narrow(text);
+            EXPECT_LE(size.cx + 2 * margin, r.right - r.left) << util::Utf8(text);
+            EXPECT_LE(size.cy, r.bottom - r.top) << util::Utf8(text);
         }
     }
 }

@@ -366,9 +366,9 @@ TEST_F(ListFileTest, LargeLoadComesOutAsAddingRowByRowDoes)
     // Duplicates far apart, rows and values that differ only in case, local text: the load
     // decides on the values it read, and must agree with the list's and the boxes' own answers.
     const std::string local = vktest::LocalText();
-    std::wstring wideUpper = util::Widen(local);
+    std::wstring wideUpper = util::FromUtf8(local);
     CharUpperBuffW(wideUpper.data(), static_cast<DWORD>(wideUpper.size()));
-    const std::string upper = util::Narrow(wideUpper);
+    const std::string upper = util::Utf8(wideUpper);
     const std::string classes[] = {"Static", "STATIC", "Edit " + local, "EDIT " + upper};
     const std::string paths[] = {"C:\\a.exe", "c:\\A.exe", "C:\\" + local + ".exe"};
     std::vector<app::WatchEntry> values;
@@ -440,8 +440,8 @@ TEST_F(ListFileTest, LoadReadsEachLineAsTheProfileFunctionsGiveItsValue)
         EXPECT_EQ(rows, c.rows);
         loaded->SaveList();
         std::vector<std::string> kept;
-        for (const std::string& line : util::IniFile(SuiteListFile()).ReadSectionValues(app::kListSection))
-            kept.push_back(line);
+        for (const std::wstring& line : util::IniFile(util::FromUtf8(SuiteListFile())).ReadSectionValues(util::FromUtf8(app::kListSection)))
+            kept.push_back(util::Utf8(line));
         kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min(kept.size(), rows.size())));
         EXPECT_EQ(kept, c.keptAfterSave);
     }
@@ -687,8 +687,8 @@ TEST_F(ListFileTest, FailedSaveAtCloseAsksWhetherToCloseWithoutSaving)
             vktest::MessageBoxAnswer box(answer);
             SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
             ASSERT_TRUE(box.Answered()) << "no question came up";
-            EXPECT_NE(box.Text().find(util::Widen("Unable to write to " + SuiteListFile())), std::wstring::npos)
-                << util::Narrow(box.Text());
+            EXPECT_NE(box.Text().find(util::FromUtf8("Unable to write to " + SuiteListFile())), std::wstring::npos)
+                << util::Utf8(box.Text());
             EXPECT_EQ(box.DefaultButton(), IDNO);
         }
         EXPECT_EQ(FileText(), old);
@@ -792,7 +792,7 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
     EXPECT_NE(form->Tray->Hint().find(L"\n监控列表无法读取"), std::wstring::npos);
     const std::string reason = app::Utf8(app::SystemErrorText(ERROR_SHARING_VIOLATION));
     const std::string journal = vktest::ReadFileBytes(app::JournalFileOf(SuiteListFile()));
-    EXPECT_NE(journal.find("\tlist-unreadable\t" + app::Utf8(util::Widen(SuiteListFile())) + "\t" + reason + "\t"),
+    EXPECT_NE(journal.find("\tlist-unreadable\t" + app::Utf8(util::FromUtf8(SuiteListFile())) + "\t" + reason + "\t"),
               std::string::npos)
         << journal;
 
@@ -816,7 +816,7 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
         vktest::MessageBoxAnswer box(IDOK);
         change.act();
         ASSERT_TRUE(box.Answered());
-        EXPECT_NE(box.Text().find(util::Widen(SuiteListFile())), std::wstring::npos) << util::Narrow(box.Text());
+        EXPECT_NE(box.Text().find(util::FromUtf8(SuiteListFile())), std::wstring::npos) << util::Utf8(box.Text());
         EXPECT_NE(box.Text().find(app::SystemErrorText(ERROR_SHARING_VIOLATION)), std::wstring::npos);
         ASSERT_EQ(form->RowList->Count(), 1);
         EXPECT_EQ(app::FormatListValue(form->Rows()[0].Entry), "1\tStatic\tError\tC:\\a.exe\t");

@@ -53,7 +53,7 @@ TEST_F(MainWindowTest, ControlsSitWhereDesignedWithTheirTexts)
         {form->DeleteButton.get(), {328, 48, 392, 70}, L"删除[&D]", 14},
     };
     for (const Expect& c : cases) {
-        SCOPED_TRACE(util::Narrow(c.text) + " at " + std::to_string(c.bounds.left) + "," +
+        SCOPED_TRACE(util::Utf8(c.text) + " at " + std::to_string(c.bounds.left) + "," +
                      std::to_string(c.bounds.top));
         EXPECT_EQ(c.control->Parent(), form->EditStrip.get());
         RECT r = c.control->BoundsRect();
@@ -127,7 +127,7 @@ TEST_F(MainWindowTest, TabVisitsTheFieldsInOrder)
     for (vcl::TWinControl* next : expected) {
         MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
         EXPECT_TRUE(vcl::Application->IsFormKey(tab));
-        EXPECT_TRUE(next->Focused()) << util::Narrow(next->Caption());
+        EXPECT_TRUE(next->Focused()) << util::Utf8(next->Caption());
     }
     // A control without its tab stop is passed over.
     form->MinimizeToTrayBox->SetTabStop(false);

@@ -27,7 +27,7 @@ const std::string kUtf8Mark = "\xEF\xBB\xBF";
 // A file's text as UTF-16 LE bytes after the byte-order mark.
 std::string Utf16File(const std::string& utf8)
 {
-    const std::wstring wide = util::Widen(utf8);
+    const std::wstring wide = util::FromUtf8(utf8);
     return kUtf16Mark + std::string(reinterpret_cast<const char*>(wide.data()), wide.size() * sizeof(wchar_t));
 }
 
@@ -38,7 +38,7 @@ std::string TextOfUtf16(const std::string& bytes)
         return "<not UTF-16>";
     std::wstring wide((bytes.size() - 2) / 2, L'\0');
     memcpy(wide.data(), bytes.data() + 2, bytes.size() - 2);
-    return util::Narrow(wide);
+    return util::Utf8(wide);
 }
 
 std::vector<std::string> Shown(const app::MainWindow& form)
@@ -93,8 +93,9 @@ TEST(ListForms, EachFormIsReadAndKeptOrTurnedIntoUtf16)
         SCOPED_TRACE(c.name);
         MainWindowFixture form(c.fileBytes);
         EXPECT_EQ(Shown(*form), c.shown);
-        if (!c.added.empty())
+        if (!c.added.empty()) {
             ASSERT_TRUE(form->Rows().Add("Static", "added", c.added, "", true));
+        }
         form->SaveList();
         form->SaveList();  // a second save changes nothing more
         const std::string after = vktest::ReadFileBytes(SuiteListFile());
@@ -158,7 +159,7 @@ TEST(ListForms, ASaveThatCannotSpellARowIsRefused)
         }
         EXPECT_EQ(after.find('?'), std::string::npos) << after;
     }
-    DeleteFileW(util::Widen(list).c_str());
+    DeleteFileW(util::FromUtf8(list).c_str());
 }
 
 struct RestartCase {

@@ -59,7 +59,7 @@ TEST(RealStart, ShowsTheListAndTheClockAndWritesTheListAtClose)
     const std::wstring mode = util::UiText(IDS_MODE_WATCHING, app::ChooseUiLanguage({}, GetUserDefaultUILanguage()));
     const std::wregex clock(LR"(\d\d:\d\d:\d\d )" + mode);
     ASSERT_TRUE(vktest::WaitFor([&] { return std::regex_match(Title(main), clock); }, std::chrono::seconds(5)))
-        << util::Narrow(Title(main));
+        << util::Utf8(Title(main));
     std::wstring first = Title(main);
     EXPECT_TRUE(vktest::WaitFor([&] { return Title(main) != first; }, std::chrono::seconds(3)));
     EXPECT_TRUE(GetWindowLongW(main, GWL_EXSTYLE) & WS_EX_TOPMOST);
@@ -396,9 +396,9 @@ TEST(OneWatchdog, AStartFindingTheListHeldInAnotherSessionSaysWhoAndLeaves)
     const HWND box = ShownBoxOf(second);
     ASSERT_NE(box, nullptr) << "no message box";
     const std::wstring text = StaticTexts(box);
-    EXPECT_NE(text.find(L"alice"), std::wstring::npos) << util::Narrow(text);
-    EXPECT_NE(text.find(L"KIOSK-7"), std::wstring::npos) << util::Narrow(text);
-    EXPECT_NE(text.find(util::Widen(copy.ListFile())), std::wstring::npos) << util::Narrow(text);
+    EXPECT_NE(text.find(L"alice"), std::wstring::npos) << util::Utf8(text);
+    EXPECT_NE(text.find(L"KIOSK-7"), std::wstring::npos) << util::Utf8(text);
+    EXPECT_NE(text.find(util::FromUtf8(copy.ListFile())), std::wstring::npos) << util::Utf8(text);
     EXPECT_EQ(vktest::TopLevelWindowsOf(second.Id(), "VoktaForm").size(), 0u);
 
     PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -437,9 +437,9 @@ TEST(OneWatchdog, ALockFileThatCannotBeOpenedIsNamedWithTheReasonNotTakenForAHol
         const HWND box = ShownBoxOf(start);
         ASSERT_NE(box, nullptr) << "no message box";
         const std::wstring text = StaticTexts(box);
-        EXPECT_NE(text.find(util::UiText(IDS_LOCK_UNOPENABLE, app::ChooseUiLanguage({}, GetUserDefaultUILanguage()))), std::wstring::npos) << util::Narrow(text);
-        EXPECT_NE(text.find(util::Widen(lock)), std::wstring::npos) << util::Narrow(text);
-        EXPECT_NE(text.find(app::SystemErrorText(ERROR_ACCESS_DENIED)), std::wstring::npos) << util::Narrow(text);
+        EXPECT_NE(text.find(util::UiText(IDS_LOCK_UNOPENABLE, app::ChooseUiLanguage({}, GetUserDefaultUILanguage()))), std::wstring::npos) << util::Utf8(text);
+        EXPECT_NE(text.find(util::FromUtf8(lock)), std::wstring::npos) << util::Utf8(text);
+        EXPECT_NE(text.find(app::SystemErrorText(ERROR_ACCESS_DENIED)), std::wstring::npos) << util::Utf8(text);
         EXPECT_EQ(text.find(L"alice"), std::wstring::npos) << "taken for a holder";
         EXPECT_EQ(vktest::TopLevelWindowsOf(start.Id(), "VoktaForm").size(), 0u);
         PostMessageW(box, WM_COMMAND, IDOK, 0);

@@ -122,7 +122,7 @@ public:
     {
         Step("Picture");
         pictures.push_back(std::string(event.Word()) + " " + path + " " + std::to_string(static_cast<int>(sight)));
-        return picturesOff ? std::wstring() : L"picture-" + util::Widen(std::string(event.Word())) + L".png";
+        return picturesOff ? std::wstring() : L"picture-" + util::FromUtf8(std::string(event.Word())) + L".png";
     }
     // Waits on the program's processes when there are some.
     bool AwaitRunning(const std::string& path) override
@@ -356,7 +356,7 @@ TEST(Faults, AnExceptionAtAnyStepEndsThePassAndTheNextMinuteScansAsUsual)
         ASSERT_FALSE(journal.empty());
         EXPECT_EQ(journal.back().detail, "std::bad_alloc");
         EXPECT_EQ(journal.back().program,
-                  c.step == std::string("Forget") && c.call == 1 ? util::Narrow(app::OwnExePath()) : "P");
+                  c.step == std::string("Forget") && c.call == 1 ? util::Utf8(app::OwnExePath()) : "P");
         EXPECT_FALSE(s.supervisor.Busy());
         EXPECT_FALSE(s.wake.has_value()) << "a wait of the ended restart is still asked for";
         EXPECT_EQ(s.busy, (std::vector<bool>{true, false}));
@@ -619,7 +619,7 @@ TEST(ClockJumps, NoDurationGrowsOrShrinks)
 
         s.TickAt(local(3, 30));
         s.supervisor.TogglePause();
-        EXPECT_EQ(s.Journal().back().detail, "until " + util::Narrow(app::JournalTime(local(18, 30))));
+        EXPECT_EQ(s.Journal().back().detail, "until " + util::Utf8(app::JournalTime(local(18, 30))));
         s.TickAt(local(18, 29));
         EXPECT_TRUE(s.supervisor.Paused());
         s.TickAt(local(18, 30));
@@ -1192,7 +1192,7 @@ TEST(Gone, NothingIsLaunchedWhileTheUserSaysNo)
 TEST(Gone, TheWatchdogsOwnRowIsNeverLaunched)
 {
     Supervision s;
-    const std::string own = util::Narrow(app::OwnExePath());
+    const std::string own = util::Utf8(app::OwnExePath());
     s.programs.programs[own] = {false, true, true, false, "calm"};
     app::ListFileRead read;
     read.Lines = {{"Item001", "1\tStatic\terror\t" + own + "\t\tgone=1"}};

@@ -10,6 +10,8 @@
 
 namespace {
 
+using util::FromUtf8;
+
 using namespace vktest;
 using inspect::ProcessMode;
 
@@ -58,7 +60,7 @@ TEST_F(CrossBitness, FindsReadsAndKillsAProgramOfTheOtherBitness)
     // Each way of naming the program's executable, as the check and the scan ask it.
     const struct {
         const char* way;
-        std::string path;
+        std::wstring path;
     } ways[] = {
         {"GetProcessPath", inspect::GetProcessPath(fixture.Id())},
         {"GetProcessImagePath", inspect::GetProcessImagePath(fixture.Id())},
@@ -66,16 +68,16 @@ TEST_F(CrossBitness, FindsReadsAndKillsAProgramOfTheOtherBitness)
         {"GetWindowExePath", inspect::GetWindowExePath(fixture.Window("Cross"))},
     };
     for (const auto& w : ways)
-        EXPECT_TRUE(inspect::SamePath(w.path, exe_)) << w.way << " gave " << w.path;
+        EXPECT_TRUE(inspect::SamePath(w.path, FromUtf8(exe_))) << w.way << " gave " << w.path;
 
-    EXPECT_TRUE(inspect::FindOrKillProcess(AsciiUpper(exe_), ProcessMode::Check));
-    EXPECT_EQ(inspect::FindProgramWindow(exe_), fixture.Window("Cross"));
-    EXPECT_EQ(inspect::ReadControlText(exe_, "Static"), "Runtime error 217");
-    EXPECT_EQ(inspect::ReadControlText(exe_, "Edit"), "ready");
+    EXPECT_TRUE(inspect::FindOrKillProcess(AsciiUpper(FromUtf8(exe_)), ProcessMode::Check));
+    EXPECT_EQ(inspect::FindProgramWindow(FromUtf8(exe_)), fixture.Window("Cross"));
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(exe_), L"Static"), L"Runtime error 217");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(exe_), L"Edit"), L"ready");
 
-    inspect::FindOrKillProcess(exe_, ProcessMode::Kill);
+    inspect::FindOrKillProcess(FromUtf8(exe_), ProcessMode::Kill);
     EXPECT_TRUE(fixture.Process().WaitExit());
-    EXPECT_FALSE(inspect::FindOrKillProcess(exe_, ProcessMode::Check));
+    EXPECT_FALSE(inspect::FindOrKillProcess(FromUtf8(exe_), ProcessMode::Check));
 }
 
 // The image-name query names the executable of any process we may open; the module walk only
@@ -99,11 +101,11 @@ TEST_F(CrossBitness, ImageNameAndModuleWalkAgreeWhereTheWalkCanWork)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string image = inspect::GetProcessImagePath(c.fixture.Id());
-        const std::string walk = inspect::GetModuleExePath(c.fixture.Id());
-        EXPECT_TRUE(inspect::SamePath(image, c.fixture.Exe())) << image;
+        const std::wstring image = inspect::GetProcessImagePath(c.fixture.Id());
+        const std::wstring walk = inspect::GetModuleExePath(c.fixture.Id());
+        EXPECT_TRUE(inspect::SamePath(image, FromUtf8(c.fixture.Exe()))) << image;
         if (c.walkMustWork || !inspect::IsUnknown(walk)) {
-            EXPECT_TRUE(inspect::SamePath(walk, image)) << walk << " / " << image;
+            EXPECT_TRUE(inspect::SamePath(walk, image)) << walk << L" / " << image;
         }
         EXPECT_TRUE(inspect::SamePath(inspect::GetProcessExePath(c.fixture.Id()), image));
         EXPECT_TRUE(inspect::SamePath(inspect::GetProcessPath(c.fixture.Id()), image));
@@ -122,10 +124,10 @@ TEST_F(CrossBitness, RelaunchesAProgramOfTheOtherBitnessInItsFolder)
 
     std::string line;
     EXPECT_TRUE(WaitFor([&] { return !(line = CwdLine(cwdLog)).empty(); }));
-    EXPECT_TRUE(inspect::SamePath(line, "cwd " + std::to_string(launched.ProcessId) + " " + app::ProgramFolder(exe_)))
+    EXPECT_TRUE(inspect::SamePath(FromUtf8(line), FromUtf8("cwd " + std::to_string(launched.ProcessId) + " " + app::ProgramFolder(exe_))))
         << line;
-    EXPECT_TRUE(WaitFor([&] { return inspect::FindProgramWindow(exe_) != nullptr; }));
-    EXPECT_TRUE(inspect::FindOrKillProcess(exe_, ProcessMode::Check));
+    EXPECT_TRUE(WaitFor([&] { return inspect::FindProgramWindow(FromUtf8(exe_)) != nullptr; }));
+    EXPECT_TRUE(inspect::FindOrKillProcess(FromUtf8(exe_), ProcessMode::Check));
 }
 
 // A copy of a program in the system's folders, removed again when the object goes.
@@ -140,7 +142,7 @@ public:
     {
         if (path_.empty())
             return;
-        inspect::FindOrKillProcess(NamedPath(), ProcessMode::Kill);
+        inspect::FindOrKillProcess(FromUtf8(NamedPath()), ProcessMode::Kill);
         WaitFor([&] { return ::DeleteFileA(path_.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND; });
     }
     SystemCopy(const SystemCopy&) = delete;
@@ -202,7 +204,7 @@ TEST(SystemFolder, TheRowsProgramIsLaunchedWhateverOurBitness)
         bool runs64;
     } cases[] = {
         {system32, true},
-        {AsciiUpper(system32), true},
+        {util::Utf8(AsciiUpper(FromUtf8(system32))), true},
         {syswow64, false},
     };
     for (const auto& c : cases) {
@@ -215,10 +217,10 @@ TEST(SystemFolder, TheRowsProgramIsLaunchedWhateverOurBitness)
         EXPECT_EQ(!RunsUnderWow64(process.get()), c.runs64);
 
         // The watchdog knows the started program for the row's.
-        EXPECT_TRUE(WaitFor([&] { return inspect::FindOrKillProcess(c.row, ProcessMode::Check); }));
-        EXPECT_TRUE(inspect::SamePath(inspect::GetProcessPath(launched.ProcessId), c.row))
+        EXPECT_TRUE(WaitFor([&] { return inspect::FindOrKillProcess(FromUtf8(c.row), ProcessMode::Check); }));
+        EXPECT_TRUE(inspect::SamePath(inspect::GetProcessPath(launched.ProcessId), FromUtf8(c.row)))
             << inspect::GetProcessPath(launched.ProcessId);
-        inspect::FindOrKillProcess(c.row, ProcessMode::Kill);
+        inspect::FindOrKillProcess(FromUtf8(c.row), ProcessMode::Kill);
         EXPECT_EQ(::WaitForSingleObject(process.get(), 10000), WAIT_OBJECT_0);
     }
 }
@@ -239,7 +241,7 @@ TEST_F(CrossBitness, ACommandLineIsReadExactlyOrNotAtAll)
         ASSERT_TRUE(line.has_value());
     }
     if (line) {
-        EXPECT_EQ(util::Narrow(*line), given);
+        EXPECT_EQ(util::Utf8(*line), given);
     }
 }
 
@@ -255,9 +257,9 @@ TEST(CrossBitnessDrawn, ReadsTheTextsAProgramOfTheOtherBitnessDraws)
     Fixture fixture({"--nest", "3", "--text", "Text", "Runtime error 217"}, copy.Path());
     ASSERT_TRUE(fixture.Ready());
     ASSERT_TRUE(OtherBitness(fixture.Process().Handle())) << "the other build's fixture runs with our bitness";
-    const inspect::UiaRead read = inspect::ReadUiaText(copy.Path(), "UIA:Text", "error 217");
+    const inspect::UiaRead read = inspect::ReadUiaText(FromUtf8(copy.Path()), L"UIA:Text", L"error 217");
     EXPECT_TRUE(read.Answered);
-    EXPECT_EQ(read.Text, "Runtime error 217");
+    EXPECT_EQ(read.Text, L"Runtime error 217");
 }
 
 }  // namespace

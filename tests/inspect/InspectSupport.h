@@ -12,6 +12,7 @@
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
 #include "util/Platform.h"
+#include "util/Strings.h"
 
 namespace vktest {
 
@@ -23,11 +24,11 @@ public:
     ForcedFamily& operator=(const ForcedFamily&) = delete;
 };
 
-inline std::string AsciiUpper(std::string s)
+inline std::wstring AsciiUpper(std::wstring s)
 {
-    for (char& c : s) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    for (wchar_t& c : s) {
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
     }
     return s;
 }

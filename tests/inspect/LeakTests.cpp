@@ -13,6 +13,8 @@
 
 namespace {
 
+using util::FromUtf8;
+
 using namespace vktest;
 using inspect::ProcessMode;
 
@@ -64,8 +66,8 @@ public:
 
     bool Ready() const { return live_.Ready() && gone_ && endedWindow_ && !::IsWindow(endedWindow_); }
 
-    const std::string& livePath() const { return livePath_; }
-    const std::string& endedPath() const { return endedPath_; }
+    std::wstring livePath() const { return FromUtf8(livePath_); }
+    std::wstring endedPath() const { return FromUtf8(endedPath_); }
     DWORD liveId() const { return live_.Id(); }
     HWND liveWindow() const { return live_.Window("Live"); }
     DWORD endedId() const { return endedId_; }
@@ -91,7 +93,7 @@ TEST(Leaks, EveryQueryGivesBackItsHandlesOnEveryWayOut)
 {
     Scene scene;
     ASSERT_TRUE(scene.Ready());
-    const std::string unknown(inspect::kUnknownPath);
+    const std::wstring unknown(inspect::kUnknownPath);
     const Case cases[] = {
         {"path of a running process",
          [](const Scene& s) { return inspect::SamePath(inspect::GetProcessPath(s.liveId()), s.livePath()); }},
@@ -120,9 +122,9 @@ TEST(Leaks, EveryQueryGivesBackItsHandlesOnEveryWayOut)
              return inspect::FindOrKillProcess(s.livePath(), ProcessMode::Check);
          }},
         {"text of a running program",
-         [](const Scene& s) { return inspect::ReadControlText(s.livePath(), "Static") == "live text"; }},
+         [](const Scene& s) { return inspect::ReadControlText(s.livePath(), L"Static") == L"live text"; }},
         {"text of an ended program",
-         [](const Scene& s) { return inspect::ReadControlText(s.endedPath(), "Static").empty(); }},
+         [](const Scene& s) { return inspect::ReadControlText(s.endedPath(), L"Static").empty(); }},
         {"command to an ended program", [](const Scene& s) {
              inspect::SendProgramCommand(s.endedPath(), SC_MINIMIZE);
              return inspect::FindProgramWindow(s.endedPath()) == nullptr;
@@ -154,17 +156,17 @@ TEST(Leaks, WindowThatWentAfterTheWalkGivesNothingAndLeavesNoHandle)
     ASSERT_TRUE(program.Ready());
 
     inspect::ScanCache cache;
-    const HWND window = inspect::FindProgramWindow(path, &cache);
+    const HWND window = inspect::FindProgramWindow(FromUtf8(path), &cache);
     ASSERT_EQ(window, program.Window("Goes"));
     program.Process().Terminate();
     ASSERT_TRUE(program.Process().WaitExit());
     ASSERT_FALSE(::IsWindow(window));
 
-    EXPECT_EQ(inspect::FindProgramWindow(path, &cache), nullptr);
-    EXPECT_EQ(inspect::ReadControlText(path, "Static", {}, &cache), "");
+    EXPECT_EQ(inspect::FindProgramWindow(FromUtf8(path), &cache), nullptr);
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(path), L"Static", {}, &cache), L"");
     EXPECT_EQ(HandlesGained([&] {
-                  inspect::ReadControlText(path, "Static", {}, &cache);
-                  inspect::SendProgramCommand(path, SC_MINIMIZE);
+                  inspect::ReadControlText(FromUtf8(path), L"Static", {}, &cache);
+                  inspect::SendProgramCommand(FromUtf8(path), SC_MINIMIZE);
               }),
               0);
 }

@@ -6,8 +6,8 @@
 namespace {
 
 struct PathPair {
-    const char* a;
-    const char* b;
+    const wchar_t* a;
+    const wchar_t* b;
     bool same;
 };
 
@@ -22,33 +22,33 @@ TEST_P(SamePathCases, FoldsCaseOnly)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SamePathCases,
-    testing::Values(PathPair{"C:\\Server\\server.exe", "C:\\Server\\server.exe", true},
-                    PathPair{"C:\\SERVER\\SERVER.EXE", "c:\\server\\server.exe", true},
-                    PathPair{"C:\\Server\\server.exe", "C:\\Server\\server.exe ", false},  // length differs
-                    PathPair{"C:\\Server\\server.exe", "C:\\Server\\server.ex", false},
-                    PathPair{"", "", true},
-                    PathPair{"", "unknown", false},
-                    PathPair{"@[`{", "@[`{", true},
-                    PathPair{"@", "`", false},  // 0x40 and 0x60 lie outside the letters
-                    PathPair{"[", "{", false},
-                    PathPair{"Z", "z", true},
+    testing::Values(PathPair{L"C:\\Server\\server.exe", L"C:\\Server\\server.exe", true},
+                    PathPair{L"C:\\SERVER\\SERVER.EXE", L"c:\\server\\server.exe", true},
+                    PathPair{L"C:\\Server\\server.exe", L"C:\\Server\\server.exe ", false},  // length differs
+                    PathPair{L"C:\\Server\\server.exe", L"C:\\Server\\server.ex", false},
+                    PathPair{L"", L"", true},
+                    PathPair{L"", L"unknown", false},
+                    PathPair{L"@[`{", L"@[`{", true},
+                    PathPair{L"@", L"`", false},  // 0x40 and 0x60 lie outside the letters
+                    PathPair{L"[", L"{", false},
+                    PathPair{L"Z", L"z", true},
                     // Every letter folds as the file system folds it; nothing else does.
-                    PathPair{"C:\\Ärger.exe", "C:\\ärger.exe", true},
-                    PathPair{"C:\\Ärger.exe", "c:\\ÄRGER.EXE", true},
-                    PathPair{"C:\\Ärger.exe", "C:\\Arger.exe", false},
-                    PathPair{"C:\\监控\\A.exe", "c:\\监控\\a.EXE", true},
-                    PathPair{"C:\\监控\\a.exe", "C:\\监空\\a.exe", false},
-                    PathPair{"C:\\프로그램\\앱.exe", "C:\\프로그램\\앱.exe", true},
-                    PathPair{"C:\\프로그램\\앱.exe", "C:\\프로그램\\압.exe", false},
+                    PathPair{L"C:\\Ärger.exe", L"C:\\ärger.exe", true},
+                    PathPair{L"C:\\Ärger.exe", L"c:\\ÄRGER.EXE", true},
+                    PathPair{L"C:\\Ärger.exe", L"C:\\Arger.exe", false},
+                    PathPair{L"C:\\监控\\A.exe", L"c:\\监控\\a.EXE", true},
+                    PathPair{L"C:\\监控\\a.exe", L"C:\\监空\\a.exe", false},
+                    PathPair{L"C:\\프로그램\\앱.exe", L"C:\\프로그램\\앱.exe", true},
+                    PathPair{L"C:\\프로그램\\앱.exe", L"C:\\프로그램\\압.exe", false},
                     // A look-alike is another character, whatever a code page would make of it.
-                    PathPair{"C:\\Ｐrogram\\app.exe", "C:\\Program\\app.exe", false},
-                    PathPair{"C:\\Ｐrogram\\app.exe", "C:\\?rogram\\app.exe", false},
-                    PathPair{"C:\\Ｐrogram\\app.exe", "C:\\ｐROGRAM\\APP.EXE", true},
-                    // A composed "é" and "e" with a combining accent are two spellings.
-                    PathPair{"C:\\caf\xC3\xA9.exe", "C:\\cafe\xCC\x81.exe", false}));
+                    PathPair{L"C:\\Ｐrogram\\app.exe", L"C:\\Program\\app.exe", false},
+                    PathPair{L"C:\\Ｐrogram\\app.exe", L"C:\\?rogram\\app.exe", false},
+                    PathPair{L"C:\\Ｐrogram\\app.exe", L"C:\\ｐROGRAM\\APP.EXE", true},
+                    // A composed L"é" and L"e" with a combining accent are two spellings.
+                    PathPair{L"C:\\caf\u00E9.exe", L"C:\\cafe\u0301.exe", false}));
 
 struct Ending {
-    const char* path;
+    const wchar_t* path;
     bool exe;
 };
 
@@ -62,20 +62,20 @@ TEST_P(EndsWithExeCases, NeedsExeInAnyCase)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EndsWithExeCases,
-    testing::Values(Ending{"C:\\a\\prog.exe", true},
-                    Ending{"C:\\a\\PROG.EXE", true},
-                    Ending{"C:\\a\\prog.ExE", true},
-                    Ending{".exe", true},
-                    Ending{"exe", false},
-                    Ending{"", false},
-                    Ending{"C:\\a\\prog.scr", false},
-                    Ending{"C:\\a\\prog.exe ", false},
-                    Ending{"C:\\a\\prog.exe\\x", false},
-                    Ending{"C:\\a\\progexe", false},
-                    Ending{"C:\\监控\\监控.exe", true},
-                    Ending{"C:\\프로그램\\앱.EXE", true},
+    testing::Values(Ending{L"C:\\a\\prog.exe", true},
+                    Ending{L"C:\\a\\PROG.EXE", true},
+                    Ending{L"C:\\a\\prog.ExE", true},
+                    Ending{L".exe", true},
+                    Ending{L"exe", false},
+                    Ending{L"", false},
+                    Ending{L"C:\\a\\prog.scr", false},
+                    Ending{L"C:\\a\\prog.exe ", false},
+                    Ending{L"C:\\a\\prog.exe\\x", false},
+                    Ending{L"C:\\a\\progexe", false},
+                    Ending{L"C:\\监控\\监控.exe", true},
+                    Ending{L"C:\\프로그램\\앱.EXE", true},
                     // Full-width letters only look like the ending.
-                    Ending{"C:\\a\\prog.ｅｘｅ", false},
-                    Ending{"C:\\a\\prog．exe", false}));
+                    Ending{L"C:\\a\\prog.ｅｘｅ", false},
+                    Ending{L"C:\\a\\prog．exe", false}));
 
 }  // namespace

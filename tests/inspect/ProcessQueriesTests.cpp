@@ -10,16 +10,18 @@ namespace {
 using namespace vktest;
 using inspect::ProcessMode;
 
-std::string OwnExePath()
+using util::FromUtf8;
+
+std::wstring OwnExePath()
 {
-    char path[MAX_PATH] = {};
-    const DWORD n = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, n);
+    wchar_t path[MAX_PATH] = {};
+    const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::wstring(path, n);
 }
 
-std::string FileNameOf(const std::string& path)
+std::wstring FileNameOf(const std::wstring& path)
 {
-    return path.substr(path.find_last_of('\\') + 1);
+    return path.substr(path.find_last_of(L'\\') + 1);
 }
 
 TEST(GetProcessPath, GivesTheExecutableOfARunningProcess)
@@ -29,9 +31,9 @@ TEST(GetProcessPath, GivesTheExecutableOfARunningProcess)
 
     Fixture fixture({"--window", "Path"});
     ASSERT_TRUE(fixture.Ready());
-    EXPECT_TRUE(inspect::SamePath(inspect::GetProcessPath(fixture.Id()), fixture.Exe()))
+    EXPECT_TRUE(inspect::SamePath(inspect::GetProcessPath(fixture.Id()), FromUtf8(fixture.Exe())))
         << inspect::GetProcessPath(fixture.Id());
-    EXPECT_TRUE(inspect::SamePath(inspect::GetProcessImagePath(fixture.Id()), fixture.Exe()))
+    EXPECT_TRUE(inspect::SamePath(inspect::GetProcessImagePath(fixture.Id()), FromUtf8(fixture.Exe())))
         << inspect::GetProcessImagePath(fixture.Id());
 }
 
@@ -45,10 +47,10 @@ TEST(GetProcessPath, GivesUnknownForAProcessThatHasEnded)
     fixture.Process().Close();
 
     // The system may let go of an ended process a moment after its last handle.
-    EXPECT_TRUE(vktest::WaitFor([&] { return inspect::GetProcessPath(id) == "unknown"; }));
-    EXPECT_EQ(inspect::GetProcessPath(id), "unknown");
-    EXPECT_EQ(inspect::GetProcessPath9x(id), "unknown");
-    EXPECT_EQ(inspect::GetProcessImagePath(id), "unknown");
+    EXPECT_TRUE(vktest::WaitFor([&] { return inspect::GetProcessPath(id) == L"unknown"; }));
+    EXPECT_EQ(inspect::GetProcessPath(id), L"unknown");
+    EXPECT_EQ(inspect::GetProcessPath9x(id), L"unknown");
+    EXPECT_EQ(inspect::GetProcessImagePath(id), L"unknown");
 }
 
 // A program in a folder whose name holds a non-ASCII letter, so that both foldings can be seen.
@@ -56,38 +58,38 @@ class PathCase : public testing::Test {
 protected:
     void SetUp() override
     {
-        exe_ = copy_.Path();
+        exe_ = FromUtf8(copy_.Path());
         ASSERT_FALSE(exe_.empty());
-        fixture_.emplace(std::vector<std::string>{"--window", "Case", "--child", "Static", "case"}, exe_);
+        fixture_.emplace(std::vector<std::string>{"--window", "Case", "--child", "Static", "case"}, copy_.Path());
         ASSERT_TRUE(fixture_->Ready());
     }
 
     CopiedProgram copy_{"WatchÄ\\Server.exe"};
-    std::string exe_;
+    std::wstring exe_;
     std::optional<Fixture> fixture_;  // ends before the copy goes
 };
 
 TEST_F(PathCase, LettersFoldInAnyScriptAndNothingElseDoes)
 {
-    const auto with = [&](const std::string& letter) {
-        std::string path = exe_;
-        return path.replace(path.find("Ä"), std::string("Ä").size(), letter);
+    const auto with = [&](const std::wstring& letter) {
+        std::wstring path = exe_;
+        return path.replace(path.find(L"Ä"), std::wstring(L"Ä").size(), letter);
     };
 
     const struct {
-        std::string path;
+        std::wstring path;
         bool found;
     } cases[] = {
         {exe_, true},
         {AsciiUpper(exe_), true},
-        {with("ä"), true},
-        {AsciiUpper(with("ä")), true},
-        {with("A"), false},
-        {with("Ａ"), false},  // full width
-        {with("?"), false},
-        {exe_ + " ", false},
+        {with(L"ä"), true},
+        {AsciiUpper(with(L"ä")), true},
+        {with(L"A"), false},
+        {with(L"Ａ"), false},  // full width
+        {with(L"?"), false},
+        {exe_ + L" ", false},
         {FileNameOf(exe_), false},
-        {"", false},
+        {L"", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(inspect::FindOrKillProcess(c.path, ProcessMode::Check), c.found) << c.path;
@@ -99,10 +101,11 @@ TEST_F(PathCase, LettersFoldInAnyScriptAndNothingElseDoes)
 TEST(FindOrKillProcess, ChecksAndKillsEveryInstance)
 {
     TempDir dir;
-    const std::string exe = CopyFixture(dir, "Twin.exe");
+    const std::string file = CopyFixture(dir, "Twin.exe");
+    const std::wstring exe = FromUtf8(file);
     ASSERT_FALSE(exe.empty());
-    Fixture first({"--window", "Twin"}, exe);
-    Fixture second({"--window", "Twin"}, exe);
+    Fixture first({"--window", "Twin"}, file);
+    Fixture second({"--window", "Twin"}, file);
     ASSERT_TRUE(first.Ready());
     ASSERT_TRUE(second.Ready());
 
@@ -127,7 +130,7 @@ TEST(FindOrKillProcess, KillModeLeavesOtherProgramsRunning)
     ASSERT_TRUE(victim.Ready());
     ASSERT_TRUE(other.Ready());
 
-    inspect::FindOrKillProcess(target, ProcessMode::Kill);
+    inspect::FindOrKillProcess(FromUtf8(target), ProcessMode::Kill);
     EXPECT_TRUE(victim.Process().WaitExit());
     EXPECT_TRUE(other.Process().Running());
     EXPECT_TRUE(::IsWindow(other.Window("Bystander")));
@@ -136,9 +139,10 @@ TEST(FindOrKillProcess, KillModeLeavesOtherProgramsRunning)
 TEST(FindOrKillProcess, OnlyProcessesOfOurOwnSessionCount)
 {
     TempDir dir;
-    const std::string exe = CopyFixture(dir, "Shared.exe");
-    Fixture mine({"--window", "Mine"}, exe);
-    Fixture theirs({"--window", "Theirs"}, exe);
+    const std::string file = CopyFixture(dir, "Shared.exe");
+    const std::wstring exe = FromUtf8(file);
+    Fixture mine({"--window", "Mine"}, file);
+    Fixture theirs({"--window", "Theirs"}, file);
     ASSERT_TRUE(mine.Ready());
     ASSERT_TRUE(theirs.Ready());
     OtherSession elsewhere(theirs.Id());
@@ -157,8 +161,9 @@ TEST(FindOrKillProcess, OnlyProcessesOfOurOwnSessionCount)
 TEST(GetProcessPath, The9xMethodIsUsedWhenThatFamilyIsForced)
 {
     TempDir dir;
-    const std::string exe = CopyFixture(dir, "Nine.exe");
-    Fixture fixture({"--window", "Nine"}, exe);
+    const std::string file = CopyFixture(dir, "Nine.exe");
+    const std::wstring exe = FromUtf8(file);
+    Fixture fixture({"--window", "Nine"}, file);
     ASSERT_TRUE(fixture.Ready());
     ASSERT_EQ(util::CurrentPlatformFamily(), util::PlatformFamily::NT);
 
@@ -167,16 +172,16 @@ TEST(GetProcessPath, The9xMethodIsUsedWhenThatFamilyIsForced)
     {
         ForcedFamily nine(util::PlatformFamily::Win9x);
         EXPECT_EQ(util::CurrentPlatformFamily(), util::PlatformFamily::Win9x);
-        EXPECT_EQ(inspect::GetProcessPath(fixture.Id()), "Nine.exe");
-        EXPECT_TRUE(inspect::FindOrKillProcess("nine.EXE", ProcessMode::Check));
+        EXPECT_EQ(inspect::GetProcessPath(fixture.Id()), L"Nine.exe");
+        EXPECT_TRUE(inspect::FindOrKillProcess(L"nine.EXE", ProcessMode::Check));
         EXPECT_FALSE(inspect::FindOrKillProcess(exe, ProcessMode::Check));
     }
     EXPECT_EQ(util::CurrentPlatformFamily(), util::PlatformFamily::NT);
     EXPECT_TRUE(inspect::SamePath(inspect::GetProcessPath(fixture.Id()), exe));
-    EXPECT_FALSE(inspect::FindOrKillProcess("Nine.exe", ProcessMode::Check));
+    EXPECT_FALSE(inspect::FindOrKillProcess(L"Nine.exe", ProcessMode::Check));
     EXPECT_TRUE(inspect::FindOrKillProcess(exe, ProcessMode::Check));
 
-    EXPECT_EQ(inspect::GetProcessPath9x(fixture.Id()), "Nine.exe");
+    EXPECT_EQ(inspect::GetProcessPath9x(fixture.Id()), L"Nine.exe");
 }
 
 TEST(FindOrKillProcess, UnknownMatchesNoProcessEvenOneWhosePathReadsSo)
@@ -188,19 +193,19 @@ TEST(FindOrKillProcess, UnknownMatchesNoProcessEvenOneWhosePathReadsSo)
     Fixture fixture({"--window", "Unknown"}, exe);
     ASSERT_TRUE(fixture.Ready());
     ForcedFamily nine(util::PlatformFamily::Win9x);
-    ASSERT_EQ(inspect::GetProcessPath(fixture.Id()), "unknown");
+    ASSERT_EQ(inspect::GetProcessPath(fixture.Id()), L"unknown");
 
-    EXPECT_FALSE(inspect::FindOrKillProcess("unknown", ProcessMode::Check));
-    inspect::FindOrKillProcess("unknown", ProcessMode::Kill);
+    EXPECT_FALSE(inspect::FindOrKillProcess(L"unknown", ProcessMode::Check));
+    inspect::FindOrKillProcess(L"unknown", ProcessMode::Kill);
     EXPECT_TRUE(fixture.Process().Running());
-    EXPECT_FALSE(inspect::FindOrKillProcess("UNKNOWN", ProcessMode::Check)) << "equal as paths, so the placeholder too";
+    EXPECT_FALSE(inspect::FindOrKillProcess(L"UNKNOWN", ProcessMode::Check)) << "equal as paths, so the placeholder too";
 }
 
 // The watchdog's own program named as a row's: it runs, but neither the kill nor a close request
 // reaches it.
 TEST(FindOrKillProcess, NeverEndsTheWatchdogItself)
 {
-    const std::string own = OwnExePath();
+    const std::wstring own = OwnExePath();
     EXPECT_TRUE(inspect::FindOrKillProcess(own, ProcessMode::Check));
     inspect::FindOrKillProcess(AsciiUpper(own), ProcessMode::Kill);
     EXPECT_TRUE(inspect::FindOrKillProcess(own, ProcessMode::Check)) << "still here, so not killed";
@@ -221,22 +226,22 @@ TEST(FindOrKillProcess, NeverEndsTheWatchdogItself)
 TEST(FindOrKillProcess, ShortAndLongSpellingsOfAProgramMeet)
 {
     TempDir dir;
-    const std::string exe = CopyFixture(dir, "Long Folder Name\\Long Program Name.exe");
+    const std::wstring exe = FromUtf8(CopyFixture(dir, "Long Folder Name\\Long Program Name.exe"));
     ASSERT_FALSE(exe.empty());
-    char shortName[MAX_PATH] = {};
-    ASSERT_NE(::GetShortPathNameA(exe.c_str(), shortName, MAX_PATH), 0u);
-    const std::string shortPath = shortName;
+    wchar_t shortName[MAX_PATH] = {};
+    ASSERT_NE(::GetShortPathNameW(exe.c_str(), shortName, MAX_PATH), 0u);
+    const std::wstring shortPath = shortName;
     ASSERT_FALSE(inspect::SamePath(shortPath, exe)) << "no short name here";
     EXPECT_TRUE(inspect::SameFile(shortPath, exe));
-    EXPECT_FALSE(inspect::SameFile(shortPath, exe.substr(0, exe.size() - 5) + "X.exe"));
+    EXPECT_FALSE(inspect::SameFile(shortPath, exe.substr(0, exe.size() - 5) + L"X.exe"));
 
     for (const bool startShort : {true, false}) {
         SCOPED_TRACE(startShort ? "started by its short name" : "started by its long name");
-        Fixture fixture({"--window", "Spelled", "--child", "Static", "text"}, startShort ? shortPath : exe);
+        Fixture fixture({"--window", "Spelled", "--child", "Static", "text"}, util::Utf8(startShort ? shortPath : exe));
         ASSERT_TRUE(fixture.Ready());
         EXPECT_TRUE(inspect::SamePath(inspect::GetProcessPath(fixture.Id()), exe)) << inspect::GetProcessPath(fixture.Id());
-        for (const std::string& row : {exe, shortPath}) {
-            SCOPED_TRACE(row);
+        for (const std::wstring& row : {exe, shortPath}) {
+            SCOPED_TRACE(util::Utf8(row));
             EXPECT_TRUE(inspect::FindOrKillProcess(row, ProcessMode::Check));
             EXPECT_EQ(inspect::FindProgramWindow(row), fixture.Window("Spelled"));
         }
@@ -249,8 +254,8 @@ TEST(FindOrKillProcess, EmptyPathMatchesNothing)
 {
     Fixture fixture({"--window", "Empty"});
     ASSERT_TRUE(fixture.Ready());
-    EXPECT_FALSE(inspect::FindOrKillProcess("", ProcessMode::Check));
-    inspect::FindOrKillProcess("", ProcessMode::Kill);
+    EXPECT_FALSE(inspect::FindOrKillProcess(L"", ProcessMode::Check));
+    inspect::FindOrKillProcess(L"", ProcessMode::Kill);
     EXPECT_TRUE(fixture.Process().Running());
 }
 
@@ -266,7 +271,7 @@ TEST(ProcessCommandLine, IsWhatTheProcessWasStartedWith)
         inspect::ProcessCommandLine(inspect::OpenForQuery(fixture.Id(), PROCESS_VM_READ).get());
 
     ASSERT_TRUE(line.has_value());
-    EXPECT_EQ(util::Narrow(*line), given);
+    EXPECT_EQ(util::Utf8(*line), given);
     EXPECT_FALSE(inspect::ProcessCommandLine(inspect::OpenForQuery(0).get()).has_value());
 }
 
@@ -275,32 +280,32 @@ TEST(ProcessCommandLine, IsWhatTheProcessWasStartedWith)
 TEST(ReportedProcess, ComesFromTheReportersOwnSwitch)
 {
     const struct {
-        const char* image;
+        const wchar_t* image;
         const wchar_t* line;
         std::optional<DWORD> reported;
     } cases[] = {
-        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p 4242 -s 1108)", 4242},
-        {"werfault.exe", LR"("C:\Windows\system32\WerFault.exe" -u -p 4242 -s 1108)", 4242},
-        {"WERFAULT.EXE", LR"(werfault.exe /h /shared Global\{5a1} /t 31 /p 777)", std::nullopt},
-        {"WerFault.exe", LR"(WerFault.exe /H /shared Global\{5a1} -p 777)", std::nullopt},
-        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -P 12 -s 3)", 12},
-        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -pss -s 560 -p 4242 -ip 4242)", std::nullopt},
-        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p 4242 -s 1108 -PSS)", std::nullopt},
-        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -s 1108)", std::nullopt},
-        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p)", std::nullopt},
-        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p x12 -s 3)", std::nullopt},
-        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p 0 -s 3)", std::nullopt},
-        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p 99999999999 -s 3)", std::nullopt},
-        {"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe --auto 4242 88)", std::nullopt},
-        {"winedbg.exe", LR"(winedbg --auto 4242 88)", 4242},
-        {"winedbg.exe", LR"(C:\windows\system32\winedbg.exe --auto 36 112)", 36},
-        {"winedbg.exe", LR"(winedbg -p 4242)", std::nullopt},
-        {"winedbg.exe", LR"(winedbg 4242)", std::nullopt},
-        {"notepad.exe", LR"(notepad.exe -p 4242)", std::nullopt},
-        {"WerFault.exe", LR"("C:\odd -p 55\WerFault.exe" -u -p 4242)", 4242},
+        {L"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p 4242 -s 1108)", 4242},
+        {L"werfault.exe", LR"("C:\Windows\system32\WerFault.exe" -u -p 4242 -s 1108)", 4242},
+        {L"WERFAULT.EXE", LR"(werfault.exe /h /shared Global\{5a1} /t 31 /p 777)", std::nullopt},
+        {L"WerFault.exe", LR"(WerFault.exe /H /shared Global\{5a1} -p 777)", std::nullopt},
+        {L"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -P 12 -s 3)", 12},
+        {L"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -pss -s 560 -p 4242 -ip 4242)", std::nullopt},
+        {L"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p 4242 -s 1108 -PSS)", std::nullopt},
+        {L"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -s 1108)", std::nullopt},
+        {L"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p)", std::nullopt},
+        {L"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p x12 -s 3)", std::nullopt},
+        {L"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p 0 -s 3)", std::nullopt},
+        {L"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe -u -p 99999999999 -s 3)", std::nullopt},
+        {L"WerFault.exe", LR"(C:\Windows\system32\WerFault.exe --auto 4242 88)", std::nullopt},
+        {L"winedbg.exe", LR"(winedbg --auto 4242 88)", 4242},
+        {L"winedbg.exe", LR"(C:\windows\system32\winedbg.exe --auto 36 112)", 36},
+        {L"winedbg.exe", LR"(winedbg -p 4242)", std::nullopt},
+        {L"winedbg.exe", LR"(winedbg 4242)", std::nullopt},
+        {L"notepad.exe", LR"(notepad.exe -p 4242)", std::nullopt},
+        {L"WerFault.exe", LR"("C:\odd -p 55\WerFault.exe" -u -p 4242)", 4242},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(util::Narrow(c.line));
+        SCOPED_TRACE(util::Utf8(c.line));
         EXPECT_EQ(inspect::ReportedProcess(c.image, c.line), c.reported);
     }
 }
@@ -309,32 +314,32 @@ TEST(ReportedProcess, ComesFromTheReportersOwnSwitch)
 // Windows, in the 32-bit twin; a copy anywhere else is any program.
 TEST(IsSystemReporter, OnlyInTheSystemFolders)
 {
-    const char* const system = R"(C:\Windows\system32)";
-    const char* const twin = R"(C:\Windows\SysWOW64)";
+    const wchar_t* const system = LR"(C:\Windows\system32)";
+    const wchar_t* const twin = LR"(C:\Windows\SysWOW64)";
     const struct {
-        const char* path;
-        const char* twin;
+        const wchar_t* path;
+        const wchar_t* twin;
         bool reporter;
     } cases[] = {
-        {R"(C:\Windows\system32\WerFault.exe)", twin, true},
-        {R"(c:\windows\SYSTEM32\werfault.EXE)", twin, true},
-        {R"(C:\Windows\SysWOW64\WerFault.exe)", twin, true},
-        {R"(C:\Windows\system32\winedbg.exe)", twin, true},
-        {R"(C:\Windows\SysWOW64\winedbg.exe)", twin, true},
-        {R"(C:\Windows\SysWOW64\WerFault.exe)", "", false},
-        {R"(C:\Users\eve\WerFault.exe)", twin, false},
-        {R"(C:\Users\eve\winedbg.exe)", twin, false},
-        {R"(C:\Windows\system32\sub\WerFault.exe)", twin, false},
-        {R"(C:\Windows\system32x\WerFault.exe)", twin, false},
-        {R"(C:\Windows\system32\WerFault.exe.exe)", twin, false},
-        {R"(C:\Windows\system32\notepad.exe)", twin, false},
-        {R"(C:\Windows\system32\WerFaultSecure.exe)", twin, false},
-        {R"(\\server\Windows\system32\WerFault.exe)", twin, false},
-        {"WerFault.exe", twin, false},
-        {"unknown", twin, false},
+        {LR"(C:\Windows\system32\WerFault.exe)", twin, true},
+        {LR"(c:\windows\SYSTEM32\werfault.EXE)", twin, true},
+        {LR"(C:\Windows\SysWOW64\WerFault.exe)", twin, true},
+        {LR"(C:\Windows\system32\winedbg.exe)", twin, true},
+        {LR"(C:\Windows\SysWOW64\winedbg.exe)", twin, true},
+        {LR"(C:\Windows\SysWOW64\WerFault.exe)", L"", false},
+        {LR"(C:\Users\eve\WerFault.exe)", twin, false},
+        {LR"(C:\Users\eve\winedbg.exe)", twin, false},
+        {LR"(C:\Windows\system32\sub\WerFault.exe)", twin, false},
+        {LR"(C:\Windows\system32x\WerFault.exe)", twin, false},
+        {LR"(C:\Windows\system32\WerFault.exe.exe)", twin, false},
+        {LR"(C:\Windows\system32\notepad.exe)", twin, false},
+        {LR"(C:\Windows\system32\WerFaultSecure.exe)", twin, false},
+        {LR"(\\server\Windows\system32\WerFault.exe)", twin, false},
+        {L"WerFault.exe", twin, false},
+        {L"unknown", twin, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(util::Utf8(c.path));
         EXPECT_EQ(inspect::IsSystemReporter(c.path, system, c.twin), c.reporter);
     }
 }

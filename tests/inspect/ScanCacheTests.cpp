@@ -11,6 +11,8 @@
 
 namespace {
 
+using util::FromUtf8;
+
 using namespace vktest;
 
 TEST(ScanCache, FindsTheSameWindowAsTheLookupPerWindow)
@@ -30,16 +32,16 @@ TEST(ScanCache, FindsTheSameWindowAsTheLookupPerWindow)
 
     const struct {
         const char* name;
-        std::string path;
+        std::wstring path;
         HWND expected;
     } cases[] = {
-        {"lower of two instances", twice, lower.Window("Lower")},
-        {"same path in other case", AsciiUpper(twice), lower.Window("Lower")},
-        {"highest of two windows", stacked, stack.Window("High")},
-        {"no window qualifies", bare, nullptr},
-        {"not running", absent, nullptr},
-        {"placeholder", "unknown", nullptr},
-        {"empty path", "", nullptr},
+        {"lower of two instances", FromUtf8(twice), lower.Window("Lower")},
+        {"same path in other case", AsciiUpper(FromUtf8(twice)), lower.Window("Lower")},
+        {"highest of two windows", FromUtf8(stacked), stack.Window("High")},
+        {"no window qualifies", FromUtf8(bare), nullptr},
+        {"not running", FromUtf8(absent), nullptr},
+        {"placeholder", L"unknown", nullptr},
+        {"empty path", L"", nullptr},
     };
     inspect::ScanCache cache;
     for (const auto& c : cases) {
@@ -47,7 +49,7 @@ TEST(ScanCache, FindsTheSameWindowAsTheLookupPerWindow)
         EXPECT_EQ(inspect::FindProgramWindow(c.path), c.expected);
         EXPECT_EQ(inspect::FindProgramWindow(c.path, &cache), c.expected);
     }
-    EXPECT_EQ(inspect::ReadControlText(stacked, "Static", {}, &cache), "x");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(stacked), L"Static", {}, &cache), L"x");
 }
 
 // Paths come from the image-name query, which takes no snapshot; only a process whose image name
@@ -72,20 +74,20 @@ TEST(ScanCache, TakesASnapshotOnlyWhereTheImageNameFailsAndOnlyOncePerProcess)
     ASSERT_EQ(withoutExeImage.count(many.Id()), 0u);
 
     std::uint64_t before = inspect::SnapshotsTaken();
-    EXPECT_EQ(inspect::FindProgramWindow(absent), nullptr);
-    EXPECT_GE(inspect::SnapshotsTaken() - before, 20u) << "the lookup without a cache visits every window";
+    EXPECT_EQ(inspect::FindProgramWindow(FromUtf8(absent)), nullptr);
+    EXPECT_GE(inspect::SnapshotsTaken() - before, 20u) << L"the lookup without a cache visits every window";
 
     before = inspect::SnapshotsTaken();
     {
         inspect::ScanCache cache;
         for (int row = 0; row < 10; ++row) {
-            EXPECT_EQ(inspect::FindProgramWindow(absent, &cache), nullptr);
-            EXPECT_EQ(inspect::ReadControlText(absent, "Static", "error", &cache), "");
+            EXPECT_EQ(inspect::FindProgramWindow(FromUtf8(absent), &cache), nullptr);
+            EXPECT_EQ(inspect::ReadControlText(FromUtf8(absent), L"Static", L"error", &cache), L"");
         }
-        EXPECT_EQ(inspect::FindProgramWindow(many.Exe(), &cache), many.Window("Many"));
+        EXPECT_EQ(inspect::FindProgramWindow(FromUtf8(many.Exe()), &cache), many.Window("Many"));
     }
     EXPECT_LE(inspect::SnapshotsTaken() - before, withoutExeImage.size());
-    EXPECT_GE(inspect::SnapshotsTaken() - before, 1u) << "the screen saver's path needs the module walk";
+    EXPECT_GE(inspect::SnapshotsTaken() - before, 1u) << L"the screen saver's path needs the module walk";
 }
 
 // Both ways of finding a process's path give the same path for every program a fixture runs:
@@ -106,8 +108,8 @@ TEST(ProcessPath, ImageNameAndModuleWalkAgree)
 
     for (const Fixture* f : {&plain, &longOne}) {
         SCOPED_TRACE(f->Exe());
-        const std::string image = inspect::GetProcessImagePath(f->Id());
-        EXPECT_TRUE(inspect::SamePath(image, f->Exe())) << image;
+        const std::wstring image = inspect::GetProcessImagePath(f->Id());
+        EXPECT_TRUE(inspect::SamePath(image, FromUtf8(f->Exe()))) << image;
         EXPECT_EQ(inspect::GetModuleExePath(f->Id()), image);
         EXPECT_EQ(inspect::GetProcessExePath(f->Id()), image);
     }
@@ -129,14 +131,14 @@ TEST(ScanCache, ForgetDropsTheWalk)
     TempDir dir;
     const std::string late = CopyFixture(dir, "late.exe");
     inspect::ScanCache cache;
-    EXPECT_EQ(inspect::FindProgramWindow(late, &cache), nullptr);
+    EXPECT_EQ(inspect::FindProgramWindow(FromUtf8(late), &cache), nullptr);
     Fixture program({"--window", "Late", "--child", "Static", "late"}, late);
     ASSERT_TRUE(program.Ready());
-    EXPECT_EQ(inspect::FindProgramWindow(late, &cache), nullptr) << "the walk is kept until forgotten";
-    EXPECT_EQ(inspect::FindProgramWindow(late), program.Window("Late"));
+    EXPECT_EQ(inspect::FindProgramWindow(FromUtf8(late), &cache), nullptr) << L"the walk is kept until forgotten";
+    EXPECT_EQ(inspect::FindProgramWindow(FromUtf8(late)), program.Window("Late"));
     cache.Forget();
-    EXPECT_EQ(inspect::FindProgramWindow(late, &cache), program.Window("Late"));
-    EXPECT_EQ(inspect::ReadControlText(late, "Static", {}, &cache), "late");
+    EXPECT_EQ(inspect::FindProgramWindow(FromUtf8(late), &cache), program.Window("Late"));
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(late), L"Static", {}, &cache), L"late");
 }
 
 }  // namespace

@@ -11,16 +11,16 @@ using namespace vktest;
 using inspect::ProcessMode;
 
 struct ScriptCase {
-    const char* file;       // below the copy's folder
-    const char* text;       // the control's text, in UTF-8
-    const char* signature;  // part of it, in other case where the script has case
+    const char* file;          // below the copy's folder, in UTF-8 as the test support takes it
+    const wchar_t* text;       // the control's text
+    const wchar_t* signature;  // part of it, in other case where the script has case
 };
 
 const ScriptCase kScriptCases[] = {
-    {"감시 도구\\모니터.exe", "오류: 서버가 응답하지 않음 错误", "오류: 서버"},
-    {"监控程序\\监控.exe", "错误：服务器没有响应 오류", "服务器没有响应"},
-    {"Überwachung\\Wächter.exe", "Fehler: ÄNDERUNG 错误 오류", "fehler: änderung"},
-    {"Ｐrogram\\ａpp.exe", "ＥＲＲＯＲ 217", "ｅｒｒｏｒ"},
+    {"감시 도구\\모니터.exe", L"오류: 서버가 응답하지 않음 错误", L"오류: 서버"},
+    {"监控程序\\监控.exe", L"错误：服务器没有响应 오류", L"服务器没有响应"},
+    {"Überwachung\\Wächter.exe", L"Fehler: ÄNDERUNG 错误 오류", L"fehler: änderung"},
+    {"Ｐrogram\\ａpp.exe", L"ＥＲＲＯＲ 217", L"ｅｒｒｏｒ"},
 };
 
 TEST(AnyScript, AProgramIsFoundAndItsTextReadByItsOwnCharacters)
@@ -28,9 +28,10 @@ TEST(AnyScript, AProgramIsFoundAndItsTextReadByItsOwnCharacters)
     for (const ScriptCase& c : kScriptCases) {
         SCOPED_TRACE(c.file);
         TempDir dir;
-        const std::string exe = CopyFixture(dir, c.file);
+        const std::string file = CopyFixture(dir, c.file);
+        const std::wstring exe = util::FromUtf8(file);
         ASSERT_FALSE(exe.empty());
-        Fixture fixture({"--window", "Script", "--wide-child", "Static", FixtureEscaped(c.text)}, exe);
+        Fixture fixture({"--window", "Script", "--wide-child", "Static", FixtureEscaped(util::Utf8(c.text))}, file);
         ASSERT_TRUE(fixture.Ready());
         const HWND window = fixture.Window("Script");
         ASSERT_NE(window, nullptr);
@@ -42,8 +43,8 @@ TEST(AnyScript, AProgramIsFoundAndItsTextReadByItsOwnCharacters)
         EXPECT_EQ(inspect::FindProgramWindow(exe), window);
         EXPECT_EQ(inspect::FindProgramWindow(AsciiUpper(exe)), window);
         EXPECT_TRUE(inspect::FindOrKillProcess(exe, ProcessMode::Check));
-        EXPECT_EQ(inspect::ReadControlText(exe, "Static"), c.text);
-        EXPECT_EQ(inspect::ReadControlText(exe, "Static", c.signature), c.text);
+        EXPECT_EQ(inspect::ReadControlText(exe, L"Static"), c.text);
+        EXPECT_EQ(inspect::ReadControlText(exe, L"Static", c.signature), c.text);
         EXPECT_EQ(inspect::ReadStoredText(FindWindowExW(window, nullptr, L"Static", nullptr)), c.text);
 
         inspect::FindOrKillProcess(exe, ProcessMode::Kill);
@@ -68,11 +69,12 @@ TEST(AnyScript, ALookAlikeFolderIsAnotherProgramForTheMatchAndTheKill)
     for (const LookAlikeCase& c : cases) {
         SCOPED_TRACE(std::string(c.stopped) + " beside " + c.left);
         TempDir dir;
-        const std::string stopped = CopyFixture(dir, c.stopped), left = CopyFixture(dir, c.left);
+        const std::string stoppedFile = CopyFixture(dir, c.stopped), leftFile = CopyFixture(dir, c.left);
+        const std::wstring stopped = util::FromUtf8(stoppedFile), left = util::FromUtf8(leftFile);
         ASSERT_FALSE(stopped.empty());
         ASSERT_FALSE(left.empty());
-        Fixture stoppedRun({"--window", "Stopped", "--child", "Static", "stopped error"}, stopped);
-        Fixture leftRun({"--window", "Left", "--child", "Static", "left error"}, left);
+        Fixture stoppedRun({"--window", "Stopped", "--child", "Static", "stopped error"}, stoppedFile);
+        Fixture leftRun({"--window", "Left", "--child", "Static", "left error"}, leftFile);
         ASSERT_TRUE(stoppedRun.Ready());
         ASSERT_TRUE(leftRun.Ready());
 
@@ -80,8 +82,8 @@ TEST(AnyScript, ALookAlikeFolderIsAnotherProgramForTheMatchAndTheKill)
         EXPECT_EQ(inspect::GetProcessPath(leftRun.Id()), left);
         EXPECT_EQ(inspect::FindProgramWindow(stopped), stoppedRun.Window("Stopped"));
         EXPECT_EQ(inspect::FindProgramWindow(left), leftRun.Window("Left"));
-        EXPECT_EQ(inspect::ReadControlText(stopped, "Static", "error"), "stopped error");
-        EXPECT_EQ(inspect::ReadControlText(left, "Static", "error"), "left error");
+        EXPECT_EQ(inspect::ReadControlText(stopped, L"Static", L"error"), L"stopped error");
+        EXPECT_EQ(inspect::ReadControlText(left, L"Static", L"error"), L"left error");
 
         inspect::FindOrKillProcess(stopped, ProcessMode::Kill);
         EXPECT_TRUE(stoppedRun.Process().WaitExit());

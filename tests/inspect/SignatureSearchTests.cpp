@@ -14,6 +14,8 @@
 
 namespace {
 
+using util::FromUtf8;
+
 using namespace vktest;
 using Clock = std::chrono::steady_clock;
 
@@ -105,11 +107,12 @@ TEST(SignatureSearch, FindsTheControlThatShowsTheSignature)
         SCOPED_TRACE(c.name);
         Fixture fixture(c.options);
         ASSERT_TRUE(fixture.Ready());
-        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", c.signature), c.read);
-        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), c.readWithout);
+        EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static", FromUtf8(c.signature)), FromUtf8(c.read));
+        EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static"), FromUtf8(c.readWithout));
         // Within a scan's pass the answer is the same.
         inspect::ScanCache cache;
-        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", c.signature, &cache), c.read);
+        EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static", FromUtf8(c.signature), &cache),
+                  FromUtf8(c.read));
     }
 }
 
@@ -124,34 +127,34 @@ TEST(SignatureSearch, RowsOfOnePassReadWhatEachReadsAlone)
                      "Edit", "edit text"});
     ASSERT_TRUE(fixture.Ready());
     const struct {
-        const char* className;
-        const char* signature;
-        const char* read;
+        const wchar_t* className;
+        const wchar_t* signature;
+        const wchar_t* read;
         const char* where;
     } rows[] = {
-        {"Static", "fault", "Fault high", "in High's panel"},
-        {"Static", "error", "Error deep", "in Low's panel, after Low's own Static"},
-        {"Button", "error", "Error button", "Low's own Button"},
-        {"Edit", "absent", "edit text", "none holds it: High's own Edit"},
-        {"Static", "absent", "", "none holds it: High has no Static of its own"},
-        {"Button", "absent", "", "none holds it: High has no Button"},
-        {"Static", "calm", "calm", "Low's own Static, below High's panel"},
+        {L"Static", L"fault", L"Fault high", "in High's panel"},
+        {L"Static", L"error", L"Error deep", "in Low's panel, after Low's own Static"},
+        {L"Button", L"error", L"Error button", "Low's own Button"},
+        {L"Edit", L"absent", L"edit text", "none holds it: High's own Edit"},
+        {L"Static", L"absent", L"", "none holds it: High has no Static of its own"},
+        {L"Button", L"absent", L"", "none holds it: High has no Button"},
+        {L"Static", L"calm", L"calm", "Low's own Static, below High's panel"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string("alone: ") + row.where);
-        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), row.className, row.signature), row.read);
+        EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), row.className, row.signature), row.read);
     }
     {
         inspect::ScanCache cache;
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string("in order: ") + row.where);
-            EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), row.className, row.signature, &cache), row.read);
+            EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), row.className, row.signature, &cache), row.read);
         }
     }
     inspect::ScanCache cache;
     for (auto row = std::rbegin(rows); row != std::rend(rows); ++row) {
         SCOPED_TRACE(std::string("backwards: ") + row->where);
-        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), row->className, row->signature, &cache), row->read);
+        EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), row->className, row->signature, &cache), row->read);
     }
 }
 
@@ -163,21 +166,21 @@ TEST(SignatureSearch, ReadsTheTextOfARealMessageBox)
     ASSERT_TRUE(fixture.Ready());
     const HWND box = WaitForMessageBox(fixture);
     ASSERT_NE(box, nullptr);
-    const std::string text = "Access violation at address 00410000\r\nin module watched.exe";
+    const std::wstring text = L"Access violation at address 00410000\r\nin module watched.exe";
 
-    ASSERT_EQ(inspect::FindProgramWindow(fixture.Exe()), box) << "the box shows above the main window";
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "") << "its first Static is the icon";
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "access violation"), text);
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "IN MODULE"), text);
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "all fine"), "all fine");
+    ASSERT_EQ(inspect::FindProgramWindow(FromUtf8(fixture.Exe())), box) << L"the box shows above the main window";
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static"), L"") << L"its first Static is the icon";
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static", L"access violation"), text);
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static", L"IN MODULE"), text);
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static", L"all fine"), L"all fine");
 
     // A click on the main window puts it above a box that no window owns.
     const HWND main = fixture.Window("Main");
     ASSERT_TRUE(RaiseAndWait(fixture, main));
-    EXPECT_EQ(inspect::FindProgramWindow(fixture.Exe()), main);
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "all fine");
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "access violation"), text);
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "not shown"), "all fine");
+    EXPECT_EQ(inspect::FindProgramWindow(FromUtf8(fixture.Exe())), main);
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static"), L"all fine");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static", L"access violation"), text);
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static", L"not shown"), L"all fine");
 }
 
 // Static and Button keep their text as the window's caption, so the caption stored with the window
@@ -186,22 +189,22 @@ TEST(SignatureSearch, ReadsTheTextOfARealMessageBox)
 TEST(SignatureSearch, TheStoredCaptionOfStaticAndButtonIsTheirLiveText)
 {
     const char after[] = "Runtime error 217\r\nat 0040A1B2";
-    const std::string afterText = "Runtime error 217\r\nat 0040A1B2";
+    const std::wstring afterText = L"Runtime error 217\r\nat 0040A1B2";
     Fixture fixture({"--window", "Low", "--child", "Static", "before", "--child", "Button", "before", "--child", "Edit",
                      "before", "--window", "High", "--child", "Static", "fine", "--child", "Button", "fine", "--child",
                      "Edit", "fine", "--retext", after});
     ASSERT_TRUE(fixture.Ready());
     const HWND low = fixture.Window("Low");
     ASSERT_NE(low, nullptr);
-    ASSERT_EQ(inspect::FindProgramWindow(fixture.Exe()), fixture.Window("High"));
+    ASSERT_EQ(inspect::FindProgramWindow(FromUtf8(fixture.Exe())), fixture.Window("High"));
 
-    const char* const captionClasses[] = {"Static", "Button"};
-    for (const char* cls : captionClasses) {
-        SCOPED_TRACE(cls);
-        const HWND control = ::FindWindowExA(low, nullptr, cls, nullptr);
+    const wchar_t* const captionClasses[] = {L"Static", L"Button"};
+    for (const wchar_t* cls : captionClasses) {
+        SCOPED_TRACE(util::Utf8(cls));
+        const HWND control = ::FindWindowExW(low, nullptr, cls, nullptr);
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(inspect::ReadStoredText(control), "before");
-        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), cls, "error"), "fine");
+        EXPECT_EQ(inspect::ReadStoredText(control), L"before");
+        EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), cls, L"error"), L"fine");
     }
 
     // The program changes its own controls' texts.
@@ -209,15 +212,15 @@ TEST(SignatureSearch, TheStoredCaptionOfStaticAndButtonIsTheirLiveText)
     const HWND edit = ::FindWindowExA(low, nullptr, "Edit", nullptr);
     ASSERT_NE(edit, nullptr);
     ASSERT_TRUE(vktest::WaitFor([&] { return inspect::ReadWindowText(edit) == afterText; }));
-    for (const char* cls : captionClasses) {
-        SCOPED_TRACE(cls);
-        const HWND control = ::FindWindowExA(low, nullptr, cls, nullptr);
+    for (const wchar_t* cls : captionClasses) {
+        SCOPED_TRACE(util::Utf8(cls));
+        const HWND control = ::FindWindowExW(low, nullptr, cls, nullptr);
         EXPECT_EQ(inspect::ReadWindowText(control), afterText);
         EXPECT_EQ(inspect::ReadStoredText(control), afterText);
-        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), cls, "RUNTIME ERROR"), afterText);
+        EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), cls, L"RUNTIME ERROR"), afterText);
     }
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Edit", "runtime error"), afterText);
-    std::printf("an Edit's stored caption after typing: \"%s\"\n", inspect::ReadStoredText(edit).c_str());
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Edit", L"runtime error"), afterText);
+    std::printf("an Edit's stored caption after typing: \"%s\"\n", util::Utf8(inspect::ReadStoredText(edit)).c_str());
 
     // A real message box: its text Static too.
     Fixture box({"--window", "Main", "--child", "Static", "all fine", "--message-box", "Access violation"});
@@ -227,21 +230,21 @@ TEST(SignatureSearch, TheStoredCaptionOfStaticAndButtonIsTheirLiveText)
     HWND text = nullptr;
     for (HWND s = ::FindWindowExA(dialog, nullptr, "Static", nullptr); s;
          s = ::FindWindowExA(dialog, s, "Static", nullptr)) {
-        if (inspect::ReadWindowText(s) == std::string("Access violation"))
+        if (inspect::ReadWindowText(s) == std::wstring(L"Access violation"))
             text = s;
     }
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(inspect::ReadStoredText(text), "Access violation");
+    EXPECT_EQ(inspect::ReadStoredText(text), L"Access violation");
 }
 
 TEST(SignatureSearch, StaticAndButtonAreTheClassesWhoseTextIsTheCaption)
 {
     const struct {
-        const char* className;
+        const wchar_t* className;
         bool caption;
-    } cases[] = {{"Static", true},  {"static", true},   {"BUTTON", true},       {"Button", true},
-                 {"Edit", false},   {"StaticEx", false}, {"Butto", false},       {"RichEdit20A", false},
-                 {"#32770", false}, {"", false},         {"VkFixturePanel", false}};
+    } cases[] = {{L"Static", true},  {L"static", true},   {L"BUTTON", true},       {L"Button", true},
+                 {L"Edit", false},   {L"StaticEx", false}, {L"Butto", false},       {L"RichEdit20A", false},
+                 {L"#32770", false}, {L"", false},         {L"VkFixturePanel", false}};
     for (const auto& c : cases)
         EXPECT_EQ(inspect::TextIsCaption(c.className), c.caption) << c.className;
 }
@@ -253,14 +256,14 @@ TEST(SignatureSearch, AHungProgramsCaptionsCostNoWait)
     Fixture fixture(Join(Join({"--window", "Low"}, Children(3, "x")),
                          {"--panel", "Static", "Runtime error", "--window", "High", "--child", "Edit", "x", "--hang"}));
     ASSERT_TRUE(fixture.Ready());
-    ASSERT_EQ(inspect::FindProgramWindow(fixture.Exe()), fixture.Window("High")) << "it has no Static";
+    ASSERT_EQ(inspect::FindProgramWindow(FromUtf8(fixture.Exe())), fixture.Window("High")) << L"it has no Static";
 
     auto start = Clock::now();
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "access violation"), "");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static", L"access violation"), L"");
     EXPECT_LT(MsSince(start), static_cast<long long>(inspect::kMessageTimeoutMs) / 2);
     start = Clock::now();
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "runtime error"), "");
-    EXPECT_GE(MsSince(start), static_cast<long long>(inspect::kMessageTimeoutMs) / 2) << "confirmed by message";
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static", L"runtime error"), L"");
+    EXPECT_GE(MsSince(start), static_cast<long long>(inspect::kMessageTimeoutMs) / 2) << L"confirmed by message";
 }
 
 // A program whose thread stopped answering: a row waits once at most, however many windows and
@@ -276,13 +279,13 @@ TEST(SignatureSearch, AHungProgramHoldsARowOnceAndThePassNoMore)
 
     inspect::ScanCache cache;
     auto start = Clock::now();
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error", &cache), "");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static", L"error", &cache), L"");
     const long long firstRow = MsSince(start);
-    EXPECT_LT(firstRow, inspect::kMessageTimeoutMs + slack) << "six controls, one wait";
+    EXPECT_LT(firstRow, inspect::kMessageTimeoutMs + slack) << L"six controls, one wait";
 
     start = Clock::now();
     for (int row = 0; row < 5; ++row)
-        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error " + std::to_string(row), &cache), "");
+        EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static", L"error " + std::to_wstring(row), &cache), L"");
     const long long laterRows = MsSince(start);
     EXPECT_LT(laterRows, slack);
     std::printf("hung program: first row %lld ms, five more rows %lld ms (bound %u ms)\n", firstRow, laterRows,
@@ -298,19 +301,19 @@ TEST(SignatureSearch, AThreadThatDidNotAnswerIsNotAskedAgainInThePass)
     const long long slack = 2000;  // two shared cores under Wine; a second wait would exceed it
     inspect::ScanCache cache;
     auto start = Clock::now();
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error", &cache), "");
-    EXPECT_GE(MsSince(start), static_cast<long long>(inspect::kMessageTimeoutMs) / 2) << "the first read waits";
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static", L"error", &cache), L"");
+    EXPECT_GE(MsSince(start), static_cast<long long>(inspect::kMessageTimeoutMs) / 2) << L"the first read waits";
 
     start = Clock::now();
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Edit", "error", &cache), "");
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Edit", {}, &cache), "");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Edit", L"error", &cache), L"");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Edit", {}, &cache), L"");
     EXPECT_FALSE(cache.Answers(fixture.Window("W")));
     EXPECT_LT(MsSince(start), slack) << "asked again in the pass";
 
     cache.Forget();
     start = Clock::now();
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Edit", "error", &cache), "");
-    EXPECT_GE(MsSince(start), static_cast<long long>(inspect::kMessageTimeoutMs) / 2) << "the next pass asks again";
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Edit", L"error", &cache), L"");
+    EXPECT_GE(MsSince(start), static_cast<long long>(inspect::kMessageTimeoutMs) / 2) << L"the next pass asks again";
 }
 
 // Controls that each answer slowly (2 s, under the message bound) hold one row 5 s in all, not
@@ -323,10 +326,10 @@ TEST(SignatureSearch, ARowsReadingStopsAfterItsTime)
     ASSERT_TRUE(fixture.Ready());
     inspect::ScanCache cache;
     const auto start = Clock::now();
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Edit", "error", &cache), "a");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Edit", L"error", &cache), L"a");
     const long long spent = MsSince(start);
     EXPECT_GE(spent, static_cast<long long>(inspect::kMaxReadMsPerRow) - 200);
-    EXPECT_LT(spent, static_cast<long long>(inspect::kMaxReadMsPerRow) + 1500) << "the row read past its time";
+    EXPECT_LT(spent, static_cast<long long>(inspect::kMaxReadMsPerRow) + 1500) << L"the row read past its time";
 }
 
 // The scan's cache sends each control one WM_GETTEXT per pass: a text changed after the first
@@ -339,12 +342,12 @@ TEST(SignatureSearch, EachControlIsReadOncePerPass)
     ASSERT_NE(label, nullptr);
 
     inspect::ScanCache cache;
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error", &cache), "calm");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static", L"error", &cache), L"calm");
     ASSERT_TRUE(::SendMessageA(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("Runtime error")));
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error", &cache), "calm");
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error"), "Runtime error");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static", L"error", &cache), L"calm");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static", L"error"), L"Runtime error");
     cache.Forget();
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static", "error", &cache), "Runtime error");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static", L"error", &cache), L"Runtime error");
 }
 
 }  // namespace

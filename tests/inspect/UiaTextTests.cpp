@@ -9,6 +9,8 @@
 
 namespace {
 
+using util::FromUtf8;
+
 using namespace vktest;
 
 std::string DrawnPath() { return FixturePath("vkdrawn"); }
@@ -28,25 +30,25 @@ bool WorkerFree(DWORD processId)
 TEST(UiaControlType, NamesAreUiasOwnWithCaseIgnored)
 {
     const struct {
-        const char* field;
+        const wchar_t* field;
         std::optional<int> type;
     } cases[] = {
-        {"UIA:Text", 50020},  {"uia:text", 50020},      {"UIA:Edit", 50004}, {"UIA:DOCUMENT", 50030},
-        {"UIA:Pane", 50033},  {"UIA:*", 0},             {"UIA:Button", 50000}, {"UIA:AppBar", 50040},
-        {"UIA:", std::nullopt}, {"UIA:Texts", std::nullopt}, {"UIA:Text ", std::nullopt},
-        {"Static", std::nullopt}, {"UIA", std::nullopt},  {"", std::nullopt},
+        {L"UIA:Text", 50020},  {L"uia:text", 50020},      {L"UIA:Edit", 50004}, {L"UIA:DOCUMENT", 50030},
+        {L"UIA:Pane", 50033},  {L"UIA:*", 0},             {L"UIA:Button", 50000}, {L"UIA:AppBar", 50040},
+        {L"UIA:", std::nullopt}, {L"UIA:Texts", std::nullopt}, {L"UIA:Text ", std::nullopt},
+        {L"Static", std::nullopt}, {L"UIA", std::nullopt},  {L"", std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(inspect::UiaControlType(c.field), c.type) << c.field;
-        EXPECT_EQ(inspect::IsUiaClass(c.field), std::string_view(c.field).size() >= 4 &&
-                                                    AsciiUpper(std::string(c.field).substr(0, 4)) == "UIA:")
+        EXPECT_EQ(inspect::IsUiaClass(c.field), std::wstring_view(c.field).size() >= 4 &&
+                                                    AsciiUpper(std::wstring(c.field).substr(0, 4)) == L"UIA:")
             << c.field;
         // A known type's field comes back in UIA's spelling.
         if (c.type && *c.type != 0) {
             EXPECT_EQ(AsciiUpper(inspect::UiaClassField(*c.type)), AsciiUpper(c.field)) << c.field;
         }
     }
-    EXPECT_EQ(inspect::UiaClassField(0), "UIA:*");
+    EXPECT_EQ(inspect::UiaClassField(0), L"UIA:*");
 }
 
 TEST(ReadUiaText, FindsTheElementThatHoldsTheSignature)
@@ -84,12 +86,12 @@ TEST(ReadUiaText, FindsTheElementThatHoldsTheSignature)
         WaitFor(
             [&] {
                 inspect::ScanCache cache;
-                read = inspect::ReadUiaText(fixture.Exe(), c.field, c.signature, &cache);
-                return read.Answered && read.Text == c.expected;
+                read = inspect::ReadUiaText(FromUtf8(fixture.Exe()), FromUtf8(c.field), FromUtf8(c.signature), &cache);
+                return read.Answered && read.Text == FromUtf8(c.expected);
             },
             60s);
         EXPECT_TRUE(read.Answered) << c.name;
-        EXPECT_EQ(read.Text, c.expected) << c.name;
+        EXPECT_EQ(read.Text, FromUtf8(c.expected)) << c.name;
         if (*c.expected) {
             EXPECT_EQ(read.Window, DrawnWindow(fixture)) << c.name;
         }
@@ -110,10 +112,10 @@ TEST(ReadUiaText, AProgramThatDoesNotAnswerCostsAtMostTheBound)
         Fixture fixture({"--text", "Text", "Runtime error", c.option}, DrawnPath());
         ASSERT_TRUE(fixture.Ready()) << c.name;
         const DWORD start = GetTickCount();
-        const inspect::UiaRead read = inspect::ReadUiaText(fixture.Exe(), "UIA:Text", "error");
+        const inspect::UiaRead read = inspect::ReadUiaText(FromUtf8(fixture.Exe()), L"UIA:Text", L"error");
         const DWORD spent = GetTickCount() - start;
         EXPECT_FALSE(read.Answered) << c.name;
-        EXPECT_EQ(read.Text, "") << c.name;
+        EXPECT_EQ(read.Text, L"") << c.name;
         EXPECT_LE(spent, inspect::kUiaRowBoundMs + 500) << c.name;
         EXPECT_EQ(inspect::UiaHeldBy(fixture.Id()), c.workerHeld) << c.name;
         if (c.workerHeld) {
@@ -123,7 +125,7 @@ TEST(ReadUiaText, AProgramThatDoesNotAnswerCostsAtMostTheBound)
             Fixture other({"--text", "Text", "Runtime error"}, copy.Path());
             ASSERT_TRUE(other.Ready());
             const DWORD again = GetTickCount();
-            EXPECT_FALSE(inspect::ReadUiaText(copy.Path(), "UIA:Text", "error").Answered);
+            EXPECT_FALSE(inspect::ReadUiaText(FromUtf8(copy.Path()), L"UIA:Text", L"error").Answered);
             EXPECT_LE(GetTickCount() - again, 500u);
         }
         fixture.Process().Terminate();
@@ -132,7 +134,7 @@ TEST(ReadUiaText, AProgramThatDoesNotAnswerCostsAtMostTheBound)
     // The worker serves again.
     Fixture after({"--text", "Text", "Runtime error"}, DrawnPath());
     ASSERT_TRUE(after.Ready());
-    EXPECT_EQ(inspect::ReadUiaText(after.Exe(), "UIA:Text", "error").Text, "Runtime error");
+    EXPECT_EQ(inspect::ReadUiaText(FromUtf8(after.Exe()), L"UIA:Text", L"error").Text, L"Runtime error");
 }
 
 TEST(UiaElementAt, GivesTheTypeAndTextDrawnUnderThePoint)
@@ -159,8 +161,8 @@ TEST(UiaElementAt, GivesTheTypeAndTextDrawnUnderThePoint)
                 return !element.Text.empty();
             },
             60s);
-        EXPECT_EQ(element.ClassField, c.field) << c.text;
-        EXPECT_EQ(element.Text, c.text) << c.text;
+        EXPECT_EQ(element.ClassField, FromUtf8(c.field)) << c.text;
+        EXPECT_EQ(element.Text, FromUtf8(c.text)) << c.text;
     }
 }
 

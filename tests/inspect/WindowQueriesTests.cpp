@@ -10,6 +10,8 @@
 
 namespace {
 
+using util::FromUtf8;
+
 using namespace vktest;
 using inspect::ProcessMode;
 using Clock = std::chrono::steady_clock;
@@ -34,16 +36,16 @@ TEST(GetWindowExePath, GivesTheProgramOfTheWindow)
     ASSERT_TRUE(fixture.Ready());
     const HWND window = fixture.Window("Owner");
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(inspect::SamePath(inspect::GetWindowExePath(window), fixture.Exe()))
+    EXPECT_TRUE(inspect::SamePath(inspect::GetWindowExePath(window), FromUtf8(fixture.Exe())))
         << inspect::GetWindowExePath(window);
     // A child is owned by the same process.
     EXPECT_TRUE(inspect::SamePath(inspect::GetWindowExePath(::FindWindowExA(window, nullptr, "Static", nullptr)),
-                                  fixture.Exe()));
+                                  FromUtf8(fixture.Exe())));
 
     fixture.Process().Terminate();
     ASSERT_TRUE(fixture.Process().WaitExit());
-    EXPECT_EQ(inspect::GetWindowExePath(window), "unknown") << "a window that has gone has no owner";
-    EXPECT_EQ(inspect::GetWindowExePath(nullptr), "unknown");
+    EXPECT_EQ(inspect::GetWindowExePath(window), L"unknown") << L"a window that has gone has no owner";
+    EXPECT_EQ(inspect::GetWindowExePath(nullptr), L"unknown");
 }
 
 TEST(FindProgramWindow, NeedsATitleAndAChildAndTakesTheHighestInZOrder)
@@ -59,8 +61,8 @@ TEST(FindProgramWindow, NeedsATitleAndAChildAndTakesTheHighestInZOrder)
     ASSERT_EQ(WindowTitle(order[1]), "Middle");
     ASSERT_EQ(WindowTitle(order[2]), "Lowest");
 
-    EXPECT_EQ(inspect::FindProgramWindow(fixture.Exe()), order[2]);
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "lowest");
+    EXPECT_EQ(inspect::FindProgramWindow(FromUtf8(fixture.Exe())), order[2]);
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static"), L"lowest");
 }
 
 TEST(FindProgramWindow, FindsNoneWhenNoWindowQualifies)
@@ -69,8 +71,8 @@ TEST(FindProgramWindow, FindsNoneWhenNoWindowQualifies)
     ASSERT_TRUE(fixture.Ready());
     ASSERT_EQ(fixture.TopWindows().size(), 4u);
     ASSERT_EQ(fixture.Windows("NoChild").size(), 3u);
-    EXPECT_EQ(inspect::FindProgramWindow(fixture.Exe()), nullptr);
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "");
+    EXPECT_EQ(inspect::FindProgramWindow(FromUtf8(fixture.Exe())), nullptr);
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static"), L"");
 }
 
 TEST(FindProgramWindow, FollowsTheZOrderAsItChanges)
@@ -88,8 +90,8 @@ TEST(FindProgramWindow, FollowsTheZOrderAsItChanges)
             const std::vector<HWND> order = fixture.TopWindows();
             return !order.empty() && order.front() == raise;
         }));
-        EXPECT_EQ(inspect::FindProgramWindow(fixture.Exe()), raise);
-        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), raise == first ? "first" : "second");
+        EXPECT_EQ(inspect::FindProgramWindow(FromUtf8(fixture.Exe())), raise);
+        EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static"), raise == first ? L"first" : L"second");
     }
 }
 
@@ -100,8 +102,8 @@ TEST(FindProgramWindow, AHiddenWindowQualifies)
     const HWND window = fixture.Window("Hidden");
     ASSERT_NE(window, nullptr);
     ASSERT_FALSE(::IsWindowVisible(window));
-    EXPECT_EQ(inspect::FindProgramWindow(fixture.Exe()), window);
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "hidden");
+    EXPECT_EQ(inspect::FindProgramWindow(FromUtf8(fixture.Exe())), window);
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static"), L"hidden");
 }
 
 TEST(ReadControlText, ReadsTheFirstDirectChildOfTheClass)
@@ -130,16 +132,17 @@ TEST(ReadControlText, ReadsTheFirstDirectChildOfTheClass)
     ASSERT_TRUE(fixture.Ready());
 
     for (const auto& l : lengths) {
-        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), l.className), LongText(std::min<std::size_t>(l.length, 2048)))
+        EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), FromUtf8(l.className)),
+                  FromUtf8(LongText(std::min<std::size_t>(l.length, 2048))))
             << l.className;
     }
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "one\r\ntwo\r\nthree");
-    EXPECT_EQ(inspect::ReadControlText(AsciiUpper(fixture.Exe()), "static"), "one\r\ntwo\r\nthree");
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "VkDeep"), "") << "controls inside a panel are not searched";
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "VkTwin"), "first direct");
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "VkMissing"), "");
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), ""), "");
-    EXPECT_EQ(inspect::ReadControlText("", "Static"), "");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static"), L"one\r\ntwo\r\nthree");
+    EXPECT_EQ(inspect::ReadControlText(AsciiUpper(FromUtf8(fixture.Exe())), L"static"), L"one\r\ntwo\r\nthree");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"VkDeep"), L"") << L"controls inside a panel are not searched";
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"VkTwin"), L"first direct");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"VkMissing"), L"");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L""), L"");
+    EXPECT_EQ(inspect::ReadControlText(L"", L"Static"), L"");
 }
 
 TEST(SendProgramCommand, DeliversTheCommandToTheProgramWindow)
@@ -160,7 +163,7 @@ TEST(SendProgramCommand, DeliversTheCommandToTheProgramWindow)
         ASSERT_TRUE(fixture.Ready());
         const HWND window = fixture.Window("Cmd");
 
-        inspect::SendProgramCommand(fixture.Exe(), c.command);
+        inspect::SendProgramCommand(FromUtf8(fixture.Exe()), c.command);
         // The message is sent, not posted: it has been handled when the call returns.
         EXPECT_NE(vktest::ReadFileBytes(log).find(std::to_string(fixture.Id()) + " " + c.logged), std::string::npos)
             << vktest::ReadFileBytes(log);
@@ -183,8 +186,8 @@ TEST(SendProgramCommand, SendsNothingWithoutAQualifyingWindow)
     const std::string log = dir.File("syscmd.txt");
     Fixture fixture({"--window", "NoChild", "--syscmd-log", log});
     ASSERT_TRUE(fixture.Ready());
-    inspect::SendProgramCommand(fixture.Exe(), SC_CLOSE);
-    inspect::SendProgramCommand("", SC_CLOSE);
+    inspect::SendProgramCommand(FromUtf8(fixture.Exe()), SC_CLOSE);
+    inspect::SendProgramCommand(L"", SC_CLOSE);
     EXPECT_EQ(vktest::ReadFileBytes(log), "");
     EXPECT_TRUE(fixture.Process().Running());
 }
@@ -200,17 +203,17 @@ TEST(HungProgram, MessagesGiveUpWithinTheBound)
     const long long slack = 2000;  // two shared cores under Wine
 
     auto start = Clock::now();
-    EXPECT_EQ(inspect::FindProgramWindow(fixture.Exe()), fixture.Window("Hung"));
+    EXPECT_EQ(inspect::FindProgramWindow(FromUtf8(fixture.Exe())), fixture.Window("Hung"));
     const long long findMs = MsSince(start);
     EXPECT_LT(findMs, slack);
 
     start = Clock::now();
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static"), L"");
     const long long firstReadMs = MsSince(start);
     EXPECT_LT(firstReadMs, bound + slack);
 
     start = Clock::now();
-    inspect::SendProgramCommand(fixture.Exe(), SC_CLOSE);
+    inspect::SendProgramCommand(FromUtf8(fixture.Exe()), SC_CLOSE);
     const long long commandMs = MsSince(start);
     EXPECT_LT(commandMs, bound + slack);
     EXPECT_TRUE(fixture.Process().Running());
@@ -218,7 +221,7 @@ TEST(HungProgram, MessagesGiveUpWithinTheBound)
     // Once the system takes the window for hung, the calls give up without waiting out the bound.
     ASSERT_TRUE(vktest::WaitFor([&] { return ::IsHungAppWindow(fixture.Window("Hung")) != FALSE; }, 15s));
     start = Clock::now();
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static"), L"");
     const long long laterReadMs = MsSince(start);
     EXPECT_LT(laterReadMs, bound / 2);
 
@@ -233,15 +236,15 @@ TEST(HungProgram, AHangRequestedLaterIsBoundedToo)
 {
     Fixture fixture({"--window", "Later", "--child", "Static", "answered"});
     ASSERT_TRUE(fixture.Ready());
-    ASSERT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "answered");
+    ASSERT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static"), L"answered");
 
     ::PostMessageA(fixture.Window("Later"), WM_APP + 1, 0, 0);
     const auto start = Clock::now();
     // The first read may still be answered if it wins the race with the posted message.
-    vktest::WaitFor([&] { return inspect::ReadControlText(fixture.Exe(), "Static").empty(); },
+    vktest::WaitFor([&] { return inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static").empty(); },
               std::chrono::milliseconds(9000));
     const auto again = Clock::now();
-    EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), "Static"), "");
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(fixture.Exe()), L"Static"), L"");
     EXPECT_LT(MsSince(again), 3000 + 2000);
     EXPECT_LT(MsSince(start), 4 * 3000 + 2000);
 }
@@ -272,25 +275,25 @@ protected:
 
 TEST_F(ScrProgram, IsNeverFoundByItsWindows)
 {
-    EXPECT_EQ(inspect::GetWindowExePath(window_), "unknown");
-    EXPECT_EQ(inspect::FindProgramWindow(scr_), nullptr);
-    EXPECT_EQ(inspect::ReadControlText(scr_, "Static"), "");
+    EXPECT_EQ(inspect::GetWindowExePath(window_), L"unknown");
+    EXPECT_EQ(inspect::FindProgramWindow(FromUtf8(scr_)), nullptr);
+    EXPECT_EQ(inspect::ReadControlText(FromUtf8(scr_), L"Static"), L"");
     // The running check and the kill take a process's path from the same query, so they agree:
     // no program of that path runs, and none is killed.
-    EXPECT_EQ(inspect::GetProcessPath(fixture_->Id()), "unknown");
-    EXPECT_FALSE(inspect::FindOrKillProcess(scr_, ProcessMode::Check));
-    inspect::FindOrKillProcess(scr_, ProcessMode::Kill);
+    EXPECT_EQ(inspect::GetProcessPath(fixture_->Id()), L"unknown");
+    EXPECT_FALSE(inspect::FindOrKillProcess(FromUtf8(scr_), ProcessMode::Check));
+    inspect::FindOrKillProcess(FromUtf8(scr_), ProcessMode::Kill);
     EXPECT_TRUE(fixture_->Process().Running());
 }
 
 TEST_F(ScrProgram, UnknownMatchesNoWindow)
 {
     // The window's path reads "unknown"; as a watched path that must still find nothing.
-    ASSERT_EQ(inspect::GetWindowExePath(window_), "unknown");
-    EXPECT_EQ(inspect::FindProgramWindow("unknown"), nullptr);
-    EXPECT_EQ(inspect::FindProgramWindow("Unknown"), nullptr);
-    EXPECT_EQ(inspect::ReadControlText("unknown", "Static"), "");
-    inspect::SendProgramCommand("unknown", SC_CLOSE);
+    ASSERT_EQ(inspect::GetWindowExePath(window_), L"unknown");
+    EXPECT_EQ(inspect::FindProgramWindow(L"unknown"), nullptr);
+    EXPECT_EQ(inspect::FindProgramWindow(L"Unknown"), nullptr);
+    EXPECT_EQ(inspect::ReadControlText(L"unknown", L"Static"), L"");
+    inspect::SendProgramCommand(L"unknown", SC_CLOSE);
     EXPECT_EQ(vktest::ReadFileBytes(log_), "");
     EXPECT_TRUE(::IsWindow(window_));
 }

@@ -60,7 +60,7 @@ FileDialogAnswer::FileDialogAnswer(std::string fileName)
           HWND name = GetDlgItem(dialog, 0x47C);
           if (!name)
               name = GetDlgItem(dialog, 0x480);
-          SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(util::Widen(fileName_).c_str()));
+          SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(util::FromUtf8(fileName_).c_str()));
           PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                        reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
       })

@@ -89,7 +89,7 @@ public:
 
     static std::string JournalFile() { return app::JournalFileOf(SuiteListFile()); }
     // The folder of the pictures taken before restarts.
-    static std::string EvidenceFolder() { return util::Narrow(app::EvidenceFolderOf(SuiteListFile())); }
+    static std::string EvidenceFolder() { return util::Utf8(app::EvidenceFolderOf(SuiteListFile())); }
 
     // A row as the list takes it; its place in the list (the last, or the one before when refused).
     int AddRow(const std::string& controlClass, const std::string& signature, const std::string& path,

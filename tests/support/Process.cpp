@@ -20,7 +20,7 @@ std::string BuiltPath(const std::vector<std::string>& places, const std::string&
 {
     for (const std::string& place : places) {
         const std::string path = ExeFolder() + place + name + ".exe";
-        if (::GetFileAttributesW(util::Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (::GetFileAttributesW(util::FromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES)
             return path;
     }
     return ExeFolder() + places.front() + name + ".exe";
@@ -29,19 +29,19 @@ std::string BuiltPath(const std::vector<std::string>& places, const std::string&
 void RemoveTree(const std::string& folder)
 {
     WIN32_FIND_DATAW found;
-    const util::FindHandle search(::FindFirstFileW(util::Widen(folder + "*").c_str(), &found));
+    const util::FindHandle search(::FindFirstFileW(util::FromUtf8(folder + "*").c_str(), &found));
     if (search) {
         do {
-            const std::string name = util::Narrow(found.cFileName);
+            const std::string name = util::Utf8(found.cFileName);
             if (name == "." || name == "..")
                 continue;
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 RemoveTree(folder + name + "\\");
             else
-                ::DeleteFileW(util::Widen(folder + name).c_str());
+                ::DeleteFileW(util::FromUtf8(folder + name).c_str());
         } while (::FindNextFileW(search.get(), &found));
     }
-    ::RemoveDirectoryW(util::Widen(folder).c_str());
+    ::RemoveDirectoryW(util::FromUtf8(folder).c_str());
 }
 
 // The folder VOKTA_OTHER_FIXTURES names, as Windows writes it: the build gives a Unix path,
@@ -72,7 +72,7 @@ std::string OtherFixturePath(const std::string& name)
 {
     const std::string folder = OtherFixtureFolder();
     const std::string path = folder + name + ".exe";
-    return !folder.empty() && ::GetFileAttributesW(util::Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES ? path : std::string();
+    return !folder.empty() && ::GetFileAttributesW(util::FromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES ? path : std::string();
 }
 
 std::string OtherFixtureMissing(const std::string& name)
@@ -105,8 +105,8 @@ TempDir::TempDir()
     ::GetTempPathW(MAX_PATH, base);
     static unsigned counter = 0;
     for (;;) {
-        path_ = util::Narrow(base) + "vk" + std::to_string(::GetCurrentProcessId()) + "_" + std::to_string(++counter);
-        if (::CreateDirectoryW(util::Widen(path_).c_str(), nullptr))
+        path_ = util::Utf8(base) + "vk" + std::to_string(::GetCurrentProcessId()) + "_" + std::to_string(++counter);
+        if (::CreateDirectoryW(util::FromUtf8(path_).c_str(), nullptr))
             break;
     }
     path_ += '\\';
@@ -147,8 +147,8 @@ bool ChildProcess::Start(const std::string& exe, const std::vector<std::string>&
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    std::wstring wideLine = util::Widen(line);
-    if (!::CreateProcessW(util::Widen(exe).c_str(), wideLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    std::wstring wideLine = util::FromUtf8(line);
+    if (!::CreateProcessW(util::FromUtf8(exe).c_str(), wideLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return false;
     ::CloseHandle(pi.hThread);
     process_.reset(pi.hProcess);
@@ -233,8 +233,8 @@ std::string CopyFixture(const TempDir& dir, const std::string& fileName, const s
 {
     const std::string copy = dir.File(fileName);
     for (size_t slash = fileName.find('\\'); slash != std::string::npos; slash = fileName.find('\\', slash + 1))
-        ::CreateDirectoryW(util::Widen(dir.File(fileName.substr(0, slash))).c_str(), nullptr);
-    return ::CopyFileW(util::Widen(builtPath).c_str(), util::Widen(copy).c_str(), FALSE) ? copy : std::string();
+        ::CreateDirectoryW(util::FromUtf8(dir.File(fileName.substr(0, slash))).c_str(), nullptr);
+    return ::CopyFileW(util::FromUtf8(builtPath).c_str(), util::FromUtf8(copy).c_str(), FALSE) ? copy : std::string();
 }
 
 CopiedProgram::CopiedProgram(const std::string& fileName, const std::string& builtPath)
@@ -246,19 +246,21 @@ CopiedProgram::~CopiedProgram()
 {
     if (path_.empty())
         return;
-    inspect::FindOrKillProcess(path_, inspect::ProcessMode::Kill);
+    const std::wstring path = util::FromUtf8(path_);
+    inspect::FindOrKillProcess(path, inspect::ProcessMode::Kill);
     // Its folder goes next, and an ended process may hold its file a moment longer.
-    WaitFor([&] { return !inspect::FindOrKillProcess(path_, inspect::ProcessMode::Check); }, 10s);
+    WaitFor([&] { return !inspect::FindOrKillProcess(path, inspect::ProcessMode::Check); }, 10s);
 }
 
 int CopiedProgram::Running() const
 {
     int n = 0;
+    const std::wstring path = util::FromUtf8(path_);
     const util::SnapshotHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32First(snapshot.get(), &entry); more; more = ::Process32Next(snapshot.get(), &entry)) {
-        if (inspect::SamePath(inspect::GetProcessPath(entry.th32ProcessID), path_))
+        if (inspect::SamePath(inspect::GetProcessPath(entry.th32ProcessID), path))
             ++n;
     }
     return n;
@@ -272,7 +274,7 @@ std::vector<HWND> TopLevelWindowsOf(DWORD processId, const char* className)
         ::GetWindowThreadProcessId(w, &owner);
         wchar_t cls[256] = {};
         if (owner == processId &&
-            (!className || (::GetClassNameW(w, cls, 256) && ::lstrcmpiW(cls, util::Widen(className).c_str()) == 0)))
+            (!className || (::GetClassNameW(w, cls, 256) && ::lstrcmpiW(cls, util::FromUtf8(className).c_str()) == 0)))
             found.push_back(w);
     }
     return found;
@@ -282,7 +284,7 @@ std::string WindowTitle(HWND window)
 {
     wchar_t title[512] = {};
     const int n = ::GetWindowTextW(window, title, 512);
-    return util::Narrow(std::wstring_view(title, n > 0 ? n : 0));
+    return util::Utf8(std::wstring_view(title, n > 0 ? n : 0));
 }
 
 namespace {
@@ -309,7 +311,7 @@ std::string UnixPathOf(const std::string& path)
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
     if (!unixName)
         return {};
-    char* name = unixName(util::Widen(path).c_str());
+    char* name = unixName(util::FromUtf8(path).c_str());
     const std::string text = name ? name : "";
     HeapFree(GetProcessHeap(), 0, name);
     return text;

@@ -177,7 +177,7 @@ public:
     ~UnixLink();
     UnixLink(const UnixLink&) = delete;
     UnixLink& operator=(const UnixLink&) = delete;
-    bool Ready() const { return ::GetFileAttributesW(util::Widen(link_).c_str()) != INVALID_FILE_ATTRIBUTES; }
+    bool Ready() const { return ::GetFileAttributesW(util::FromUtf8(link_).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 private:
     std::string link_, unixLink_;

@@ -28,7 +28,7 @@ std::string ExeFolder()
 {
     wchar_t path[MAX_PATH]{};
     GetModuleFileNameW(nullptr, path, MAX_PATH);
-    const std::string p = util::Narrow(path);
+    const std::string p = util::Utf8(path);
     return p.substr(0, p.find_last_of("\\/") + 1);
 }
 
@@ -37,7 +37,7 @@ std::string SuiteListFile() { return app::ListFileOf(vcl::Application->ExeName()
 std::string ReadFileBytes(const std::string& path)
 {
     std::string bytes;
-    const util::FileHandle file(CreateFileW(util::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const util::FileHandle file(CreateFileW(util::FromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     char chunk[4096];
     DWORD read = 0;
@@ -48,7 +48,7 @@ std::string ReadFileBytes(const std::string& path)
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes)
 {
-    const util::FileHandle file(CreateFileW(util::Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+    const util::FileHandle file(CreateFileW(util::FromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     return file && (bytes.empty() || (WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
@@ -59,11 +59,11 @@ std::vector<std::string> FileNamesIn(const std::string& pattern)
 {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found;
-    const util::FindHandle find(FindFirstFileW(util::Widen(pattern).c_str(), &found));
+    const util::FindHandle find(FindFirstFileW(util::FromUtf8(pattern).c_str(), &found));
     if (!find)
         return names;
     do
-        names.push_back(util::Narrow(found.cFileName));
+        names.push_back(util::Utf8(found.cFileName));
     while (FindNextFileW(find.get(), &found));
     return names;
 }

@@ -66,9 +66,9 @@ ShellLog::ShellLog()
             s.icon = a->hIcon;
             s.tipBytes = a->szTip;
             s.infoTitleBytes = a->szInfoTitle;
-            s.tip = util::Widen(a->szTip);
-            s.info = util::Widen(a->szInfo);
-            s.infoTitle = util::Widen(a->szInfoTitle);
+            s.tip = util::FromUtf8(a->szTip);
+            s.info = util::FromUtf8(a->szInfo);
+            s.infoTitle = util::FromUtf8(a->szInfoTitle);
             s.timeout = a->uTimeout;
             s.infoFlags = a->dwInfoFlags;
         }

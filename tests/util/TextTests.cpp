@@ -14,41 +14,41 @@
 namespace {
 
 struct ContainsCase {
-    const char* text;
-    const char* pattern;
+    const wchar_t* text;
+    const wchar_t* pattern;
     bool contained;
 };
 
-// Texts as the program holds them, UTF-8: every script at once, whatever the code page.
+// Texts as the program holds them, UTF-16: every script at once, whatever the code page.
 const ContainsCase kContainsCases[] = {
-    {"Runtime error 217", "ERROR", true},
-    {"RUNTIME ERROR", "error", true},
-    {"Error", "Error", true},
-    {"Err", "Error", false},
-    {"Runtime error", "", false},
-    {"", "error", false},
-    {"", "", false},
-    {"no match here", "error", false},
-    {"line one\r\nline two\r\nfatal Error\r\n", "FATAL ERROR", true},
-    {"Fehler änderung", "ÄNDERUNG", true},  // a-umlaut against A-umlaut
-    {"état", "ÉTAT", true},                 // e-acute against E-acute
-    {"错误: disk", "错误", true},
-    {"오류가 발생했습니다", "오류", true},
-    {"오류가 발생했습니다", "错误", false},
-    {"x丄y", "A", false},    // 丄 is 0x81 0x41 in code page 936: no "A" in it here
-    {"x丄yA", "A", true},
-    {"abcａ", "ABCＡ", true},  // full-width a upper-cases to full-width A
+    {L"Runtime error 217", L"ERROR", true},
+    {L"RUNTIME ERROR", L"error", true},
+    {L"Error", L"Error", true},
+    {L"Err", L"Error", false},
+    {L"Runtime error", L"", false},
+    {L"", L"error", false},
+    {L"", L"", false},
+    {L"no match here", L"error", false},
+    {L"line one\r\nline two\r\nfatal Error\r\n", L"FATAL ERROR", true},
+    {L"Fehler änderung", L"ÄNDERUNG", true},  // a-umlaut against A-umlaut
+    {L"état", L"ÉTAT", true},                 // e-acute against E-acute
+    {L"错误: disk", L"错误", true},
+    {L"오류가 발생했습니다", L"오류", true},
+    {L"오류가 발생했습니다", L"错误", false},
+    {L"x丄y", L"A", false},    // 丄 is 0x81 0x41 in code page 936: no "A" in it here
+    {L"x丄yA", L"A", true},
+    {L"abcａ", L"ABCＡ", true},  // full-width a upper-cases to full-width A
     // A look-alike of another block is another character.
-    {"C:\\Ｐrogram\\app.exe", "Program", false},
-    {"fatal Ｅrror", "error", false},
-    {"ｅｒｒｏｒ", "ＥＲＲＯＲ", true},
-    {"Runtime ERROR 217", "runtime error", true},
+    {L"C:\\Ｐrogram\\app.exe", L"Program", false},
+    {L"fatal Ｅrror", L"error", false},
+    {L"ｅｒｒｏｒ", L"ＥＲＲＯＲ", true},
+    {L"Runtime ERROR 217", L"runtime error", true},
 };
 
 TEST(ContainsText, TableOfCases)
 {
     for (const ContainsCase& c : kContainsCases) {
-        SCOPED_TRACE(std::string("\"") + c.text + "\" holds \"" + c.pattern + "\"");
+        SCOPED_TRACE(util::Utf8(std::wstring(L"\"") + c.text + L"\" holds \"" + c.pattern + L"\""));
         EXPECT_EQ(util::ContainsText(c.text, c.pattern), c.contained);
     }
 }
@@ -67,7 +67,7 @@ TEST(LocaleUpper, KeepsEveryCharacterInPlace)
         {L"", L""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(util::Narrow(c.text));
+        SCOPED_TRACE(util::Utf8(c.text));
         EXPECT_EQ(util::LocaleUpper(c.text), c.upper);
     }
 }
@@ -76,19 +76,19 @@ TEST(LocaleUpper, KeepsEveryCharacterInPlace)
 TEST(FirstLine, OnlyCrLfEndsTheLine)
 {
     const struct {
-        const char* text;
-        const char* first;
+        const wchar_t* text;
+        const wchar_t* first;
     } cases[] = {
-        {"one\r\ntwo", "one"},
-        {"\r\nError", ""},
-        {"\r\nsecond", ""},
-        {"one\ntwo\r\n", "one\ntwo"},
-        {"one\rtwo\r\n", "one\rtwo"},
-        {"lone\rcr\r\nx", "lone\rcr"},
-        {"lone\nlf", "lone\nlf"},
-        {"错误\r\n第二行", "错误"},
-        {"", ""},
-        {"no break", "no break"},
+        {L"one\r\ntwo", L"one"},
+        {L"\r\nError", L""},
+        {L"\r\nsecond", L""},
+        {L"one\ntwo\r\n", L"one\ntwo"},
+        {L"one\rtwo\r\n", L"one\rtwo"},
+        {L"lone\rcr\r\nx", L"lone\rcr"},
+        {L"lone\nlf", L"lone\nlf"},
+        {L"错误\r\n第二行", L"错误"},
+        {L"", L""},
+        {L"no break", L"no break"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(util::FirstLine(c.text), c.first) << c.text;
@@ -99,22 +99,22 @@ TEST(FirstLine, OnlyCrLfEndsTheLine)
 TEST(SignatureOfText, AnyLineBreakEndsItAndTrailingBlanksGo)
 {
     const struct {
-        const char* text;
-        const char* signature;
+        const wchar_t* text;
+        const wchar_t* signature;
     } cases[] = {
-        {"exist.\n\nDo you want", "exist."},
-        {"exist.\r\nDo you want", "exist."},
-        {"lone\rcr", "lone"},
-        {"Error 5   \nmore", "Error 5"},
-        {"Error\t \r\n", "Error"},
-        {"  leading kept", "  leading kept"},
-        {"\nsecond line", ""},
-        {"   ", ""},
-        {"\r\n\n", ""},
-        {"", ""},
-        {"no break", "no break"},
-        {"오류가 발생했습니다 \n자세히", "오류가 발생했습니다"},
-        {"错误\r第二行", "错误"},
+        {L"exist.\n\nDo you want", L"exist."},
+        {L"exist.\r\nDo you want", L"exist."},
+        {L"lone\rcr", L"lone"},
+        {L"Error 5   \nmore", L"Error 5"},
+        {L"Error\t \r\n", L"Error"},
+        {L"  leading kept", L"  leading kept"},
+        {L"\nsecond line", L""},
+        {L"   ", L""},
+        {L"\r\n\n", L""},
+        {L"", L""},
+        {L"no break", L"no break"},
+        {L"오류가 발생했습니다 \n자세히", L"오류가 발생했습니다"},
+        {L"错误\r第二行", L"错误"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(util::SignatureOfText(c.text), c.signature) << c.text;
@@ -143,7 +143,7 @@ TEST(Digits, PadsToTheWidthAndNeverCutsAValue)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(util::Digits(c.value, c.width, c.base), c.text);
-        EXPECT_EQ(util::Digits<char>(c.value, c.width, c.base), util::Narrow(c.text));
+        EXPECT_EQ(util::Digits<char>(c.value, c.width, c.base), util::Utf8(c.text));
     }
 }
 

@@ -131,21 +131,21 @@ TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
     // The real timer ticks about once a second.
     ASSERT_TRUE(vktest::WaitFor([&] {
         return KeepPointerAt(spot) && form->ClassBox->Text() == c.controlClass &&
-               inspect::SamePath(form->ProgramBox->Text(), fixture.Exe());
+               inspect::SamePath(util::FromUtf8(form->ProgramBox->Text()), util::FromUtf8(fixture.Exe()));
     })) << form->ClassBox->Text() << " / " << form->ProgramBox->Text() << " at " << spot.x << "," << spot.y
         << " over " << ClassAt(spot);
     EXPECT_EQ(form->SignatureBox->Text(), c.signature);
     EXPECT_EQ(form->Memo1->Text(), c.memo);
     EXPECT_EQ(form->ProgramBox->Count(), 1);
     EXPECT_EQ(form->ProgramBox->ItemIndex(), 0);
-    EXPECT_EQ(form->ProgramBox->Hint(), util::Widen(form->ProgramBox->Text()));
+    EXPECT_EQ(form->ProgramBox->Hint(), util::FromUtf8(form->ProgramBox->Text()));
     EXPECT_EQ(form->RowList->Count(), 0) << "detection adds no row";
     const std::wstring title = form->Caption();
-    EXPECT_NE(title.find(c.readable ? L" 侦测状态" : L" 无法读取状态"), std::wstring::npos) << util::Narrow(title);
+    EXPECT_NE(title.find(c.readable ? L" 侦测状态" : L" 无法读取状态"), std::wstring::npos) << util::Utf8(title);
 
     // A row made from the fields reads what detect mode showed.
     if (!c.signature.empty()) {
-        EXPECT_EQ(inspect::ReadControlText(fixture.Exe(), c.controlClass, c.signature) + "\r\n", c.memo);
+        EXPECT_EQ(util::Utf8(inspect::ReadControlText(util::FromUtf8(fixture.Exe()), util::FromUtf8(c.controlClass), util::FromUtf8(c.signature))) + "\r\n", c.memo);
     }
 }
 
@@ -203,7 +203,7 @@ TEST_P(DetectThenAdd, TheRowMadeFromAMessageBoxRestartsItsProgramAtSecondZero)
     Click(*form->DetectBox);
     ASSERT_TRUE(vktest::WaitFor([&] {
         return KeepPointerAt(spot) && form->SignatureBox->Text() == "Cannot find the file." &&
-               inspect::SamePath(form->ProgramBox->Text(), program.Path());
+               inspect::SamePath(util::FromUtf8(form->ProgramBox->Text()), util::FromUtf8(program.Path()));
     })) << form->SignatureBox->Text() << " over " << ClassAt(spot);
     Click(*form->DetectBox);
     form->Ticker->SetEnabled(false);
@@ -254,7 +254,7 @@ TEST_F(Detect, DrawnTextGivesItsElementAndTheRowMadeFromItRestartsTheProgram)
     Click(*form->DetectBox);
     ASSERT_TRUE(WaitFor([&] {
         return KeepPointerAt(spot) && form->ClassBox->Text() == "UIA:Text" &&
-               inspect::SamePath(form->ProgramBox->Text(), copy.Path());
+               inspect::SamePath(util::FromUtf8(form->ProgramBox->Text()), util::FromUtf8(copy.Path()));
     })) << form->ClassBox->Text() << " / " << form->ProgramBox->Text() << " over " << ClassAt(spot);
     EXPECT_EQ(form->SignatureBox->Text(), "Runtime error 217");
     EXPECT_EQ(form->Memo1->Text(), "Runtime error 217\r\nat 00410000\r\n");
@@ -427,7 +427,7 @@ TEST_F(Detect, ATickTakesAtMostOneSnapshotPerProcess)
     const std::uint64_t taken = inspect::SnapshotsTaken() - before;
 
     ASSERT_EQ(form->ClassBox->Text(), "VkFixtureWindow") << "over " << ClassAt(spot);
-    EXPECT_TRUE(inspect::SamePath(form->ProgramBox->Text(), target.Exe()));
+    EXPECT_TRUE(inspect::SamePath(util::FromUtf8(form->ProgramBox->Text()), util::FromUtf8(target.Exe())));
     EXPECT_LE(taken, 1u);
 }
 
@@ -440,7 +440,7 @@ TEST_F(Detect, TheDesktopKeepsTheModeWord)
     ASSERT_EQ(WindowFromPoint(desktop), GetDesktopWindow()) << "over " << ClassAt(desktop);
     Click(*form->DetectBox);
     form->Tick();
-    EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos) << util::Narrow(form->Caption());
+    EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos) << util::Utf8(form->Caption());
 }
 
 // The watchdog's own controls fill nothing, whatever they show: a row made from them would have
@@ -467,7 +467,7 @@ TEST_F(Detect, TheWatchdogsOwnWindowFillsNothing)
         form->Tick();
         EXPECT_EQ(form->ClassBox->Text(), "stale");
         EXPECT_EQ(form->SignatureBox->Text(), "stale");
-        EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos) << util::Narrow(form->Caption());
+        EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos) << util::Utf8(form->Caption());
     }
 }
 

@@ -253,7 +253,7 @@ std::ostream& operator<<(std::ostream& out, const Fields& f)
     out << "{" << f.controlClass << "|" << f.signature << "|" << f.params << "|";
     for (const std::string& p : f.programs)
         out << p << ";";
-    return out << "|" << f.programIndex << "|" << util::Narrow(f.hint) << "}";
+    return out << "|" << f.programIndex << "|" << util::Utf8(f.hint) << "}";
 }
 
 Fields ReadFields(const app::MainWindow& form)
@@ -322,13 +322,13 @@ TEST_F(ProgramPick, AddsOrSelectsThePickedPathAndCancelChangesNothing)
     EXPECT_EQ(Items(*form->ProgramBox), (std::vector<std::string>{kProgramA, picked}));
     EXPECT_EQ(form->ProgramBox->ItemIndex(), 1);
     EXPECT_EQ(form->ProgramBox->Text(), picked);
-    EXPECT_EQ(form->ProgramBox->Hint(), util::Widen(picked));
+    EXPECT_EQ(form->ProgramBox->Hint(), util::FromUtf8(picked));
 
     Pick(pickedOtherCase);
     EXPECT_EQ(Items(*form->ProgramBox), (std::vector<std::string>{kProgramA, picked}))
         << "the same path in other case is not added again";
     EXPECT_EQ(form->ProgramBox->ItemIndex(), 1);
-    EXPECT_EQ(form->ProgramBox->Hint(), util::Widen(pickedOtherCase)) << "the hint shows the path as picked";
+    EXPECT_EQ(form->ProgramBox->Hint(), util::FromUtf8(pickedOtherCase)) << "the hint shows the path as picked";
 
     form->ProgramBox->SetItemIndex(0);
     const Fields before = ReadFields(*form);

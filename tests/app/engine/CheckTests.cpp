@@ -8,6 +8,7 @@
 
 #include "inspect/ProcessQueries.h"
 #include "tests/app/engine/EngineSupport.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST(EntryCheck, ProgramNotRunningIsNeverStarted)
     dog.TickAt(At(12, 0, 0));
 
     EXPECT_EQ(dog.Count(row), "0");
-    EXPECT_FALSE(inspect::FindOrKillProcess(program.Path(), inspect::ProcessMode::Check));
+    EXPECT_FALSE(inspect::FindOrKillProcess(util::FromUtf8(program.Path()), inspect::ProcessMode::Check));
 }
 
 struct TickCase {

@@ -11,6 +11,7 @@
 #include "app/Supervisor.h"
 #include "inspect/PathRules.h"
 #include "tests/app/engine/EngineSupport.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST(Restart, ProgramIsLaunchedInItsOwnFolder)
     const std::string folder = app::ProgramFolder(program.Path());
     char ours[MAX_PATH] = {};
     GetCurrentDirectoryA(MAX_PATH, ours);
-    ASSERT_FALSE(inspect::SamePath(ours, folder)) << "the test must run elsewhere";
+    ASSERT_FALSE(inspect::SamePath(util::FromUtf8(ours), util::FromUtf8(folder))) << "the test must run elsewhere";
 
     dog.TickAt(At(12, 0, 0));
 
@@ -132,7 +133,7 @@ TEST(Restart, ProgramIsLaunchedInItsOwnFolder)
         log = ReadFileBytes(cwdLog);
         return log.find("\r\n") != std::string::npos;
     }));
-    EXPECT_TRUE(inspect::SamePath(log.substr(0, log.find("\r\n")), expected)) << log << " / " << expected;
+    EXPECT_TRUE(inspect::SamePath(util::FromUtf8(log.substr(0, log.find("\r\n"))), util::FromUtf8(expected))) << log << " / " << expected;
 }
 
 // The x86 watchdog on 64-bit Windows watches 64-bit programs, and the x64 one 32-bit programs:
@@ -166,8 +167,8 @@ TEST(Restart, AProgramOfTheOtherBitnessIsStoppedAndLaunchedAgain)
         EXPECT_EQ(RunsUnderWow64(relaunched.get()), RunsUnderWow64(first.Handle()));
         std::string log;
         EXPECT_TRUE(WaitFor([&] { return (log = ReadFileBytes(cwdLog)).find("\r\n") != std::string::npos; }));
-        EXPECT_TRUE(inspect::SamePath(log.substr(0, log.find("\r\n")),
-                                      "cwd " + std::to_string(pid) + " " + app::ProgramFolder(program.Path())))
+        EXPECT_TRUE(inspect::SamePath(util::FromUtf8(log.substr(0, log.find("\r\n"))),
+                                      util::FromUtf8("cwd " + std::to_string(pid) + " " + app::ProgramFolder(program.Path()))))
             << log;
 
         // The relaunch shows "calm": the next minute finds nothing to restart.

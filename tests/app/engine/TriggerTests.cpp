@@ -34,7 +34,7 @@ void ShowWinesCrashDialog()
 DWORD DebuggerOf(DWORD crashed)
 {
     for (const inspect::ProcessEntry& p : inspect::ListProcesses()) {
-        if (p.ParentId == crashed && inspect::SamePath(p.ExeName, "winedbg.exe"))
+        if (p.ParentId == crashed && inspect::SamePath(p.ExeName, L"winedbg.exe"))
             return p.Id;
     }
     return 0;

@@ -43,7 +43,7 @@ void ExpectHeadersFit(const vcl::TReportView& list, const char* name)
     const std::vector<std::wstring> texts = vktest::Headers(list);
     for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
         EXPECT_LE(TextWidth(header, texts[i]) + list.Scaled(12), ListView_GetColumnWidth(list.Handle(), i))
-            << name << " column " << util::Narrow(texts[i]);
+            << name << " column " << util::Utf8(texts[i]);
     }
 }
 
@@ -64,7 +64,7 @@ TEST(HistoryCaptions, EveryCaptionIsInTheLanguageChosenAndFitsItsPlace)
     for (const LanguageCase& c : cases) {
         util::UseUiLanguage(c.language);
         app::JournalWindow form(L"C:\\Tools\\VoktaCheck.log", [] { return vktest::At(12, 0, 0); });
-        const std::string name = util::Narrow(c.title);
+        const std::string name = util::Utf8(c.title);
         EXPECT_EQ(form.Caption(), c.title + L" - C:\\Tools\\VoktaCheck.log") << name;
         EXPECT_EQ(form.FilterLabel->Caption(), c.filter) << name;
         EXPECT_EQ(form.OpenFileButton->Caption(), c.button) << name;

@@ -150,9 +150,9 @@ TEST(HistoryWindow, TheFilterKeepsTheLinesThatHoldEveryWordAndTheSelectedLineSta
     };
     for (const Case& c : cases) {
         Type(history, c.filter);
-        EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnEvent), c.events) << util::Narrow(c.filter);
+        EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnEvent), c.events) << util::Utf8(c.filter);
         if (!c.programs.empty()) {
-            EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnProgram), c.programs) << util::Narrow(c.filter);
+            EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnProgram), c.programs) << util::Utf8(c.filter);
         }
     }
 
@@ -192,7 +192,7 @@ class PictureViewer {
 public:
     PictureViewer()
     {
-        const std::wstring command = L"\"" + util::Widen(probe.Path()) + L"\" \"%1\"";
+        const std::wstring command = L"\"" + util::FromUtf8(probe.Path()) + L"\" \"%1\"";
         RegSetValueW(HKEY_CLASSES_ROOT, L".png", REG_SZ, L"VoktaTest.Picture", 0);
         RegSetValueW(HKEY_CLASSES_ROOT, L"VoktaTest.Picture\\shell\\open\\command", REG_SZ, command.c_str(), 0);
     }
@@ -247,7 +247,7 @@ TEST(HistoryWindow, ADoubleClickOnAPictureLineShowsThePictureInTheSystemsViewer)
         JLine("15 08:17:00", "restart", "C:\\b.exe", "Error", "no picture: the window was not on the screen") +
         JLine("15 08:18:00", "restart", "C:\\c.exe", "Error", "gone.png")));
     app::JournalWindow& history = OpenHistory(dog);
-    ASSERT_EQ(Cell(*history.LineList, 2, app::kColumnPicture), util::Widen(picture));
+    ASSERT_EQ(Cell(*history.LineList, 2, app::kColumnPicture), util::FromUtf8(picture));
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == history.Handle(); }));
 
     {
@@ -255,7 +255,7 @@ TEST(HistoryWindow, ADoubleClickOnAPictureLineShowsThePictureInTheSystemsViewer)
         MessageBoxCounter box;
         EXPECT_TRUE(DoubleClick(*history.LineList, 2, [&] { return !viewer.Log().empty(); }))
             << "the viewer did not start";
-        EXPECT_EQ(box.shown, 0) << util::Narrow(box.text);
+        EXPECT_EQ(box.shown, 0) << util::Utf8(box.text);
     }
     EXPECT_NE(viewer.Log().find(evidence + picture), std::string::npos) << viewer.Log();
 

@@ -77,10 +77,10 @@ TEST(EventLog, EveryJournalEventFormatsThroughTheExesMessageTableInBothLanguages
         const std::wstring chinese = Format(exe.get(), e.Id, MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED));
         ASSERT_FALSE(english.empty()) << "no English message " << e.Id << ": error " << GetLastError();
         ASSERT_FALSE(chinese.empty()) << "no Chinese message " << e.Id << ": error " << GetLastError();
-        EXPECT_FALSE(HasChinese(english)) << util::Narrow(english);
+        EXPECT_FALSE(HasChinese(english)) << util::Utf8(english);
         EXPECT_TRUE(HasChinese(chinese)) << "the Chinese message is not in Chinese";
         for (const std::wstring& text : {english, chinese}) {
-            EXPECT_EQ(text.find(L'%'), std::wstring::npos) << "an insertion left unfilled: " << util::Narrow(text);
+            EXPECT_EQ(text.find(L'%'), std::wstring::npos) << "an insertion left unfilled: " << util::Utf8(text);
             for (int column : c->columns)
                 EXPECT_NE(text.find(kStrings[column - 1]), std::wstring::npos)
                     << "column " << column << " missing from: " << app::Utf8(text);
@@ -143,7 +143,7 @@ void ExpectIdsAndLevels(const Recorded& log, const std::vector<Expected>& expect
 {
     ASSERT_EQ(log.records.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(util::Narrow(expected[i].word));
+        SCOPED_TRACE(util::Utf8(expected[i].word));
         EXPECT_EQ(log.records[i].Strings[1], expected[i].word);
         EXPECT_EQ(log.records[i].Id, expected[i].id);
         EXPECT_EQ(log.records[i].Level, expected[i].level);
@@ -272,7 +272,7 @@ TEST(EventLog, RegisterWritesTheSourcesKeyWithTheExesPathAndUnregisterRemovesIt)
     EXPECT_NE(registered.output.find("registered"), std::string::npos) << registered.output;
     const SourceKey key = ReadSourceKey();
     ASSERT_TRUE(key.present);
-    EXPECT_EQ(util::Narrow(key.messageFile), exe);
+    EXPECT_EQ(util::Utf8(key.messageFile), exe);
     EXPECT_EQ(key.types, static_cast<DWORD>(EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE));
     EXPECT_EQ(GetFileAttributesA(app::JournalFileOf(app::ListFileOf(exe)).c_str()), INVALID_FILE_ATTRIBUTES)
         << "the switch started a watchdog";

@@ -134,7 +134,7 @@ TEST(Evidence, APictureIsTheWindowAsTheScreenShowsIt)
             ASSERT_FALSE(SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &answer)) << "it answers";
         }
         TempDir dir;
-        const std::wstring folder = util::Widen(dir.File("pictures"));
+        const std::wstring folder = util::FromUtf8(dir.File("pictures"));
 
         const std::wstring saved = app::SaveEvidence(window, folder, L"shown.png");
 
@@ -186,8 +186,8 @@ TEST(Evidence, APictureThatCannotBeTakenOrSavedSaysWhy)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::wstring saved = app::SaveEvidence(c.window, util::Widen(c.folder), L"x.png");
-        EXPECT_EQ(saved.substr(0, c.result.size()), c.result) << util::Narrow(saved);
+        const std::wstring saved = app::SaveEvidence(c.window, util::FromUtf8(c.folder), L"x.png");
+        EXPECT_EQ(saved.substr(0, c.result.size()), c.result) << util::Utf8(saved);
         EXPECT_GT(saved.size(), 12u) << "a reason follows";
     }
 }
@@ -216,7 +216,7 @@ TEST(Evidence, TheOldestPicturesGoFirstPastTheCountOrTheBytes)
 }
 
 // The name of the i-th old picture, as the writer makes them.
-std::string OldPicture(int i) { return util::Narrow(app::EvidenceName(At(0, static_cast<WORD>(i / 60), static_cast<WORD>(i % 60)), "C:\\s.exe", "restart")); }
+std::string OldPicture(int i) { return util::Utf8(app::EvidenceName(At(0, static_cast<WORD>(i / 60), static_cast<WORD>(i % 60)), "C:\\s.exe", "restart")); }
 
 TEST(Evidence, OnlyTheNamesTheWriterMakesArePictures)
 {
@@ -237,7 +237,7 @@ TEST(Evidence, OnlyTheNamesTheWriterMakesArePictures)
         {L"holiday_restart.png", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(util::Narrow(c.name));
+        SCOPED_TRACE(util::Utf8(c.name));
         EXPECT_EQ(app::IsEvidenceName(c.name), c.picture);
     }
 }
@@ -277,7 +277,7 @@ TEST(Evidence, TheFolderKeeps200PicturesAndAtMost50MiB)
             held.emplace_back(CreateFileA((folder + "\\" + OldPicture(i)).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                           OPEN_EXISTING, 0, nullptr));
 
-        const std::wstring saved = app::SaveEvidence(shown.Window("Shown"), util::Widen(folder), L"new.png");
+        const std::wstring saved = app::SaveEvidence(shown.Window("Shown"), util::FromUtf8(folder), L"new.png");
         if (c.saved) {
             EXPECT_EQ(saved, L"new.png");
         } else {
@@ -311,7 +311,7 @@ TEST(Evidence, AFolderThatIsALinkIsNotUsed)
     const UnixLink link(target, dir.File("pictures"));
     ASSERT_TRUE(link.Ready()) << "no link";
 
-    EXPECT_EQ(app::SaveEvidence(shown.Window("Shown"), util::Widen(dir.File("pictures")), L"new.png"),
+    EXPECT_EQ(app::SaveEvidence(shown.Window("Shown"), util::FromUtf8(dir.File("pictures")), L"new.png"),
               L"no picture: the folder is a link or not a folder");
     EXPECT_EQ(FileNamesIn(target + "\\*.png").size(), 205u);
     EXPECT_EQ(GetFileAttributesA((target + "\\new.png").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -354,7 +354,7 @@ TEST(Evidence, ARestartsJournalLineNamesItsPicture)
             DeleteFileA(dog.EvidenceFolder().c_str());
         } else if (*c.picture) {
             Decoded picture;
-            ASSERT_TRUE(DecodePng(util::Widen(dog.EvidenceFolder() + "\\" + line->picture), picture));
+            ASSERT_TRUE(DecodePng(util::FromUtf8(dog.EvidenceFolder() + "\\" + line->picture), picture));
             EXPECT_EQ(static_cast<LONG>(picture.width), size.cx);
             EXPECT_EQ(static_cast<LONG>(picture.height), size.cy);
             EXPECT_GT(picture.Colours(), 2u);

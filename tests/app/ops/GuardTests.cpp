@@ -14,6 +14,7 @@
 #include "res/TextIds.h"
 #include "tests/app/ops/OpsSupport.h"
 #include "util/UiText.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST(Spelling, AProgramStartedByItsShortNameIsRestartedOnceAndItsHealthyCopyKept
     ASSERT_FALSE(copy.Path().empty());
     const std::string shortPath = ShortPath(copy.Path());
     ASSERT_FALSE(shortPath.empty());
-    ASSERT_FALSE(inspect::SamePath(shortPath, copy.Path()));
+    ASSERT_FALSE(inspect::SamePath(util::FromUtf8(shortPath), util::FromUtf8(copy.Path())));
     const std::string info = copy.File("info.txt");
     const auto options = [&](const char* text) {
         return std::vector<std::string>{"--window", "Watched", "--child", "Static", text, "--info", info, "--timeout", "90000"};
@@ -217,7 +218,7 @@ TEST(Elevation, AProgramThatNeedsAdministratorRightsIsNotLaunchedWithoutThem)
         // The tip tells whoever looks at the tray which program waits for a person.
         const std::wstring needs = L"\n" + util::UiText(IDS_TIP_NEEDS_ELEVATION) + L"admin.exe";
         EXPECT_EQ(dog.form->Tray->Hint().find(needs) != std::wstring::npos, !elevated)
-            << util::Narrow(dog.form->Tray->Hint());
+            << util::Utf8(dog.form->Tray->Hint());
     }
 }
 
@@ -261,8 +262,8 @@ TEST(CheckNow, SaysWhenTheRestartFailedAfterTheSignatureWasFound)
         dog.Settle();
 
         EXPECT_EQ(box.shown, 1);
-        EXPECT_NE(box.text.find(L"找到特征码，但程序未能重启"), std::wstring::npos) << util::Narrow(box.text);
-        EXPECT_NE(box.text.find(L"Runtime Error 217"), std::wstring::npos) << util::Narrow(box.text);
+        EXPECT_NE(box.text.find(L"找到特征码，但程序未能重启"), std::wstring::npos) << util::Utf8(box.text);
+        EXPECT_NE(box.text.find(L"Runtime Error 217"), std::wstring::npos) << util::Utf8(box.text);
         EXPECT_EQ(dog.Events(), c.events);
     }
 }

@@ -13,6 +13,7 @@
 #include "app/RowOptions.h"
 #include "inspect/ProcessQueries.h"
 #include "tests/app/ops/OpsSupport.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST(Journal, TheTipSaysTheJournalWorksAgainAtTheNextLineWritten)
 
     dog.form->Menus->PauseClick();
 
-    EXPECT_EQ(dog.form->Tray->Hint().find(L"重启记录无法写入"), std::wstring::npos) << util::Narrow(dog.form->Tray->Hint());
+    EXPECT_EQ(dog.form->Tray->Hint().find(L"重启记录无法写入"), std::wstring::npos) << util::Utf8(dog.form->Tray->Hint());
     ASSERT_FALSE(dog.Journal().empty());
     EXPECT_EQ(dog.Journal().back().event, "paused");
 }
@@ -147,29 +148,29 @@ TEST(Journal, AJournalThatCannotMoveAsideSaysItGrowsThenCountsTheLinesDropped)
         start.filesAsTheTestLeftThem = true;
         MainWindowFixture dog(start);
         const auto hint = [&] { return dog.form->Tray->Hint(); };
-        EXPECT_NE(hint().find(stuck), std::wstring::npos) << util::Narrow(hint());
+        EXPECT_NE(hint().find(stuck), std::wstring::npos) << util::Utf8(hint());
         ASSERT_TRUE(ReadFileBytes(journal).starts_with(older)) << "the old lines were lost";
         ASSERT_EQ(dog.Journal().back().event, "started");
         dog.form->Menus->JournalClick();
         const auto caption = [&] { return dog.form->Menus->History->Caption(); };
-        EXPECT_NE(caption().find(stuck), std::wstring::npos) << util::Narrow(caption());
+        EXPECT_NE(caption().find(stuck), std::wstring::npos) << util::Utf8(caption());
 
         // Grown to its bound: the lines after are dropped and counted.
         const std::string grown = ReadFileBytes(journal);
         const std::string bounded = grown + std::string(app::kJournalBound - grown.size() - 2, 'g') + "\r\n";
         ASSERT_TRUE(WriteFileBytes(journal, bounded));
         dog.form->Menus->PauseClick();
-        EXPECT_NE(hint().find(full + L"1"), std::wstring::npos) << util::Narrow(hint());
+        EXPECT_NE(hint().find(full + L"1"), std::wstring::npos) << util::Utf8(hint());
         dog.form->Menus->PauseClick();
-        EXPECT_NE(hint().find(full + L"2"), std::wstring::npos) << util::Narrow(hint());
-        EXPECT_TRUE(WaitFor([&] { return caption().find(full + L"2") != std::wstring::npos; })) << util::Narrow(caption());
+        EXPECT_NE(hint().find(full + L"2"), std::wstring::npos) << util::Utf8(hint());
+        EXPECT_TRUE(WaitFor([&] { return caption().find(full + L"2") != std::wstring::npos; })) << util::Utf8(caption());
         EXPECT_EQ(ReadFileBytes(journal), bounded) << "the old lines were touched";
 
         ASSERT_TRUE(RemoveDirectoryA(old.c_str()));
         dog.form->Menus->PauseClick();
-        EXPECT_EQ(hint().find(full), std::wstring::npos) << util::Narrow(hint());
+        EXPECT_EQ(hint().find(full), std::wstring::npos) << util::Utf8(hint());
         EXPECT_EQ(hint().find(stuck), std::wstring::npos);
-        EXPECT_TRUE(WaitFor([&] { return caption().find(L" - 重启记录") == std::wstring::npos; })) << util::Narrow(caption());
+        EXPECT_TRUE(WaitFor([&] { return caption().find(L" - 重启记录") == std::wstring::npos; })) << util::Utf8(caption());
         EXPECT_EQ(ReadFileBytes(old), bounded);
         ASSERT_EQ(dog.Journal().size(), 1u);
         EXPECT_EQ(dog.Journal()[0].event, "paused");
@@ -347,9 +348,9 @@ TEST(Alert, TheEventReachesTheCommandOnlyThroughItsEnvironmentByteForByte)
     EXPECT_FALSE(vktest::WaitFor([&] { return AlertsIn(out).size() > 1; }, 2s));
     const std::vector<Received> alerts = AlertsIn(out);
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].commandLine, util::Widen(command)) << "nothing was added to the command line";
+    EXPECT_EQ(alerts[0].commandLine, util::FromUtf8(command)) << "nothing was added to the command line";
     // The text as the control holds it, widened from the code page: line breaks, quotes and all.
-    const std::vector<std::wstring> expected{L"VOKTA_EVENT=restart", L"VOKTA_PROGRAM=" + util::Widen(program.Path()),
+    const std::vector<std::wstring> expected{L"VOKTA_EVENT=restart", L"VOKTA_PROGRAM=" + util::FromUtf8(program.Path()),
                                              L"VOKTA_DETAIL=" + FromCodePage(hostile), L"VOKTA_COUNT=1",
                                              L"VOKTA_TIME=2026-12-15 12:00:00"};
     EXPECT_EQ(alerts[0].variables, expected);
@@ -420,7 +421,7 @@ TEST(Alert, AProgramPlantedBesideTheWatchdogIsNeverStarted)
     }
     EXPECT_EQ(GetFileAttributesA(plantedLog.c_str()), INVALID_FILE_ATTRIBUTES) << "the planted cmd.exe ran";
     // A planted copy that ran would hold its file.
-    inspect::FindOrKillProcess(planted, inspect::ProcessMode::Kill);
+    inspect::FindOrKillProcess(util::FromUtf8(planted), inspect::ProcessMode::Kill);
     DeleteFileA(plantedLog.c_str());
     EXPECT_TRUE(vktest::WaitFor([&] { return DeleteFileA(planted.c_str()) != FALSE; }, 20s));
 }

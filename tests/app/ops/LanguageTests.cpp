@@ -204,7 +204,7 @@ TEST(Language, TheWindowMenusAndMessagesSpeakTheChosenLanguage)
         SendMessageW(form.Tray->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
         EXPECT_TRUE(peek.seen);
         EXPECT_EQ(resume, want.resume);
-        EXPECT_NE(form.Tray->Hint().find(want.pausedTip), std::wstring::npos) << util::Narrow(form.Tray->Hint());
+        EXPECT_NE(form.Tray->Hint().find(want.pausedTip), std::wstring::npos) << util::Utf8(form.Tray->Hint());
         form.Menus->TrayMenu->Click(app::kTrayPause);
 
         // A check on demand answers in a message box.
@@ -241,7 +241,7 @@ TEST(Language, TheRefusalNamesTheListAndTheReasonInEitherLanguage)
         MessageBoxCounter box;
         EXPECT_FALSE(dog.form->ListWritable());
         EXPECT_EQ(box.shown, 1);
-        const std::wstring file = util::Widen(SuiteListFile());
+        const std::wstring file = util::FromUtf8(SuiteListFile());
         const std::wstring reason = app::SystemErrorText(ERROR_SHARING_VIOLATION);
         const std::wstring expected =
             language == UiLanguage::English
@@ -291,7 +291,7 @@ TEST(Language, TheProgramChoosesAtStart)
         ASSERT_TRUE(WaitFor([&] { return (main = ShownMainWindowOf(program)) != nullptr; }, 20s));
         const std::wregex title(c.expected == UiLanguage::English ? LR"(\d\d:\d\d:\d\d Watching)"
                                                                   : LR"(\d\d:\d\d:\d\d 监控状态)");
-        EXPECT_TRUE(WaitFor([&] { return std::regex_match(TitleOf(main), title); }, 5s)) << util::Narrow(TitleOf(main));
+        EXPECT_TRUE(WaitFor([&] { return std::regex_match(TitleOf(main), title); }, 5s)) << util::Utf8(TitleOf(main));
         // The add button, in the bottom panel.
         HWND add = nullptr;
         const wchar_t* addCaption = c.expected == UiLanguage::English ? L"&Add" : L"增加[&A]";

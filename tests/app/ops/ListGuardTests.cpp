@@ -17,6 +17,7 @@
 #include "res/TextIds.h"
 #include "tests/app/ops/OpsSupport.h"
 #include "util/UiText.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::optional<std::wstring> Writer(const std::wstring& sddl)
     PSID self = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr) ||
         !ConvertStringSidToSidW(kSelf, &self)) {
-        ADD_FAILURE() << "not SDDL: " << util::Narrow(sddl);
+        ADD_FAILURE() << "not SDDL: " << util::Utf8(sddl);
         return std::nullopt;
     }
     std::optional<std::wstring> writer = app::WriterBesidesAdministrators(descriptor, self);
@@ -170,7 +171,7 @@ TEST(ListGuard, AnElevatedWatchdogRunsNothingOfAListOthersCanWrite)
             dog.TickAt(At(12, 0, 0));
 
             const std::wstring unsafe = util::UiText(IDS_LIST_UNSAFE);
-            EXPECT_EQ(dog->Caption().find(unsafe) != std::wstring::npos, c.halted) << util::Narrow(dog->Caption());
+            EXPECT_EQ(dog->Caption().find(unsafe) != std::wstring::npos, c.halted) << util::Utf8(dog->Caption());
             EXPECT_EQ(dog->Tray->Hint().find(unsafe) != std::wstring::npos, c.halted);
             // The metrics read a halted watchdog as paused: nothing is watched.
             const std::string text = ReadFileBytes(metrics.File("voktacheck.prom"));
@@ -182,7 +183,7 @@ TEST(ListGuard, AnElevatedWatchdogRunsNothingOfAListOthersCanWrite)
             if (c.halted) {
                 const JournalEntry* line = dog.Last("unsafe-list");
                 ASSERT_NE(line, nullptr);
-                EXPECT_TRUE(inspect::SamePath(line->program, SuiteListFile())) << line->program;
+                EXPECT_TRUE(inspect::SamePath(util::FromUtf8(line->program), util::FromUtf8(SuiteListFile()))) << line->program;
                 EXPECT_EQ(line->detail, "writable by Everyone");
                 // The event log has it as an error of the list file's, with the journal's columns.
                 ASSERT_FALSE(logged.empty());
@@ -244,7 +245,7 @@ TEST(ListGuard, TheRealProgramInAFolderEveryoneCanWriteWatchesNothing)
     }));
     const std::string title = WindowTitle(window);
     EXPECT_TRUE(title.find("List writable by others") != std::string::npos ||
-                title.find(util::Narrow(L"\u5217\u8868\u53ef\u88ab\u4ed6\u4eba\u4fee\u6539")) != std::string::npos)
+                title.find(util::Utf8(L"\u5217\u8868\u53ef\u88ab\u4ed6\u4eba\u4fee\u6539")) != std::string::npos)
         << title;
     // The ticks come in order: once the title shows a minute later, second 0 has had its scan.
     const int shown = TitleSeconds(window);
@@ -254,7 +255,7 @@ TEST(ListGuard, TheRealProgramInAFolderEveryoneCanWriteWatchesNothing)
         events.push_back(e.event);
     EXPECT_EQ(events, (std::vector<std::string>{"started", "unsafe-list"}));
     const JournalEntry unsafe = ParseJournal(ReadFileBytes(journal)).at(1);
-    EXPECT_TRUE(inspect::SamePath(unsafe.program, folder)) << unsafe.program;
+    EXPECT_TRUE(inspect::SamePath(util::FromUtf8(unsafe.program), util::FromUtf8(folder))) << unsafe.program;
     EXPECT_EQ(unsafe.detail, "writable by Everyone");
     EXPECT_TRUE(first.Running());
     EXPECT_TRUE(program.Relaunches().empty());

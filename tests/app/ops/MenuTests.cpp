@@ -136,8 +136,8 @@ TEST(RowMenu, CheckNowSaysWhetherTheSignatureWasFoundAndShowsTheTextRead)
         dog.form->Menus->CheckNowClick(quiet);
         dog.Settle();
         EXPECT_EQ(box.shown, 1);
-        EXPECT_NE(box.text.find(L"未找到特征码"), std::wstring::npos) << util::Narrow(box.text);
-        EXPECT_NE(box.text.find(L"All quiet\r\nsecond line"), std::wstring::npos) << util::Narrow(box.text);
+        EXPECT_NE(box.text.find(L"未找到特征码"), std::wstring::npos) << util::Utf8(box.text);
+        EXPECT_NE(box.text.find(L"All quiet\r\nsecond line"), std::wstring::npos) << util::Utf8(box.text);
         EXPECT_EQ(dog.Count(quiet), "0");
     }
     {
@@ -145,7 +145,7 @@ TEST(RowMenu, CheckNowSaysWhetherTheSignatureWasFoundAndShowsTheTextRead)
         dog.form->Menus->CheckNowClick(loud);
         dog.Settle();
         EXPECT_EQ(box.shown, 1);
-        EXPECT_NE(box.text.find(L"找到特征码，程序已重启"), std::wstring::npos) << util::Narrow(box.text);
+        EXPECT_NE(box.text.find(L"找到特征码，程序已重启"), std::wstring::npos) << util::Utf8(box.text);
         EXPECT_NE(box.text.find(L"Runtime Error 217"), std::wstring::npos);
     }
     // As at second 0: the signature found, the program was restarted.
@@ -195,7 +195,7 @@ TEST(TrayMenu, PauseRestsTheScanShowsInTitleAndTipAndEndsByItself)
     dog.form->Menus->TrayMenu->Click(app::kTrayPause);
 
     EXPECT_NE(dog.form->Tray->Hint().find(L"暂停监控至 12:14:30"), std::wstring::npos)
-        << util::Narrow(dog.form->Tray->Hint());
+        << util::Utf8(dog.form->Tray->Hint());
     std::wstring caption;
     MenuPeek peek([&] { caption = dog.form->Menus->TrayMenu->Caption(app::kTrayPause); });
     SendMessageW(dog.form->Tray->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
@@ -229,7 +229,7 @@ TEST(TrayMenu, ResumeEndsThePauseAtOnce)
 TEST(TrayMenu, StartAtLogonWritesAndRemovesTheUsersRunValue)
 {
     MainWindowFixture dog;
-    const std::wstring exe = util::Widen(vcl::Application->ExeName());
+    const std::wstring exe = util::FromUtf8(vcl::Application->ExeName());
     ASSERT_EQ(RunValue(), L"<none>");
     bool checked = true;
     auto peekChecked = [&] {
@@ -284,7 +284,7 @@ TEST(TrayMenu, TheJournalItemOpensTheJournalWindowWhoseButtonOpensTheFile)
     dog.form->Menus->TrayMenu->Click(app::kTrayJournal);
     ASSERT_NE(dog.form->Menus->History, nullptr);
     EXPECT_TRUE(IsWindowVisible(dog.form->Menus->History->Handle()));
-    EXPECT_EQ(dog.form->Menus->History->Caption(), L"重启记录 - " + util::Widen(MainWindowFixture::JournalFile()));
+    EXPECT_EQ(dog.form->Menus->History->Caption(), L"重启记录 - " + util::FromUtf8(MainWindowFixture::JournalFile()));
 
     const DWORD before = GetTickCount();
     dog.form->Menus->History->OpenFileButton->Click();

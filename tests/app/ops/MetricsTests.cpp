@@ -135,7 +135,7 @@ TEST(Metrics, AReaderNeverSeesTheFileHalfWritten)
 {
     TempDir folder;
     const std::string file = folder.File("voktacheck.prom");
-    std::wstring wideFolder = util::Widen(folder.Path());
+    std::wstring wideFolder = util::FromUtf8(folder.Path());
     wideFolder.pop_back();
     auto text = [](int n) {
         std::string body = "# begin " + std::to_string(n) + "\n";

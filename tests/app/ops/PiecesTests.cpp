@@ -54,7 +54,7 @@ TEST(JournalLine, DetailIsTheFirstLineWithTabsAsSpacesCutTo200Characters)
         {pairAtCut.c_str(), std::wstring(199, L'a')},
     };
     for (const DetailCase& c : cases) {
-        SCOPED_TRACE(util::Narrow(c.text));
+        SCOPED_TRACE(util::Utf8(c.text));
         EXPECT_EQ(app::JournalDetail(c.text), c.detail);
     }
 }
@@ -71,7 +71,7 @@ TEST(JournalLine, ColumnsAreTimeEventProgramDetailAndPidInUtf8)
               "2026-12-15 07:03:05\trestart\tD:\\\xE9\x94\x99\xE8\xAF\xAF\\a.exe\t\xC3\xA4 \xE9\x94\x99\xE8\xAF\xAF\t\r\n");
     // A path is never cut.
     const std::wstring longPath = L"C:\\" + std::wstring(300, L'p') + L".exe";
-    EXPECT_NE(app::JournalLine(t, "closed", longPath, L"").find(util::Narrow(longPath)), std::string::npos);
+    EXPECT_NE(app::JournalLine(t, "closed", longPath, L"").find(util::Utf8(longPath)), std::string::npos);
 }
 
 // A restart's picture is a sixth column, cleaned as a detail is; other lines keep five.
@@ -120,7 +120,7 @@ TEST(JournalFile, AppendsEachLineAndRotatesPastOneMebibyte)
 {
     vktest::TempDir dir;
     const std::string path = dir.File("VoktaCheck.log");
-    const app::JournalFile journal(util::Widen(path));
+    const app::JournalFile journal(util::FromUtf8(path));
     const std::string line(1000, 'x');
     const std::string lineEnd = line + "\r\n";
     ASSERT_TRUE(journal.Append("first\r\n"));
@@ -150,7 +150,7 @@ TEST(JournalFile, AJournalThatCannotBeRenamedStartsOverInPlace)
 {
     vktest::TempDir dir;
     const std::string path = dir.File("VoktaCheck.log");
-    const app::JournalFile journal(util::Widen(path));
+    const app::JournalFile journal(util::FromUtf8(path));
     const std::string older = "older\r\n" + std::string(app::kJournalLimit - 100, 'f') + "\r\n";
     ASSERT_TRUE(journal.Append(older));
     const util::FileHandle reader(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -200,7 +200,7 @@ TEST(JournalFile, AJournalThatCanBeNeitherMovedNorCopiedKeepsEveryLineUpToItsBou
         SCOPED_TRACE(c.name);
         vktest::TempDir dir;
         const std::string path = dir.File("VoktaCheck.log"), old = path + ".1";
-        const app::JournalFile journal(util::Widen(path));
+        const app::JournalFile journal(util::FromUtf8(path));
         const std::string first = "first\r\n" + std::string(app::kJournalLimit - 100, 'f') + "\r\n";
         ASSERT_TRUE(journal.Append(first));
         util::FileHandle journalReader, oldReader;
@@ -248,10 +248,10 @@ TEST(JournalFile, AJournalThatCanBeNeitherMovedNorCopiedKeepsEveryLineUpToItsBou
 TEST(JournalFile, AFolderThatCannotBeWrittenGivesFalse)
 {
     vktest::TempDir dir;
-    EXPECT_FALSE(app::JournalFile(util::Widen(dir.File("missing folder\\VoktaCheck.log"))).Append("x\r\n"));
+    EXPECT_FALSE(app::JournalFile(util::FromUtf8(dir.File("missing folder\\VoktaCheck.log"))).Append("x\r\n"));
     // A folder where the file should be.
     ASSERT_TRUE(CreateDirectoryA(dir.File("VoktaCheck.log").c_str(), nullptr));
-    EXPECT_FALSE(app::JournalFile(util::Widen(dir.File("VoktaCheck.log"))).Append("x\r\n"));
+    EXPECT_FALSE(app::JournalFile(util::FromUtf8(dir.File("VoktaCheck.log"))).Append("x\r\n"));
     RemoveDirectoryA(dir.File("VoktaCheck.log").c_str());
 }
 
@@ -633,7 +633,7 @@ TEST(AlertEnvironment, InheritsTheEnvironmentAndReplacesAnyVoktaVariable)
 TEST(CommandProgram, IsFoundOnlyWhereTheOperatorSaid)
 {
     vktest::TempDir dir;
-    const std::wstring root = util::Widen(dir.Path());
+    const std::wstring root = util::FromUtf8(dir.Path());
     ASSERT_EQ(root.find(L' '), std::wstring::npos);
     for (const char* file : {"sys\\tool.exe", "path1\\other.exe", "path1\\tool.exe", "Program Files\\App\\app.exe",
                              "Program.exe", "plain\\send.exe", "cwd\\cwdonly.exe"})
@@ -673,13 +673,13 @@ TEST(CommandProgram, IsFoundOnlyWhereTheOperatorSaid)
         {L"\"\" x", {}, L"no program"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(util::Narrow(c.command));
+        SCOPED_TRACE(util::Utf8(c.command));
         const app::CommandProgram found = app::FindCommandProgram(c.command, sys, path);
         EXPECT_EQ(found.Path, c.path);
         if (c.error.empty())
             EXPECT_EQ(found.Error, L"");
         else
-            EXPECT_NE(found.Error.find(c.error), std::wstring::npos) << util::Narrow(found.Error);
+            EXPECT_NE(found.Error.find(c.error), std::wstring::npos) << util::Utf8(found.Error);
     }
     SetCurrentDirectoryW(before);
 }
@@ -732,7 +732,7 @@ TEST(TraySwitch, IsAnArgumentOfItsOwn)
         {L"\"C:\\VoktaCheck.exe\" other /tray", true},
     };
     for (const auto& [line, has] : cases) {
-        SCOPED_TRACE(util::Narrow(line));
+        SCOPED_TRACE(util::Utf8(line));
         EXPECT_EQ(app::HasTraySwitch(line), has);
     }
     EXPECT_EQ(app::RunCommand(L"C:\\Program Files\\VoktaCheck.exe"), L"\"C:\\Program Files\\VoktaCheck.exe\" /tray");
