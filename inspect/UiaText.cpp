@@ -139,15 +139,13 @@ public:
     {
         return value_.vt == VT_I4 ? std::optional<int>(value_.lVal) : std::nullopt;
     }
-    // Text as a control's message gives it, at most kMaxTextChars.
+    // The text, at most kMaxTextChars characters as a control's message gives it.
     std::wstring Text() const
     {
         if (value_.vt != VT_BSTR || !value_.bstrVal)
             return {};
-        std::wstring text(value_.bstrVal, api_.StringLength(value_.bstrVal));
-        if (text.size() > kMaxTextChars)
-            text.resize(kMaxTextChars);
-        return text;
+        const std::wstring_view text(value_.bstrVal, api_.StringLength(value_.bstrVal));
+        return std::wstring(text.substr(0, kMaxTextChars));
     }
     // Left, top, width and height on the screen.
     std::optional<std::array<double, 4>> Bounds() const

@@ -77,19 +77,17 @@ FileForm FormOfFile(const std::wstring& fileName)
 
 bool SpelledInAnsi(std::wstring_view wide)
 {
-    if (wide.empty())
-        return true;
     const int length = static_cast<int>(wide.size());
+    // At most two bytes a character in any ANSI code page.
+    std::string ansi(wide.size() * 2 + 1, '\0');
     BOOL defaulted = FALSE;
-    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, nullptr, &defaulted);
-    if (n <= 0 || defaulted)
-        return false;
-    std::string ansi(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, ansi.data(), n, nullptr, &defaulted);
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), length, ansi.data(),
+                                      static_cast<int>(ansi.size()), nullptr, &defaulted);
     // And back: only a spelling that reads as the same characters counts.
-    std::wstring back(wide.size(), L'\0');
-    return !defaulted && MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansi.data(), n, back.data(), length) == length &&
-           back == wide;
+    std::wstring back(wide.size() + 1, L'\0');
+    return length == 0 || (!defaulted && n > 0 &&
+                           MultiByteToWideChar(CP_ACP, 0, ansi.data(), n, back.data(), length + 1) == length &&
+                           back.compare(0, wide.size(), wide) == 0);
 }
 
 bool CopyAsUtf16(const std::wstring& from, const std::wstring& to)

@@ -132,21 +132,24 @@ TEST(ListForms, ASaveThatCannotSpellARowIsRefused)
     const std::string list = "C:\\" + std::string(246, 'u') + ".ini";
     const std::string before = "[Item]\r\nItem001=1\tStatic\tError\tC:\\a.exe\t\r\n";
     ASSERT_TRUE(vktest::WriteFileBytes(list, before));
+    // Code page 1252 has only a best-fit look-alike of the full-width "Ｐ" ("P"); 936 has the
+    // character itself, and writes it exactly.
+    const bool fullWidthSpelled = GetACP() == 936;
     const struct {
         const char* name;
-        std::vector<app::WatchEntry> rows;
+        std::string path;
         bool refused;
     } cases[] = {
-        {"Korean", {{true, "Static", "오류", "C:\\감시\\앱.exe", ""}}, true},
-        {"a look-alike", {{true, "Static", "Error", "C:\\Ｐrogram\\app.exe", ""}}, true},
-        {"code-page text", {{true, "Static", "Error", "C:\\b.exe", ""}}, false},
+        {"Korean", "C:\\감시\\앱.exe", true},
+        {"full width", "C:\\Ｐrogram\\app.exe", !fullWidthSpelled},
+        {"code-page text", "C:\\" + vktest::LocalText() + "\\b.exe", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(vktest::WriteFileBytes(list, before));
         bool refused = false;
         try {
-            app::SaveListFile(list, c.rows);
+            app::SaveListFile(list, {{true, "Static", "Error", c.path, ""}});
         } catch (const util::IniWriteError&) {
             refused = true;
         }
@@ -155,7 +158,7 @@ TEST(ListForms, ASaveThatCannotSpellARowIsRefused)
         if (c.refused) {
             EXPECT_EQ(after, before);
         } else {
-            EXPECT_NE(after.find("Item001=1\tStatic\tError\tC:\\b.exe"), std::string::npos) << after;
+            EXPECT_NE(vktest::FromAnsi(after).find("Item001=1\tStatic\tError\t" + c.path), std::string::npos) << after;
         }
         EXPECT_EQ(after.find('?'), std::string::npos) << after;
     }
