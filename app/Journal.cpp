@@ -39,18 +39,18 @@ std::wstring JournalTime(const SYSTEMTIME& time)
 
 std::wstring JournalDetail(std::wstring_view text) { return Clean(text, kJournalDetailChars); }
 
-std::string SignatureLine(std::string_view text, std::string_view signature)
+std::wstring SignatureLine(std::wstring_view text, std::wstring_view signature)
 {
     for (size_t start = 0; start < text.size();) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
+        size_t end = text.find_first_of(L"\r\n", start);
+        if (end == std::wstring_view::npos)
             end = text.size();
-        const std::string_view line = text.substr(start, end - start);
-        if (util::ContainsText(FromUtf8(line), FromUtf8(signature)))
-            return std::string(line);
+        const std::wstring_view line = text.substr(start, end - start);
+        if (util::ContainsText(line, signature))
+            return std::wstring(line);
         start = end + 1;
     }
-    return std::string(text.substr(0, text.find_first_of("\r\n")));
+    return std::wstring(text.substr(0, text.find_first_of(L"\r\n")));
 }
 
 JournalColumns JournalColumnsOf(const SYSTEMTIME& time, JournalEvent event, std::wstring_view program,

@@ -135,7 +135,7 @@ std::wstring JournalTime(const SYSTEMTIME& time);
 std::wstring JournalDetail(std::wstring_view text);
 // The line of the control's text that holds the signature (the first such line, lines ended by
 // CR, LF or both); the first line when none holds it on its own.
-std::string SignatureLine(std::string_view text, std::string_view signature);
+std::wstring SignatureLine(std::wstring_view text, std::wstring_view signature);
 // The columns of a line: time, event, program, detail, pid (empty for 0) and picture (a
 // restart's: the evidence file's name, or why there is none). The program, detail and picture are
 // cleaned as JournalDetail cleans a detail (the path is not cut). The event log gets the same.

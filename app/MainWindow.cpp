@@ -95,8 +95,8 @@ std::wstring AnswerText(const CheckResult& result)
 {
     if (result.NoAnswer)
         return util::UiText(IDS_ANSWER_NO_ANSWER);
-    std::string text = result.Text;
-    if (text.ends_with("\r\n"))
+    std::wstring text = result.Text;
+    if (text.ends_with(L"\r\n"))
         text.resize(text.size() - 2);
     unsigned message = IDS_ANSWER_NOT_FOUND;
     if (result.Found) {
@@ -113,7 +113,7 @@ std::wstring AnswerText(const CheckResult& result)
         }
     }
     return util::UiText(message) + L"\n\n" + util::UiText(IDS_ANSWER_TEXT_READ) + L"\n" +
-           (text.empty() ? util::UiText(IDS_ANSWER_NO_TEXT) : util::FromUtf8(text));
+           (text.empty() ? util::UiText(IDS_ANSWER_NO_TEXT) : text);
 }
 
 }  // namespace
@@ -247,7 +247,7 @@ void MainWindow::ShowResult(const CheckResult& result)
 {
     if (!result.NoAnswer) {
         Memo1->Clear();
-        Memo1->Add(result.Text);
+        Memo1->Add(util::Utf8(result.Text));
     }
     if (!result.OnDemand)
         return;

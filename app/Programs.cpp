@@ -40,7 +40,7 @@ void SystemPrograms::Forget()
     uiaSilentNow_.clear();
 }
 
-std::string SystemPrograms::ControlText(const WatchEntry& row)
+std::wstring SystemPrograms::ControlText(const WatchEntry& row)
 {
     drawnWindow_ = nullptr;
     const std::wstring path = util::FromUtf8(row.ProgramPath), className = util::FromUtf8(row.ControlClass);
@@ -53,9 +53,9 @@ std::string SystemPrograms::ControlText(const WatchEntry& row)
             uiaSilent_.insert(row.ProgramPath);
             uiaSilentNow_.insert(row.ProgramPath);
         }
-        return util::Utf8(read.Text);
+        return std::move(read.Text);
     }
-    return util::Utf8(inspect::ReadControlText(path, className, signature, &cache_, &textWindow_));
+    return inspect::ReadControlText(path, className, signature, &cache_, &textWindow_);
 }
 
 bool SystemPrograms::Running(const std::string& programPath)
@@ -141,7 +141,7 @@ std::optional<CrashHold> SystemPrograms::HeldByCrashReporter(const std::string& 
         if (!inspect::InOurSession(report.Reported) || !inspect::SamePath(cache_.ProcessPath(report.Reported), wanted))
             continue;
         crashDialog_ = inspect::CrashDialog(cache_, report.Reporter);
-        return CrashHold{report.Reporter, crashDialog_ ? util::Utf8(inspect::CrashDialogText(cache_, crashDialog_)) : std::string()};
+        return CrashHold{report.Reporter, crashDialog_ ? inspect::CrashDialogText(cache_, crashDialog_) : std::wstring()};
     }
     return std::nullopt;
 }

@@ -30,7 +30,7 @@ enum class Sight {
 // A crash reporter that holds a process of the program.
 struct CrashHold {
     DWORD Reporter = 0;
-    std::string DialogText;
+    std::wstring DialogText;
 };
 
 class ProgramQueries {
@@ -40,7 +40,7 @@ public:
     virtual void Forget() = 0;
     // The text the row's check looks at: of the controls of its class, the one that shows its
     // signature, else the first direct child of the class; empty when there is none.
-    virtual std::string ControlText(const WatchEntry& row) = 0;
+    virtual std::wstring ControlText(const WatchEntry& row) = 0;
     virtual bool Running(const std::string& programPath) = 0;
     // The same from this pass's one process walk, which later rows share.
     virtual bool RunningInPass(const std::string& programPath) = 0;
@@ -81,7 +81,7 @@ public:
     }
 
     void Forget() override;
-    std::string ControlText(const WatchEntry& row) override;
+    std::wstring ControlText(const WatchEntry& row) override;
     bool Running(const std::string& programPath) override;
     bool RunningInPass(const std::string& programPath) override;
     bool NotResponding(const std::string& programPath) override;

@@ -10,12 +10,11 @@
 
 namespace app {
 
-bool RestartOnText(std::string_view controlText, std::string_view signature, bool running) noexcept
+bool RestartOnText(std::wstring_view controlText, std::wstring_view signature, bool running) noexcept
 {
-    const std::wstring text = util::FromUtf8(controlText);
-    if (!util::ContainsText(text, util::FromUtf8(signature)))
+    if (!util::ContainsText(controlText, signature))
         return false;
-    return !(util::FirstLine(text).empty() && running);
+    return !(util::FirstLine(controlText).empty() && running);
 }
 
 std::int64_t DayOf(const SYSTEMTIME& time) noexcept { return MinuteOf(time) / (24 * 60); }
@@ -246,12 +245,13 @@ void Supervisor::Check(WatchRow& row, CheckResult& result)
         return;
     }
     // Whether the program runs changes only some decisions, and asking walks every process.
-    const bool ifRunning = RestartOnText(result.Text, entry.Signature, true);
-    const bool ifGone = RestartOnText(result.Text, entry.Signature, false);
+    const std::wstring signature = util::FromUtf8(entry.Signature);
+    const bool ifRunning = RestartOnText(result.Text, signature, true);
+    const bool ifGone = RestartOnText(result.Text, signature, false);
     std::optional<bool> running;
     if (ifRunning != ifGone)
         running = programs_.Running(entry.ProgramPath);
-    result.Found = running ? RestartOnText(result.Text, entry.Signature, *running) : ifRunning;
+    result.Found = running ? RestartOnText(result.Text, signature, *running) : ifRunning;
     if (!result.Found) {
         // Only a program that runs with its signature absent counts as well, for the budget.
         if (rules_.Limit > 0)
@@ -260,8 +260,7 @@ void Supervisor::Check(WatchRow& row, CheckResult& result)
     }
     if (!WithinBudget(row, result))
         return;
-    const std::wstring whole = util::FromUtf8(result.Text);
-    BeginRestart(row, {"restart", util::FromUtf8(SignatureLine(result.Text, entry.Signature)), &whole, true, Sight::Text},
+    BeginRestart(row, {"restart", SignatureLine(result.Text, signature), &result.Text, true, Sight::Text},
                  result);
 }
 
@@ -277,7 +276,7 @@ bool Supervisor::RestartIfCrashed(WatchRow& row, CheckResult& result)
         return true;
     // A crashed program cannot close: its reporter goes, then straight to the termination.
     BeginRestart(row,
-                 {"crashed", hold->DialogText.empty() ? L"crash dialog" : util::FromUtf8(hold->DialogText), nullptr,
+                 {"crashed", hold->DialogText.empty() ? L"crash dialog" : hold->DialogText, nullptr,
                   false, Sight::CrashDialog, hold->Reporter},
                  result);
     return true;

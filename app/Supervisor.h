@@ -30,7 +30,7 @@ inline constexpr int kPauseMinutes = 15;
 // Whether a row's program is restarted on the text read from the control of its class that
 // shows the signature: it must hold the signature (without regard to case), and a text whose
 // first line is empty means the program is still busy filling it in, unless it no longer runs.
-bool RestartOnText(std::string_view controlText, std::string_view signature, bool running) noexcept;
+bool RestartOnText(std::wstring_view controlText, std::wstring_view signature, bool running) noexcept;
 
 // Scans in a row at which a program's memory must be above its row's limit before it is restarted.
 inline constexpr int kMemoryScans = 2;
@@ -68,7 +68,7 @@ enum class RestartOutcome {
 struct CheckResult {
     RowId Row = 0;
     bool OnDemand = false;  // asked for from the row's menu, not the minute's scan
-    std::string Text;       // the text the check read
+    std::wstring Text;      // the text the check read
     bool Found = false;     // the text called for a restart
     bool NoAnswer = false;  // the window did not answer, so its text was not read
     RestartOutcome Outcome = RestartOutcome::None;

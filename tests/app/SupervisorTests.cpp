@@ -30,10 +30,10 @@ struct FakeProgram {
     bool closesWhenAsked = true;
     bool diesWhenKilled = true;
     bool hung = false;
-    std::string text;          // what its control shows while it runs
-    std::string textAfterLaunch = "calm";
+    std::wstring text;          // what its control shows while it runs
+    std::wstring textAfterLaunch = L"calm";
     DWORD reporter = 0;        // a crash reporter holds it
-    std::string dialogText{};  // what the crash dialog says
+    std::wstring dialogText{};  // what the crash dialog says
     std::optional<std::uint64_t> privateBytes = 10u << 20;  // none: cannot be read
     std::optional<std::uint64_t> privateBytesAfterLaunch = 10u << 20;
 };
@@ -41,8 +41,8 @@ struct FakeProgram {
 // A program that closes when asked and shows its signature again after every launch.
 FakeProgram AlwaysFailing(bool closesWhenAsked = true)
 {
-    FakeProgram p{true, closesWhenAsked, true, false, "Error"};
-    p.textAfterLaunch = "Error";
+    FakeProgram p{true, closesWhenAsked, true, false, L"Error"};
+    p.textAfterLaunch = L"Error";
     return p;
 }
 
@@ -74,11 +74,11 @@ public:
         Step("Forget");
         ++forgets;
     }
-    std::string ControlText(const app::WatchEntry& row) override
+    std::wstring ControlText(const app::WatchEntry& row) override
     {
         Step("ControlText");
         const FakeProgram& p = programs[row.ProgramPath];
-        return p.running ? p.text : std::string();
+        return p.running ? p.text : std::wstring();
     }
     bool Running(const std::string& path) override
     {
@@ -277,13 +277,13 @@ TEST(RestartSequence, EachStepOfTheStopIsFollowedByOneWait)
         unsigned waits;
         app::RestartOutcome outcome;
     } cases[] = {
-        {"closes when asked", {true, true, true, false, "Error 217"}, false,
+        {"closes when asked", {true, true, true, false, L"Error 217"}, false,
          {"restart", "closed", "launched"}, {"close P", "launch P -p"}, 1, app::RestartOutcome::Restarted},
-        {"ignores the close", {true, false, true, false, "Error 217"}, false,
+        {"ignores the close", {true, false, true, false, L"Error 217"}, false,
          {"restart", "killed", "launched"}, {"close P", "kill P", "launch P -p"}, 2, app::RestartOutcome::Restarted},
-        {"outlives its kill", {true, false, false, false, "Error 217"}, false,
+        {"outlives its kill", {true, false, false, false, L"Error 217"}, false,
          {"restart", "stop-failed"}, {"close P", "kill P"}, 2, app::RestartOutcome::StopFailed},
-        {"launch fails", {true, true, true, false, "Error 217"}, true,
+        {"launch fails", {true, true, true, false, L"Error 217"}, true,
          {"restart", "closed", "launch-failed"}, {"close P", "launch P -p"}, 1, app::RestartOutcome::LaunchFailed},
     };
     for (const auto& c : cases) {
@@ -300,7 +300,7 @@ TEST(RestartSequence, EachStepOfTheStopIsFollowedByOneWait)
         EXPECT_EQ(s.waited, c.waits * app::kStopWaitMs);
         ASSERT_EQ(s.results.size(), 1u);
         EXPECT_TRUE(s.results[0].Found);
-        EXPECT_EQ(s.results[0].Text, "Error 217");
+        EXPECT_EQ(s.results[0].Text, L"Error 217");
         EXPECT_EQ(s.results[0].Outcome, c.outcome);
         EXPECT_EQ(s.Count(row), 1) << "every attempt counts";
         EXPECT_FALSE(s.supervisor.Busy());
@@ -338,7 +338,7 @@ TEST(Faults, AnExceptionAtAnyStepEndsThePassAndTheNextMinuteScansAsUsual)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.step) + " " + std::to_string(c.call) + (c.crash ? " crash" : ""));
         Supervision s;
-        FakeProgram p{true, false, true, false, c.crash ? "calm" : "Error 217"};
+        FakeProgram p{true, false, true, false, c.crash ? L"calm" : L"Error 217"};
         p.textAfterLaunch = p.text;
         p.reporter = c.crash ? 7 : 0;
         s.programs.programs["P"] = p;
@@ -399,8 +399,8 @@ TEST(RestartSequence, ALaunchRefusedForRightsMarksTheRowUntilALaunchSucceeds)
 TEST(RestartSequence, TheScanWaitsForTheRestartAndGoesOnAfterIt)
 {
     Supervision s;
-    s.programs.programs["A"] = {true, false, true, false, "Error"};
-    s.programs.programs["B"] = {true, true, true, false, "Error"};
+    s.programs.programs["A"] = {true, false, true, false, L"Error"};
+    s.programs.programs["B"] = {true, true, true, false, L"Error"};
     const app::RowId a = s.Add("A");
     const app::RowId b = s.Add("B");
 
@@ -433,9 +433,9 @@ TEST(RestartSequence, TheScanWaitsForTheRestartAndGoesOnAfterIt)
 TEST(RestartSequence, RowsThatChangeDuringTheWaitsAndTheShowModeAtLaunch)
 {
     Supervision s;
-    s.programs.programs["A"] = {true, true, true, false, "Error"};
-    s.programs.programs["B"] = {true, true, true, false, "Error"};
-    s.programs.programs["C"] = {true, true, true, false, "Error"};
+    s.programs.programs["A"] = {true, true, true, false, L"Error"};
+    s.programs.programs["B"] = {true, true, true, false, L"Error"};
+    s.programs.programs["C"] = {true, true, true, false, L"Error"};
     s.Add("A");
     const app::RowId b = s.Add("B");
 
@@ -461,10 +461,10 @@ TEST(CheckNow, ResultSaysWhatTheCheckFoundAndWhatTheRestartDid)
         bool found;
         app::RestartOutcome outcome;
     } cases[] = {
-        {"not found", {true, true, true, false, "All quiet"}, false, false, app::RestartOutcome::None},
-        {"restarted", {true, true, true, false, "Error 217"}, false, true, app::RestartOutcome::Restarted},
-        {"stop refused", {true, false, false, false, "Error 217"}, false, true, app::RestartOutcome::StopFailed},
-        {"launch failed", {true, true, true, false, "Error 217"}, true, true, app::RestartOutcome::LaunchFailed},
+        {"not found", {true, true, true, false, L"All quiet"}, false, false, app::RestartOutcome::None},
+        {"restarted", {true, true, true, false, L"Error 217"}, false, true, app::RestartOutcome::Restarted},
+        {"stop refused", {true, false, false, false, L"Error 217"}, false, true, app::RestartOutcome::StopFailed},
+        {"launch failed", {true, true, true, false, L"Error 217"}, true, true, app::RestartOutcome::LaunchFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,14 +510,14 @@ TEST(CheckNow, AnOverBudgetRestartIsPutOffAndSaysUntilWhen)
 TEST(NotResponding, RestartsAfterNScansWithoutAnAnswerAndSkipsTheClose)
 {
     Supervision s;
-    s.programs.programs["P"] = {true, true, true, true, "Error"};
+    s.programs.programs["P"] = {true, true, true, true, L"Error"};
     const app::RowId row = s.Add("P", "error", "\thung=2");
 
     s.TickAt(At(12, 0, 0));
     EXPECT_TRUE(s.programs.calls.empty());
     EXPECT_TRUE(s.results.back().NoAnswer);
     s.programs.programs["P"].hung = false;
-    s.programs.programs["P"].text = "fine";
+    s.programs.programs["P"].text = L"fine";
     s.TickAt(At(12, 1, 0));
     s.programs.programs["P"].hung = true;
     s.TickAt(At(12, 2, 0));
@@ -535,7 +535,7 @@ TEST(NotResponding, RestartsAfterNScansWithoutAnAnswerAndSkipsTheClose)
 TEST(ScanTimes, OnlySecondZeroScansAndNeitherDetectModeNorAPause)
 {
     Supervision s;
-    s.programs.programs["P"] = {true, true, true, false, "calm"};
+    s.programs.programs["P"] = {true, true, true, false, L"calm"};
     s.Add("P");
     const struct {
         SYSTEMTIME at;
@@ -572,13 +572,13 @@ TEST(ScanTimes, OnlySecondZeroScansAndNeitherDetectModeNorAPause)
 TEST(ScanTimes, DisabledRowsAreNotCheckedAndRestartNowNeedsNoCheck)
 {
     Supervision s;
-    s.programs.programs["P"] = {true, true, true, false, "Error"};
+    s.programs.programs["P"] = {true, true, true, false, L"Error"};
     const app::RowId row = s.Add("P");
     s.rows.SetEnabled(row, false);
     s.TickAt(At(12, 0, 0));
     EXPECT_TRUE(s.results.empty());
 
-    s.programs.programs["P"].text = "calm";
+    s.programs.programs["P"].text = L"calm";
     s.supervisor.RestartNow(row);
     s.RunOutWaits();
     EXPECT_EQ(s.Events(), (std::vector<std::string>{"manual", "closed", "launched"}));
@@ -674,7 +674,7 @@ TEST(BudgetInTheScan, RefillsAfterAnHourFoundWellNotAfterAnHourGone)
         auto tick = [&] { s.TickAt(app::TimeOfMinute(app::MinuteOf(At(12, 0, 0)) + minute++)); };
         for (int i = 0; i < 4; ++i)
             tick();  // three restarts, then a wait
-        s.programs.programs["P"].text = "calm";
+        s.programs.programs["P"].text = L"calm";
         s.programs.programs["P"].running = c.runsMeanwhile;
         for (int i = 0; i < 61; ++i)
             tick();
@@ -693,23 +693,23 @@ TEST(Crashed, TheReporterGoesThenTheKillAndTheLaunch)
     const struct {
         const char* name;
         const char* tail;
-        std::string dialogText;
+        const wchar_t* dialogText;
         std::vector<std::string> events;
         std::vector<std::string> calls;
         std::string detail;
     } cases[] = {
-        {"crash dialog", "", "The program P has encountered a serious problem", {"crashed", "killed", "launched"},
+        {"crash dialog", "", L"The program P has encountered a serious problem", {"crashed", "killed", "launched"},
          {"end reporter 77", "kill P", "launch P -p"}, "The program P has encountered a serious problem"},
-        {"crash=1 as without it", "\tcrash=1", "boom", {"crashed", "killed", "launched"},
+        {"crash=1 as without it", "\tcrash=1", L"boom", {"crashed", "killed", "launched"},
          {"end reporter 77", "kill P", "launch P -p"}, "boom"},
-        {"a dialog whose text cannot be read", "", "", {"crashed", "killed", "launched"},
+        {"a dialog whose text cannot be read", "", L"", {"crashed", "killed", "launched"},
          {"end reporter 77", "kill P", "launch P -p"}, "crash dialog"},
-        {"crash=0", "\tcrash=0", "boom", {}, {}, ""},
+        {"crash=0", "\tcrash=0", L"boom", {}, {}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Supervision s;
-        FakeProgram held{true, true, true, false, "calm"};
+        FakeProgram held{true, true, true, false, L"calm"};
         held.reporter = 77;
         held.dialogText = c.dialogText;
         s.programs.programs["P"] = held;
@@ -730,7 +730,7 @@ TEST(Crashed, TheReporterGoesThenTheKillAndTheLaunch)
 TEST(Crashed, CountsAgainstTheBudget)
 {
     Supervision s({1, 10, 60, 60});
-    FakeProgram held{true, true, true, false, "calm"};
+    FakeProgram held{true, true, true, false, L"calm"};
     held.reporter = 77;
     s.programs.programs["P"] = held;
     const app::RowId row = s.Add("P");
@@ -769,7 +769,7 @@ TEST(Memory, AboveTheLimitAtTwoScansInARow)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Supervision s;
-        s.programs.programs["P"] = {true, true, true, false, "calm"};
+        s.programs.programs["P"] = {true, true, true, false, L"calm"};
         const app::RowId row = s.Add("P", "error", c.tail);
         int restartedAt = 0;
         for (std::size_t i = 0; i < c.scans.size(); ++i) {
@@ -877,7 +877,7 @@ TEST(Daily, TheScanOfThatMinuteRestartsWithoutCatchUp)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Supervision s;
-        s.programs.programs["P"] = {true, true, true, false, "calm"};
+        s.programs.programs["P"] = {true, true, true, false, L"calm"};
         s.now = c.steps.front().time;
         s.now.wMinute = static_cast<WORD>(s.now.wMinute == 0 ? 0 : s.now.wMinute - 1);
         const app::RowId row = s.Add("P", "error", c.tail);
@@ -911,8 +911,8 @@ TEST(Daily, AMinuteLostToALongPassOrPutOffByTheBudgetIsMadeLate)
     {
         SCOPED_TRACE("a long pass");
         Supervision s;
-        s.programs.programs["A"] = {true, false, true, false, "Error"};
-        s.programs.programs["P"] = {true, true, true, false, "calm"};
+        s.programs.programs["A"] = {true, false, true, false, L"Error"};
+        s.programs.programs["P"] = {true, true, true, false, L"calm"};
         const app::RowId row = s.Add("P", "error", "\tdaily=12:01");
         s.Add("A");
         // The scan of 12:00 checks P before its minute, then waits in A's restart over 12:01.
@@ -937,7 +937,7 @@ TEST(Daily, AMinuteLostToALongPassOrPutOffByTheBudgetIsMadeLate)
         const app::RowId row = s.Add("P", "error", "\tdaily=12:01");
         s.TickAt(At(12, 0, 0));  // the signature: the one restart the budget allows
         ASSERT_EQ(s.Count(row), 1);
-        s.programs.programs["P"].text = s.programs.programs["P"].textAfterLaunch = "calm";
+        s.programs.programs["P"].text = s.programs.programs["P"].textAfterLaunch = L"calm";
         for (WORD minute = 1; minute <= 12; ++minute)
             s.TickAt(At(12, minute, 0));
         EXPECT_EQ(s.Count(row), 2) << "put off and never made, or made twice";
@@ -954,7 +954,7 @@ TEST(Daily, AMinuteLostToALongPassOrPutOffByTheBudgetIsMadeLate)
 TEST(Daily, APausedMinuteIsNotMadeUp)
 {
     Supervision s;
-    s.programs.programs["P"] = {true, true, true, false, "calm"};
+    s.programs.programs["P"] = {true, true, true, false, L"calm"};
     const app::RowId row = s.Add("P", "error", "\tdaily=12:05");
     s.supervisor.TogglePause();
     for (WORD minute = 1; minute <= 20; ++minute)
@@ -975,12 +975,12 @@ TEST(Pictures, EveryRestartTakesOneOfTheWindowItsDecisionWasMadeOn)
         app::Sight sight;
         bool onDemand;
     } cases[] = {
-        {"restart", {true, true, true, false, "Error"}, "", app::Sight::Text, false},
-        {"not-responding", {true, true, true, true, "calm"}, "\thung=1", app::Sight::Program, false},
-        {"crashed", [] { FakeProgram p{true, true, true, false, "calm"}; p.reporter = 5; return p; }(), "",
+        {"restart", {true, true, true, false, L"Error"}, "", app::Sight::Text, false},
+        {"not-responding", {true, true, true, true, L"calm"}, "\thung=1", app::Sight::Program, false},
+        {"crashed", [] { FakeProgram p{true, true, true, false, L"calm"}; p.reporter = 5; return p; }(), "",
          app::Sight::CrashDialog, false},
-        {"scheduled", {true, true, true, false, "calm"}, "\tdaily=12:00", app::Sight::Program, false},
-        {"manual", {true, true, true, false, "calm"}, "", app::Sight::Program, true},
+        {"scheduled", {true, true, true, false, L"calm"}, "\tdaily=12:00", app::Sight::Program, false},
+        {"manual", {true, true, true, false, L"calm"}, "", app::Sight::Program, true},
     };
     for (const bool off : {false, true}) {
         for (const auto& c : cases) {
@@ -1013,7 +1013,7 @@ TEST(Pictures, EveryRestartTakesOneOfTheWindowItsDecisionWasMadeOn)
 TEST(Pictures, MemorysPictureIsOfTheProgramsWindow)
 {
     Supervision s;
-    s.programs.programs["P"] = {true, true, true, false, "calm"};
+    s.programs.programs["P"] = {true, true, true, false, L"calm"};
     s.programs.programs["P"].privateBytes = 500u << 20;
     s.Add("P", "error", "\tmemory=100");
     s.TickAt(At(12, 0, 0));
@@ -1070,7 +1070,7 @@ TEST(Gone, LaunchedAgainSSecondsAfterItEnded)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Supervision s;
-        s.programs.programs["P"] = {c.endsAt >= 0, true, true, false, "calm"};
+        s.programs.programs["P"] = {c.endsAt >= 0, true, true, false, L"calm"};
         const app::RowId row = s.Add("P", "error", "\tgone=5");
         s.TickUntil(1);
         s.supervisor.Start();
@@ -1103,7 +1103,7 @@ TEST(Gone, LaunchedAgainSSecondsAfterItEnded)
 TEST(Gone, AProgramEndingAtOnceSettlesAtTheBudgetsPace)
 {
     Supervision s({2, 10, 30, 60});
-    s.programs.programs["P"] = {true, true, true, false, "calm"};
+    s.programs.programs["P"] = {true, true, true, false, L"calm"};
     s.Add("P", "error", "\tgone=5");
     s.TickUntil(1);
     s.supervisor.Start();
@@ -1167,7 +1167,7 @@ TEST(Gone, NothingIsLaunchedWhileTheUserSaysNo)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Supervision s;
-        s.programs.programs["P"] = {true, true, true, false, "calm"};
+        s.programs.programs["P"] = {true, true, true, false, L"calm"};
         const app::RowId row = s.Add("P", "error", c.tail);
         s.TickUntil(1);
         s.supervisor.Start();
@@ -1193,7 +1193,7 @@ TEST(Gone, TheWatchdogsOwnRowIsNeverLaunched)
 {
     Supervision s;
     const std::string own = util::Utf8(app::OwnExePath());
-    s.programs.programs[own] = {false, true, true, false, "calm"};
+    s.programs.programs[own] = {false, true, true, false, L"calm"};
     app::ListFileRead read;
     read.Lines = {{"Item001", "1\tStatic\terror\t" + own + "\t\tgone=1"}};
     s.rows.Load(read);

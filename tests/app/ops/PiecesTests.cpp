@@ -92,24 +92,24 @@ TEST(JournalLine, APictureIsASixthColumn)
 }
 
 struct SignatureLineCase {
-    const char* text;
-    const char* signature;
-    const char* line;
+    const wchar_t* text;
+    const wchar_t* signature;
+    const wchar_t* line;
 };
 
 TEST(JournalLine, RestartDetailIsTheLineThatHoldsTheSignature)
 {
     const SignatureLineCase cases[] = {
-        {"Runtime error 217", "error", "Runtime error 217"},
-        {"status ok\r\nfatal ERROR here\r\nlast", "error", "fatal ERROR here"},
-        {"a\nb error\nc", "ERROR", "b error"},
-        {"first\rsecond error", "error", "second error"},
-        {"\r\n\r\nerror below empty lines", "error", "error below empty lines"},
+        {L"Runtime error 217", L"error", L"Runtime error 217"},
+        {L"status ok\r\nfatal ERROR here\r\nlast", L"error", L"fatal ERROR here"},
+        {L"a\nb error\nc", L"ERROR", L"b error"},
+        {L"first\rsecond error", L"error", L"second error"},
+        {L"\r\n\r\nerror below empty lines", L"error", L"error below empty lines"},
         // Held only across a line break: the first line stands for the text.
-        {"err\r\nor", "error", "err"},
+        {L"err\r\nor", L"error", L"err"},
     };
     for (const SignatureLineCase& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(util::Utf8(c.text));
         EXPECT_EQ(app::SignatureLine(c.text, c.signature), c.line);
     }
 }
