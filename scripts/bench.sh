@@ -9,6 +9,7 @@
 #   scripts/bench.sh savekill [trials]   kills the watchdog during its save (a few minutes)
 #   scripts/bench.sh history    the journal window's time to open with a 1 MiB journal (under a minute)
 # Each program prints its table and exits non-zero when its target is missed.
+# The test command runs each program once with --smoke instead (see bench/CMakeLists.txt).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-all}; shift || true
