@@ -41,6 +41,15 @@ std::wstring TitleText(const SYSTEMTIME& now, unsigned mode)
            util::UiText(mode);
 }
 
+// What the title shows after the clock: a pause shows in place of the mode, and so does a list
+// that could not be read (the scan then has nothing to watch) or that others can write (the scan
+// does not run).
+unsigned TitleMode(bool unsafe, bool paused, bool detecting, bool unreadable)
+{
+    return unsafe ? IDS_LIST_UNSAFE : paused ? IDS_MODE_PAUSED : detecting ? IDS_MODE_DETECTING
+                                   : unreadable ? IDS_LIST_UNREADABLE : IDS_MODE_WATCHING;
+}
+
 // A combo box's list of earlier values, kept in a set so that "is an equal item there already?"
 // costs no pass over the whole list. Equal ignores case under the box's locale, as the box's
 // own exact search (CB_FINDSTRINGEXACT) compares.
@@ -220,6 +229,9 @@ MainWindow::MainWindow(bool startInTray)
     if (startInTray_)
         vcl::Application->ShowMainForm = false;
     Build();
+    // The window shows with its title, as a second may pass before the first tick writes it.
+    SetCaption(TitleText(Clock(), TitleMode(unsafe_.has_value(), supervisor_->Paused(), DetectBox->Checked(),
+                                            rows_.ReadError() != 0)));
     SetTimer(Handle(), kShownTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
@@ -510,15 +522,9 @@ void MainWindow::Tick()
     Ticker->SetInterval(1000u - now.wMilliseconds);
 
     const bool detecting = DetectBox->Checked();
-    // The title first: the scan looks only at windows that have one, this window included. A
-    // pause shows in place of the mode, and so does a list that could not be read (the scan then
-    // has nothing to watch) or that others can write (the scan does not run).
-    const unsigned mode = unsafe_                     ? IDS_LIST_UNSAFE
-                          : supervisor_->PausedNow() ? IDS_MODE_PAUSED
-                          : detecting                 ? IDS_MODE_DETECTING
-                          : rows_.ReadError() != 0    ? IDS_LIST_UNREADABLE
-                                                      : IDS_MODE_WATCHING;
-    SetCaption(TitleText(now, mode));
+    // The title first: the scan looks only at windows that have one, this window included.
+    SetCaption(TitleText(now, TitleMode(unsafe_.has_value(), supervisor_->PausedNow(), detecting,
+                                        rows_.ReadError() != 0)));
     supervisor_->Tick(now, detecting);
     POINT pointer;
     // A control whose text the scan could not read says so while the pointer rests on it.
