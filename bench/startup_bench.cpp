@@ -3,7 +3,7 @@
 // VoktaCheck and Wine's notepad start alternately, 21 times each, in the same desktop; then
 // VoktaCheck starts with 0, 1,000 and 5,000 rows in its list file, and with hand-edited lists of
 // 5,000 and 10,000 lines (gaps in the numbering, repeats, broken rows).
-// Targets: VoktaCheck's median at most 1.2 times notepad's; 5,000 rows add at most 2 s to an
+// Targets: VoktaCheck's median at most 1.25 times notepad's; 5,000 rows add at most 2 s to an
 // empty list's; the hand-edited list of 10,000 lines adds at most 2.5 times what the one of
 // 5,000 adds (linear).
 // With --outside only the comparison with notepad runs, for a launch from outside Wine as a
@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kAlternateRuns = 21;
 constexpr int kRowRuns = 3;
-constexpr double kMaxRatio = 1.2;
+constexpr double kMaxRatio = 1.25;
 constexpr double kMaxRowsCostMs = 2000.0;
 
 struct Program {

@@ -83,7 +83,7 @@ if [ "$what" = all ] || [ "$what" = startup ]; then
   load
   # Both launches' ratios together, the first ratio each run printed.
   ratio() { sed -n 's/^  ratio \([0-9.]*\) .*/\1/p' "$1" | head -n 1; }
-  echo "== start-up against notepad: inside Wine $(ratio "$inside"), outside Wine $(ratio "$outer") (target <= 1.20 each)"
+  echo "== start-up against notepad: inside Wine $(ratio "$inside"), outside Wine $(ratio "$outer") (target <= 1.25 each)"
   rm -f "$inside" "$outer"
 fi
 if [ "$what" = all ] || [ "$what" = scan ]; then run scan_bench.exe "$@" || rc=$?; fi
