@@ -100,21 +100,14 @@ void TForm::SetMaxSize(int width, int height)
 
 TWindowState TForm::WindowState() const
 {
-    if (IsIconic(Handle()))
-        return TWindowState::wsMinimized;
-    if (IsZoomed(Handle()))
-        return TWindowState::wsMaximized;
-    return TWindowState::wsNormal;
+    return IsIconic(Handle()) ? TWindowState::wsMinimized : TWindowState::wsNormal;
 }
 
 void TForm::SetWindowState(TWindowState state)
 {
     if (state == WindowState())
         return;
-    int cmd = state == TWindowState::wsMinimized ? SW_MINIMIZE
-              : state == TWindowState::wsMaximized ? SW_MAXIMIZE
-                                                    : SW_RESTORE;
-    ShowWindow(Handle(), cmd);
+    ShowWindow(Handle(), state == TWindowState::wsMinimized ? SW_MINIMIZE : SW_RESTORE);
 }
 
 void TForm::SetVisible(bool value)
@@ -145,8 +138,6 @@ void TForm::Close()
         return;
     if (Application && Application->MainForm() == this)
         Application->Terminate();
-    else if (action == TCloseAction::caMinimize)
-        SetWindowState(TWindowState::wsMinimized);
     else
         Hide();
 }
@@ -369,15 +360,11 @@ void TApplication::Run()
 {
     if (mainForm_ && ShowMainForm)
         mainForm_->Show();
-    while (!terminated_)
-        HandleMessage();
-}
-
-void TApplication::HandleMessage()
-{
     MSG msg;
-    if (!ProcessMessage(msg))
-        WaitMessage();
+    while (!terminated_) {
+        if (!ProcessMessage(msg))
+            WaitMessage();
+    }
 }
 
 void TApplication::ProcessMessages()

@@ -13,8 +13,8 @@
 namespace vcl {
 
 enum class TFormStyle { fsNormal, fsStayOnTop, fsMDIForm };
-enum class TCloseAction { caNone, caHide, caFree, caMinimize };
-enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum class TCloseAction { caNone, caHide, caFree };
+enum class TWindowState { wsNormal, wsMinimized };
 
 class TForm : public TWinControl {
 public:
@@ -81,7 +81,6 @@ public:
     }
     void Run();
     void ProcessMessages();
-    void HandleMessage();
     void Terminate();
     bool Terminated() const noexcept { return terminated_; }
     void Minimize();
