@@ -201,6 +201,12 @@ void TWinControl::WndProc(TMessage& message)
     DefaultHandler(message);
 }
 
+bool TWinControl::AsksForEnter(const TMessage& message) noexcept
+{
+    const auto* msg = reinterpret_cast<const MSG*>(message.LParam);
+    return message.Msg == WM_GETDLGCODE && msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN;
+}
+
 void TWinControl::DefaultHandler(TMessage& message)
 {
     message.Result = superProc_ ? CallWindowProcW(superProc_, hwnd_, message.Msg, message.WParam, message.LParam)
@@ -461,6 +467,13 @@ TComboEdit::TComboEdit(TComboBox* combo, HWND edit) : combo_(combo) { Attach(edi
 
 void TComboEdit::WndProc(TMessage& message)
 {
+    if (message.Msg == WM_GETDLGCODE) {
+        // Enter goes to the box's key handler, not to the window as a dialog key.
+        DefaultHandler(message);
+        if (AsksForEnter(message))
+            message.Result |= DLGC_WANTMESSAGE;
+        return;
+    }
     if (message.Msg == WM_CHAR) {
         auto key = static_cast<wchar_t>(message.WParam);
         combo_->KeyPress(key);

@@ -124,6 +124,9 @@ protected:
     static void RegisterOwnClass(LPCWSTR name, UINT style, HBRUSH background, HICON icon = nullptr);
 
     virtual void WndProc(TMessage& message);
+    // Whether a WM_GETDLGCODE asks about Enter going down: a control that answers
+    // DLGC_WANTMESSAGE gets the key rather than the window's dialog keys.
+    static bool AsksForEnter(const TMessage& message) noexcept;
     // The class's own handling: the system control's, or DefWindowProc for a class of ours.
     void DefaultHandler(TMessage& message);
 

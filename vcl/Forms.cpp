@@ -231,10 +231,12 @@ void TForm::WndProc(TMessage& message)
             if (focus && IsChild(Handle(), focus))
                 lastFocus_ = focus;
         } else if (!HIWORD(wp)) {
-            if (lastFocus_ && IsWindow(lastFocus_) && IsChild(Handle(), lastFocus_))
-                ::SetFocus(lastFocus_);
-            else if (!SelectNext(true))
+            HWND focus = lastFocus_ && IsWindow(lastFocus_) && IsChild(Handle(), lastFocus_)
+                             ? lastFocus_
+                             : GetNextDlgTabItem(Handle(), nullptr, FALSE);
+            if (!focus)
                 break;
+            ::SetFocus(focus);
             return;
         }
         break;
@@ -382,10 +384,13 @@ bool TApplication::ProcessMessage(MSG& msg)
         terminated_ = true;
         return true;
     }
-    if (!IsFormKey(msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    // Inside a form the system's dialog keys work: Tab and Shift+Tab in the controls' order,
+    // Alt+letter on a button's marked letter, the arrows between buttons.
+    if (HWND form = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+        form && dynamic_cast<TForm*>(FromHandle(form)) && IsDialogMessageW(form, &msg))
+        return true;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
     return true;
 }
 

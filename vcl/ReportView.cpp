@@ -93,8 +93,7 @@ void TReportView::WndProc(TMessage& message)
     case WM_GETDLGCODE:
         // Enter opens the selected row: the dialog keys leave it to the list.
         TWinControl::WndProc(message);
-        if (const auto* msg = reinterpret_cast<const MSG*>(message.LParam);
-            OnActivate && msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN)
+        if (OnActivate && AsksForEnter(message))
             message.Result |= DLGC_WANTMESSAGE;
         return;
     case WM_LBUTTONDOWN:
