@@ -2,7 +2,7 @@
 
 #include "app/Alert.h"
 #include "app/StartAtLogon.h"
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "res/TextIds.h"
 #include "util/Strings.h"
 #include "util/UiText.h"
@@ -19,58 +19,58 @@ std::wstring OptionCaption(unsigned id, const RowOption& option, std::optional<i
 
 }  // namespace
 
-MainMenus::MainMenus(TForm_Main& form) : form_(form)
+MainMenus::MainMenus(MainWindow& form) : form_(form)
 {
-    Menu_Row = std::make_unique<vcl::TPopupMenu>();
-    Menu_Row->Add(util::UiText(IDS_MENU_CHECK_NOW), [this] { CheckNowClick(menuRow_); });
-    Menu_Row->Add(util::UiText(IDS_MENU_RESTART_NOW), [this] { RestartNowClick(menuRow_); });
-    Menu_Row->Add(util::UiText(IDS_MENU_RESTART_WHEN_HUNG), [this] { HungOptionClick(menuRow_); });
-    Menu_Row->Add(OptionCaption(IDS_MENU_RESTART_ABOVE_MEMORY, kMemoryOption, std::nullopt, kMenuMemoryMiB),
+    RowMenu = std::make_unique<vcl::TPopupMenu>();
+    RowMenu->Add(util::UiText(IDS_MENU_CHECK_NOW), [this] { CheckNowClick(menuRow_); });
+    RowMenu->Add(util::UiText(IDS_MENU_RESTART_NOW), [this] { RestartNowClick(menuRow_); });
+    RowMenu->Add(util::UiText(IDS_MENU_RESTART_WHEN_HUNG), [this] { HungOptionClick(menuRow_); });
+    RowMenu->Add(OptionCaption(IDS_MENU_RESTART_ABOVE_MEMORY, kMemoryOption, std::nullopt, kMenuMemoryMiB),
                   [this] { MemoryOptionClick(menuRow_); });
-    Menu_Row->Add(OptionCaption(IDS_MENU_RESTART_DAILY, kDailyOption, std::nullopt, kMenuDailyMinute),
+    RowMenu->Add(OptionCaption(IDS_MENU_RESTART_DAILY, kDailyOption, std::nullopt, kMenuDailyMinute),
                   [this] { DailyOptionClick(menuRow_); });
-    Menu_Row->Add(OptionCaption(IDS_MENU_RESTART_WHEN_GONE, kGoneOption, std::nullopt, kMenuGoneSeconds),
+    RowMenu->Add(OptionCaption(IDS_MENU_RESTART_WHEN_GONE, kGoneOption, std::nullopt, kMenuGoneSeconds),
                   [this] { GoneOptionClick(menuRow_); });
-    Menu_Row->OnPopup = [this] {
+    RowMenu->OnPopup = [this] {
         const WatchRows& rows = form_.Rows();
         const bool there = menuRow_ >= 0 && static_cast<std::size_t>(menuRow_) < rows.Count();
         const std::string tail = there ? rows[static_cast<std::size_t>(menuRow_)].Entry.Tail : std::string();
         const std::optional<int> memory = OptionValue(tail, kMemoryOption), daily = OptionValue(tail, kDailyOption),
                                  gone = OptionValue(tail, kGoneOption);
-        Menu_Row->SetChecked(kRowHungOption, HungScans(tail) > 0);
-        Menu_Row->SetChecked(kRowMemoryOption, memory.has_value());
-        Menu_Row->SetCaption(kRowMemoryOption, OptionCaption(IDS_MENU_RESTART_ABOVE_MEMORY, kMemoryOption, memory, kMenuMemoryMiB));
-        Menu_Row->SetChecked(kRowDailyOption, daily.has_value());
-        Menu_Row->SetCaption(kRowDailyOption, OptionCaption(IDS_MENU_RESTART_DAILY, kDailyOption, daily, kMenuDailyMinute));
-        Menu_Row->SetChecked(kRowGoneOption, gone.has_value());
-        Menu_Row->SetCaption(kRowGoneOption, OptionCaption(IDS_MENU_RESTART_WHEN_GONE, kGoneOption, gone, kMenuGoneSeconds));
+        RowMenu->SetChecked(kRowHungOption, HungScans(tail) > 0);
+        RowMenu->SetChecked(kRowMemoryOption, memory.has_value());
+        RowMenu->SetCaption(kRowMemoryOption, OptionCaption(IDS_MENU_RESTART_ABOVE_MEMORY, kMemoryOption, memory, kMenuMemoryMiB));
+        RowMenu->SetChecked(kRowDailyOption, daily.has_value());
+        RowMenu->SetCaption(kRowDailyOption, OptionCaption(IDS_MENU_RESTART_DAILY, kDailyOption, daily, kMenuDailyMinute));
+        RowMenu->SetChecked(kRowGoneOption, gone.has_value());
+        RowMenu->SetCaption(kRowGoneOption, OptionCaption(IDS_MENU_RESTART_WHEN_GONE, kGoneOption, gone, kMenuGoneSeconds));
         // A check or restart of its own would have to wait for the scan's: they wait for its end.
         // The watchdog's own row is never checked or restarted, nor any row of a list others can write.
         const bool actions = there && !rows[static_cast<std::size_t>(menuRow_)].NamesWatchdog &&
                              !form_.Supervision().Busy() && !form_.Supervision().Halted();
-        Menu_Row->SetEnabled(kRowCheckNow, actions);
-        Menu_Row->SetEnabled(kRowRestartNow, actions);
+        RowMenu->SetEnabled(kRowCheckNow, actions);
+        RowMenu->SetEnabled(kRowRestartNow, actions);
     };
 
-    Menu_Tray = std::make_unique<vcl::TPopupMenu>();
-    Menu_Tray->Add(util::UiText(IDS_MENU_SHOW_WINDOW), [this] { ShowMainClick(); });
-    Menu_Tray->Add(util::UiText(IDS_MENU_PAUSE), [this] { PauseClick(); });
-    Menu_Tray->Add(util::UiText(IDS_MENU_JOURNAL), [this] { JournalClick(); });
-    Menu_Tray->Add(util::UiText(IDS_MENU_START_AT_LOGON), [this] { StartAtLogonClick(); });
-    Menu_Tray->Add(util::UiText(IDS_MENU_EXIT), [this] { ExitClick(); });
-    Menu_Tray->OnPopup = [this] {
-        Menu_Tray->SetCaption(kTrayPause, form_.Supervision().Paused() ? util::UiText(IDS_MENU_RESUME) : util::UiText(IDS_MENU_PAUSE));
-        Menu_Tray->SetChecked(kTrayStartAtLogon, StartsAtLogon(OwnExePath()));
+    TrayMenu = std::make_unique<vcl::TPopupMenu>();
+    TrayMenu->Add(util::UiText(IDS_MENU_SHOW_WINDOW), [this] { ShowMainClick(); });
+    TrayMenu->Add(util::UiText(IDS_MENU_PAUSE), [this] { PauseClick(); });
+    TrayMenu->Add(util::UiText(IDS_MENU_JOURNAL), [this] { JournalClick(); });
+    TrayMenu->Add(util::UiText(IDS_MENU_START_AT_LOGON), [this] { StartAtLogonClick(); });
+    TrayMenu->Add(util::UiText(IDS_MENU_EXIT), [this] { ExitClick(); });
+    TrayMenu->OnPopup = [this] {
+        TrayMenu->SetCaption(kTrayPause, form_.Supervision().Paused() ? util::UiText(IDS_MENU_RESUME) : util::UiText(IDS_MENU_PAUSE));
+        TrayMenu->SetChecked(kTrayStartAtLogon, StartsAtLogon(OwnExePath()));
     };
 }
 
-void MainMenus::List_InfoUsedContextPopup(int row, POINT at)
+void MainMenus::ShowRowMenu(int row, POINT at)
 {
     if (row < 0 || static_cast<std::size_t>(row) >= form_.Rows().Count())
         return;
     menuRow_ = row;
-    Menu_Row->PopupComponent = form_.List_InfoUsed.get();
-    Menu_Row->Popup(at.x, at.y);
+    RowMenu->PopupComponent = form_.RowList.get();
+    RowMenu->Popup(at.x, at.y);
 }
 
 void MainMenus::CheckNowClick(int row)
@@ -115,7 +115,7 @@ void MainMenus::PauseClick() { form_.Supervision().TogglePause(); }
 void MainMenus::JournalClick()
 {
     if (!History)
-        History = std::make_unique<THistoryForm>(util::Widen(JournalFileOf(ListFileOf(vcl::Application->ExeName()))),
+        History = std::make_unique<JournalWindow>(util::Widen(JournalFileOf(ListFileOf(vcl::Application->ExeName()))),
                                                  [this] { return form_.Clock(); },
                                                  [this] { return form_.JournalStateText(); });
     // Not hidden behind the main window when that one stays on top.

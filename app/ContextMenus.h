@@ -6,13 +6,13 @@
 
 #include <memory>
 
-#include "app/HistoryWindow.h"
+#include "app/JournalWindow.h"
 #include "app/RowOptions.h"
 #include "vcl/Menus.h"
 
 namespace app {
 
-class TForm_Main;
+class MainWindow;
 
 // The items of the two menus, by position.
 enum RowMenuItem : int { kRowCheckNow, kRowRestartNow, kRowHungOption, kRowMemoryOption, kRowDailyOption, kRowGoneOption };
@@ -20,17 +20,17 @@ enum TrayMenuItem : int { kTrayShowMain, kTrayPause, kTrayJournal, kTrayStartAtL
 
 class MainMenus {
 public:
-    explicit MainMenus(TForm_Main& form);
+    explicit MainMenus(MainWindow& form);
     MainMenus(const MainMenus&) = delete;
     MainMenus& operator=(const MainMenus&) = delete;
 
-    std::unique_ptr<vcl::TPopupMenu> Menu_Row;
-    std::unique_ptr<vcl::TPopupMenu> Menu_Tray;
+    std::unique_ptr<vcl::TPopupMenu> RowMenu;
+    std::unique_ptr<vcl::TPopupMenu> TrayMenu;
     // The journal window, made the first time it is asked for.
-    std::unique_ptr<THistoryForm> History;
+    std::unique_ptr<JournalWindow> History;
 
     // The row's menu at a screen point, for the row at that index.
-    void List_InfoUsedContextPopup(int row, POINT at);
+    void ShowRowMenu(int row, POINT at);
     void CheckNowClick(int row);
     void RestartNowClick(int row);
     // Each switches its row option on with the menu's value, or off.
@@ -47,7 +47,7 @@ public:
 private:
     void SwitchOption(int row, const RowOption& option, int menuValue);
 
-    TForm_Main& form_;
+    MainWindow& form_;
     int menuRow_ = -1;
 };
 

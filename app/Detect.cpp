@@ -1,6 +1,6 @@
 // Detect mode: while the box is ticked, every tick fills the entry fields from the control
 // under the mouse pointer.
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "inspect/ScanCache.h"
 #include "inspect/UiaText.h"
 #include "inspect/WindowQueries.h"
@@ -9,7 +9,7 @@
 
 namespace app {
 
-bool TForm_Main::DetectAtPoint(POINT point)
+bool MainWindow::DetectAtPoint(POINT point)
 {
     HWND window = WindowFromPoint(point);
     // The watchdog's own window is no program to watch: a row made from it would have the
@@ -18,20 +18,20 @@ bool TForm_Main::DetectAtPoint(POINT point)
     GetWindowThreadProcessId(window, &processId);
     if (processId == GetCurrentProcessId())
         return true;
-    Edit_Comp->SetText({});
+    ClassBox->SetText({});
     char className[256];
     int length = GetClassNameA(window, className, 256);
     if (length <= 0)
         return true;
     const std::string controlClass(className, static_cast<size_t>(length));
-    Edit_Comp->SetText(controlClass);
+    ClassBox->SetText(controlClass);
 
     // One pass for the tick, as for a scan: pointing at the desktop asks each program once.
     inspect::ScanCache cache;
     const std::string path = inspect::GetWindowExePath(window, &cache);
-    Edit_File->SetHint(util::Widen(path));
-    Edit_File->ClearItems();
-    Edit_File->SetItemIndex(Edit_File->Add(path));
+    ProgramBox->SetHint(util::Widen(path));
+    ProgramBox->ClearItems();
+    ProgramBox->SetItemIndex(ProgramBox->Add(path));
 
     // The control pointed at is read itself. The scan, given its class and the signature, finds it
     // (or one of its class that shows the same) unless it lies where the scan does not look:
@@ -44,10 +44,10 @@ bool TForm_Main::DetectAtPoint(POINT point)
     if (drawn && window != GetDesktopWindow() && window != GetShellWindow()) {
         const inspect::UiaElement element = inspect::UiaElementAt(window, point);
         if (!element.Text.empty()) {
-            Edit_Comp->SetText(element.ClassField);
+            ClassBox->SetText(element.ClassField);
             Memo1->Clear();
             Memo1->Add(element.Text);
-            Edit_Code->SetText(util::SignatureOfText(element.Text));
+            SignatureBox->SetText(util::SignatureOfText(element.Text));
             return true;
         }
     }
@@ -64,17 +64,17 @@ bool TForm_Main::DetectAtPoint(POINT point)
         readable ? text : signature.empty() ? inspect::ReadControlText(path, controlClass, {}, &cache) : found;
     Memo1->Clear();
     Memo1->Add(shown);
-    Edit_Code->SetText(util::SignatureOfText(shown));
+    SignatureBox->SetText(util::SignatureOfText(shown));
     // The desktop is no program's control: nothing to say there.
     return readable || window == GetDesktopWindow() || window == GetShellWindow();
 }
 
-void TForm_Main::Edit_CodeKeyPress(wchar_t& key)
+void MainWindow::FieldKeyPressed(wchar_t& key)
 {
-    if (key != L'\r' || !Check_AutoTest->Checked())
+    if (key != L'\r' || !DetectBox->Checked())
         return;
     key = 0;
-    Check_AutoTest->SetChecked(false);
+    DetectBox->SetChecked(false);
 }
 
 }  // namespace app

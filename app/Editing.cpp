@@ -1,5 +1,5 @@
 // Editing the watch list from the bottom panel, and the run-minimized box.
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "inspect/WindowQueries.h"
 #include "vcl/Dialogs.h"
 #include "res/TextIds.h"
@@ -18,78 +18,78 @@ void OfferItem(vcl::TComboBox& box, const std::string& text)
 
 }  // namespace
 
-void TForm_Main::Butt_addClick()
+void MainWindow::AddClicked()
 {
     if (!ListWritable())
         return;
-    const std::string file = Edit_File->Text();
-    const std::string controlClass = Edit_Comp->Text();
-    const std::string signature = Edit_Code->Text();
+    const std::string file = ProgramBox->Text();
+    const std::string controlClass = ClassBox->Text();
+    const std::string signature = SignatureBox->Text();
     if (file.empty() || controlClass.empty() || signature.empty())
         return;
     // The lists of earlier values grow even when the row turns out to be a duplicate.
-    OfferItem(*Edit_Comp, controlClass);
-    OfferItem(*Edit_Code, signature);
-    if (rows_.Add(controlClass, signature, file, Edit_Para->Text(), true))
+    OfferItem(*ClassBox, controlClass);
+    OfferItem(*SignatureBox, signature);
+    if (rows_.Add(controlClass, signature, file, ParamsBox->Text(), true))
         SaveList();
 }
 
 // Modify and Delete act on the row the user chose, never on one that hot tracking selected
 // under a resting pointer on the way to the buttons.
-void TForm_Main::Butt_modClick()
+void MainWindow::ModifyClicked()
 {
-    const int row = List_InfoUsed->Chosen();
+    const int row = RowList->Chosen();
     if (row < 0 || !ListWritable())
         return;
-    if (rows_.Modify(rows_[static_cast<std::size_t>(row)].Id, Edit_Comp->Text(), Edit_Code->Text(), Edit_File->Text()))
+    if (rows_.Modify(rows_[static_cast<std::size_t>(row)].Id, ClassBox->Text(), SignatureBox->Text(), ProgramBox->Text()))
         SaveList();
 }
 
-void TForm_Main::Butt_delClick()
+void MainWindow::DeleteClicked()
 {
-    const int row = List_InfoUsed->Chosen();
+    const int row = RowList->Chosen();
     if (row < 0 || !ListWritable())
         return;
     rows_.Remove(rows_[static_cast<std::size_t>(row)].Id);
     SaveList();
 }
 
-void TForm_Main::List_InfoUsedClick()
+void MainWindow::RowChosen()
 {
-    const int row = List_InfoUsed->Chosen();
+    const int row = RowList->Chosen();
     if (row < 0)
         return;
     const WatchEntry& entry = rows_[static_cast<std::size_t>(row)].Entry;
-    Edit_Comp->SetText(entry.ControlClass);
-    Edit_Code->SetText(entry.Signature);
-    Edit_Para->SetText(entry.RunParams);
-    Edit_File->ClearItems();
-    Edit_File->SetItemIndex(Edit_File->Add(entry.ProgramPath));
+    ClassBox->SetText(entry.ControlClass);
+    SignatureBox->SetText(entry.Signature);
+    ParamsBox->SetText(entry.RunParams);
+    ProgramBox->ClearItems();
+    ProgramBox->SetItemIndex(ProgramBox->Add(entry.ProgramPath));
 }
 
-void TForm_Main::Edit_FileDropDown()
+void MainWindow::ChooseProgramFile()
 {
     std::string path;
     if (!vcl::SelectFile(path, util::UiText(IDS_EXE_FILTER)))
         return;
-    int target = Edit_File->FindExact(path);
+    int target = ProgramBox->FindExact(path);
     if (target == CB_ERR)
-        target = Edit_File->Add(path);
-    Edit_File->SetItemIndex(target);
-    Edit_File->SetHint(util::Widen(path));
+        target = ProgramBox->Add(path);
+    ProgramBox->SetItemIndex(target);
+    ProgramBox->SetHint(util::Widen(path));
 }
 
-void TForm_Main::OnClick_ShowMin(vcl::TWinControl* sender)
+void MainWindow::MinimizeToTrayClicked(vcl::TWinControl* sender)
 {
     // The icon has gone once the window closed.
-    if (Tray_Main)
-        Tray_Main->MinimizeToTray = Check_showMin->Checked();
-    if (!Check_showMin->Checked())
+    if (Tray)
+        Tray->MinimizeToTray = MinimizeToTrayBox->Checked();
+    if (!MinimizeToTrayBox->Checked())
         return;
     // The tab stop doubles as the flag that a pass has run; the start-up call runs none after it.
-    if (!sender && !Check_showMin->TabStop())
+    if (!sender && !MinimizeToTrayBox->TabStop())
         return;
-    Check_showMin->SetTabStop(false);
+    MinimizeToTrayBox->SetTabStop(false);
     for (std::size_t row = 0; row < rows_.Count(); ++row)
         inspect::SendProgramCommand(rows_[row].Entry.ProgramPath, SC_MINIMIZE);
 }

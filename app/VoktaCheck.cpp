@@ -8,7 +8,7 @@
 #include "app/OneWatchdog.h"
 #include "app/Settings.h"
 #include "app/StartAtLogon.h"
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "app/WatchList.h"
 #include "util/SystemLibrary.h"
 #include "util/UiText.h"
@@ -107,7 +107,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
     vcl::TApplication application;
     application.Initialize();
     try {
-        claim.Publish(application.CreateForm<app::TForm_Main>(app::HasTraySwitch(GetCommandLineW()))->Handle());
+        claim.Publish(application.CreateForm<app::MainWindow>(app::HasTraySwitch(GetCommandLineW()))->Handle());
     } catch (const std::exception& e) {
         application.ShowException(e);
         return 1;

@@ -15,7 +15,7 @@
 
 #include "BenchSupport.h"
 #include "app/Journal.h"
-#include "tests/support/MainWindow.h"
+#include "tests/support/MainWindowFixture.h"
 
 namespace {
 
@@ -63,28 +63,28 @@ double Median(std::vector<double> values)
 }
 
 // Opens the window from the tray menu and returns the milliseconds until it is drawn.
-double TimeToHistory(vktest::MainWindow& dog)
+double TimeToHistory(vktest::MainWindowFixture& dog)
 {
     const double start = bench::NowMs();
-    dog->Menus->Menu_Tray->Click(app::kTrayJournal);
+    dog->Menus->TrayMenu->Click(app::kTrayJournal);
     HWND window = dog->Menus->History->Handle();
     RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     const double shown = bench::NowMs() - start;
-    return IsWindowVisible(window) && dog->Menus->History->List_Lines->RowCount() > 0 ? shown : -1;
+    return IsWindowVisible(window) && dog->Menus->History->LineList->RowCount() > 0 ? shown : -1;
 }
 
 int Show()
 {
-    vktest::MainWindow::Start start;
+    vktest::MainWindowFixture::Start start;
     start.filesAsTheTestLeftThem = true;
-    const std::string journal = vktest::MainWindow::JournalFile();
+    const std::string journal = vktest::MainWindowFixture::JournalFile();
     DeleteFileA((journal + ".1").c_str());
     // A week before the fixture's noon, a restart every 97 minutes.
     const std::int64_t now = app::TicksOf(vktest::At(12, 0, 0));
     vktest::WriteFileBytes(journal, Journal(now - 7 * 24 * 60 * app::kTicksPerMinute + app::kTicksPerMinute, 1 << 20,
                                             97, now - 30 * app::kTicksPerMinute));
-    vktest::MainWindow dog(start);
-    dog->Menus->Menu_Tray->Click(app::kTrayJournal);
+    vktest::MainWindowFixture dog(start);
+    dog->Menus->TrayMenu->Click(app::kTrayJournal);
     std::printf("the journal window is open\n");
     std::fflush(stdout);
     vcl::Application->Run();
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--show") == 0)
         return Show();
 
-    const std::string journal = vktest::MainWindow::JournalFile();
+    const std::string journal = vktest::MainWindowFixture::JournalFile();
     const std::int64_t weekAgo = app::TicksOf(vktest::At(12, 0, 0)) - 7 * 24 * 60 * app::kTicksPerMinute;
     struct Case {
         const char* name;
@@ -116,9 +116,9 @@ int main(int argc, char** argv)
             DeleteFileA((journal + ".1").c_str());
             if (c.oldBytes > 0)
                 vktest::WriteFileBytes(journal + ".1", Journal(weekAgo - 30 * 24 * 60 * app::kTicksPerMinute, c.oldBytes, 1));
-            vktest::MainWindow::Start start;
+            vktest::MainWindowFixture::Start start;
             start.filesAsTheTestLeftThem = true;
-            vktest::MainWindow dog(start);
+            vktest::MainWindowFixture dog(start);
             times.push_back(TimeToHistory(dog));
             vcl::Application->ProcessMessages();
         }

@@ -31,7 +31,7 @@
 
 #include "BenchSupport.h"
 #include "app/Metrics.h"
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "inspect/ProcessQueries.h"
 #include "inspect/ScanCache.h"
 #include "inspect/UiaText.h"
@@ -195,8 +195,8 @@ int main(int argc, char** argv)
         return 2;
     }
     ::DeleteFileA(vktest::SuiteListFile().c_str());
-    app::TForm_Main form;
-    form.Time_Main->SetEnabled(false);
+    app::MainWindow form;
+    form.Ticker->SetEnabled(false);
     form.Clock = bench::SecondZeroNow;
 
     std::printf("%7s %9s %5s %7s | %7s %9s | %6s %8s | %6s %8s | %8s | %6s %8s | %8s %6s %6s\n", "windows",
@@ -247,28 +247,28 @@ int main(int argc, char** argv)
         sameResults = sameResults && literalTexts == firstTexts && firstTexts == ourTexts;
 
         // The main window's list holds exactly the case's rows.
-        while (form.List_InfoUsed->Count() > static_cast<int>(c.entries))
+        while (form.RowList->Count() > static_cast<int>(c.entries))
             form.Rows().Remove(form.Rows()[form.Rows().Count() - 1].Id);
-        while (form.List_InfoUsed->Count() < static_cast<int>(c.entries)) {
+        while (form.RowList->Count() < static_cast<int>(c.entries)) {
             // Rows that watch the same program differ in their signature, or the list refuses them.
-            const int row = form.List_InfoUsed->Count();
+            const int row = form.RowList->Count();
             std::string signature = kSignature;
             signature += std::to_string(row);
             form.Rows().Add("Static", signature, paths[row], "", true);
-            if (form.List_InfoUsed->Count() == row) {
+            if (form.RowList->Count() == row) {
                 std::fprintf(stderr, "scan_bench: the main window refused row %d\n", row);
                 return 2;
             }
         }
-        const Cost tick = Measure([&] { form.Time_MainTimer(); });
+        const Cost tick = Measure([&] { form.Tick(); });
         const Cost metrics = Measure([&] {
             app::WriteMetricsFile(metricsFolder, app::MetricsText({true, 0, &form.Rows(), &form.Supervision()}));
         });
         bool found = false;
         for (const std::string& text : ourTexts)
             found = found || util::ContainsText(text, kSignature);
-        for (int row = 0; row < form.List_InfoUsed->Count(); ++row)
-            found = found || form.List_InfoUsed->Caption(row) != "0";
+        for (int row = 0; row < form.RowList->Count(); ++row)
+            found = found || form.RowList->Caption(row) != "0";
         if (found) {
             std::fprintf(stderr, "scan_bench: a row found its signature\n");
             return 2;

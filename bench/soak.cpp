@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "app/WatchList.h"
 #include "inspect/ProcessQueries.h"
 #include "inspect/WindowQueries.h"
@@ -103,10 +103,10 @@ int main(int argc, char** argv)
     ::DeleteFileA(vktest::SuiteListFile().c_str());
     int result = 0;
     {
-        app::TForm_Main form;
-        form.Time_Main->SetEnabled(false);
+        app::MainWindow form;
+        form.Ticker->SetEnabled(false);
         form.Clock = bench::SecondZeroNow;
-        vcl::TListView& list = *form.List_InfoUsed;
+        vcl::TListView& list = *form.RowList;
         for (int i = 0; i < kQuietRows; ++i)
             form.Rows().Add("Static", "Signature", quiet.Path(i % kQuietPrograms), "", true);
         // Switched on and off through the list, which the check box's click reaches too.
@@ -135,7 +135,7 @@ int main(int argc, char** argv)
                 // fallen into a restart's wait: the window's timer keeps ticking meanwhile.
                 if (!vktest::WaitFor(
                         [&] {
-                            form.Time_MainTimer();
+                            form.Tick();
                             return inspect::FindProgramWindow(gonePath) != nullptr;
                         },
                         30s)) {
@@ -154,7 +154,7 @@ int main(int argc, char** argv)
                 }
                 form.Rows().SetEnabled(restartId, true);
             }
-            form.Time_MainTimer();
+            form.Tick();
             if (restart)
                 form.Rows().SetEnabled(restartId, false);
             application.ProcessMessages();
@@ -175,7 +175,7 @@ int main(int argc, char** argv)
         }
         // The last kill's relaunch comes a second later: the scans go on until it has.
         vktest::WaitFor([&] {
-            form.Time_MainTimer();
+            form.Tick();
             return list.Caption(goneRow) == std::to_string(restarts);
         }, 30s);
         const bool allRestarted =

@@ -5,16 +5,16 @@
 #include <memory>
 #include <string>
 
-#include "app/Vokta_Main.h"
-#include "tests/support/MainWindow.h"
+#include "app/MainWindow.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace vktest {
 
 // The main window on the list file the test wrote: the test alone writes and removes its files.
-inline MainWindow::Start OnTheTestsFiles()
+inline MainWindowFixture::Start OnTheTestsFiles()
 {
-    MainWindow::Start start;
+    MainWindowFixture::Start start;
     start.filesAsTheTestLeftThem = true;
     return start;
 }
@@ -24,7 +24,7 @@ class FreshFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        window = std::make_unique<MainWindow>();
+        window = std::make_unique<MainWindowFixture>();
         form = window->form.get();
     }
     void TearDown() override
@@ -33,8 +33,8 @@ protected:
         window.reset();
     }
 
-    std::unique_ptr<MainWindow> window;
-    app::TForm_Main* form = nullptr;
+    std::unique_ptr<MainWindowFixture> window;
+    app::MainWindow* form = nullptr;
 };
 
 // A text that differs between the code pages the suites run under: Chinese in 936, Latin-1 elsewhere.

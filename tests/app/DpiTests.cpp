@@ -33,11 +33,11 @@ const Designed kPanelControls[] = {
     {176, 50, 15, 15, 12}, {200, 48, 64, 22, 14}, {264, 48, 64, 22, 14}, {328, 48, 64, 22, 14},
 };
 
-std::vector<vcl::TWinControl*> PanelControls(app::TForm_Main& f)
+std::vector<vcl::TWinControl*> PanelControls(app::MainWindow& f)
 {
-    return {f.Pane_TTYPath.get(), f.Edit_File.get(),  f.Panel4.get(),        f.Edit_Para.get(), f.Panel2.get(),
-            f.Edit_Comp.get(),    f.Panel3.get(),     f.Edit_Code.get(),     f.Check_AutoTest.get(),
-            f.Check_OnTop.get(),  f.Check_showMin.get(), f.Butt_add.get(),   f.Butt_mod.get(),  f.Butt_del.get()};
+    return {f.ProgramLabel.get(), f.ProgramBox.get(),  f.ParamsLabel.get(),        f.ParamsBox.get(), f.ClassLabel.get(),
+            f.ClassBox.get(),    f.SignatureLabel.get(),     f.SignatureBox.get(),     f.DetectBox.get(),
+            f.OnTopBox.get(),  f.MinimizeToTrayBox.get(), f.AddButton.get(),   f.ModifyButton.get(),  f.DeleteButton.get()};
 }
 
 LONG FontHeight(HWND w)
@@ -69,7 +69,7 @@ SIZE TextSize(vcl::TWinControl& c)
 }
 
 // Every number of the designed layout, scaled to dpi.
-void ExpectLayoutAt(app::TForm_Main& form, UINT dpi)
+void ExpectLayoutAt(app::MainWindow& form, UINT dpi)
 {
     EXPECT_EQ(form.Dpi(), dpi);
     const auto controls = PanelControls(form);
@@ -91,16 +91,16 @@ void ExpectLayoutAt(app::TForm_Main& form, UINT dpi)
     }
     // The scratch buffer has the form's font, "MS Sans Serif" 11.
     EXPECT_EQ(FontHeight(form.Memo1->Handle()), -At(11, dpi));
-    EXPECT_EQ(FontHeight(form.List_InfoUsed->Handle()), -At(14, dpi));
+    EXPECT_EQ(FontHeight(form.RowList->Handle()), -At(14, dpi));
 
     const int columns[] = {40, 100, 100, 500, 100};
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(ListView_GetColumnWidth(form.List_InfoUsed->Handle(), i), At(columns[i], dpi)) << "column " << i;
+        EXPECT_EQ(ListView_GetColumnWidth(form.RowList->Handle(), i), At(columns[i], dpi)) << "column " << i;
 
     // The bottom panel keeps its scaled height under a list that takes the rest.
     RECT client;
     GetClientRect(form.Handle(), &client);
-    RECT panel = form.Panel1->BoundsRect(), list = form.List_InfoUsed->BoundsRect();
+    RECT panel = form.EditStrip->BoundsRect(), list = form.RowList->BoundsRect();
     EXPECT_EQ(panel.bottom - panel.top, At(72, dpi));
     EXPECT_EQ(panel.bottom, client.bottom);
     EXPECT_EQ(panel.right, client.right);
@@ -171,16 +171,16 @@ TEST_F(DpiTest, WindowIsScaledAndOnTheScreen)
 TEST(DpiCaptions, NoCaptionIsClippedInEitherLanguage)
 {
     for (const util::UiLanguage language : {util::UiLanguage::Chinese, util::UiLanguage::English}) {
-        vktest::MainWindow::Start start;
+        vktest::MainWindowFixture::Start start;
         start.language = language;
-        vktest::MainWindow window(start);
-        app::TForm_Main& form = *window.form;
+        vktest::MainWindowFixture window(start);
+        app::MainWindow& form = *window.form;
         form.Show();
         const bool english = language == util::UiLanguage::English;
         SCOPED_TRACE(english ? "English" : "Chinese");
-        ASSERT_EQ(form.Panel3->Caption(), english ? L"Signature" : L"特征码");
+        ASSERT_EQ(form.SignatureLabel->Caption(), english ? L"Signature" : L"特征码");
         // Our label panels draw their caption inside a two-pixel bevel.
-        for (vcl::TWinControl* label : {form.Pane_TTYPath.get(), form.Panel2.get(), form.Panel3.get(), form.Panel4.get()}) {
+        for (vcl::TWinControl* label : {form.ProgramLabel.get(), form.ClassLabel.get(), form.SignatureLabel.get(), form.ParamsLabel.get()}) {
             RECT client;
             GetClientRect(label->Handle(), &client);
             SIZE text = TextSize(*label);
@@ -188,10 +188,10 @@ TEST(DpiCaptions, NoCaptionIsClippedInEitherLanguage)
             EXPECT_LE(text.cy, client.bottom - 4) << util::Narrow(label->Caption());
         }
         // Buttons and the check box say themselves what they need to show their whole caption.
-        for (vcl::TWinControl* c : {static_cast<vcl::TWinControl*>(form.Butt_add.get()),
-                                    static_cast<vcl::TWinControl*>(form.Butt_mod.get()),
-                                    static_cast<vcl::TWinControl*>(form.Butt_del.get()),
-                                    static_cast<vcl::TWinControl*>(form.Check_AutoTest.get())}) {
+        for (vcl::TWinControl* c : {static_cast<vcl::TWinControl*>(form.AddButton.get()),
+                                    static_cast<vcl::TWinControl*>(form.ModifyButton.get()),
+                                    static_cast<vcl::TWinControl*>(form.DeleteButton.get()),
+                                    static_cast<vcl::TWinControl*>(form.DetectBox.get())}) {
             SIZE ideal{};
             ASSERT_TRUE(SendMessageW(c->Handle(), BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)));
             RECT client;
@@ -203,7 +203,7 @@ TEST(DpiCaptions, NoCaptionIsClippedInEitherLanguage)
         // header was laid out wider than its column (the user widens it); the English words fit.
         if (!english)
             continue;
-        HWND header = ListView_GetHeader(form.List_InfoUsed->Handle());
+        HWND header = ListView_GetHeader(form.RowList->Handle());
         const int margin = static_cast<int>(SendMessageW(header, HDM_GETBITMAPMARGIN, 0, 0));
         ASSERT_EQ(Header_GetItemCount(header), 5);
         for (int i = 0; i < 5; ++i) {

@@ -22,7 +22,7 @@
 namespace {
 
 using vktest::SuiteListFile;
-using vktest::MainWindow;
+using vktest::MainWindowFixture;
 using vktest::OnTheTestsFiles;
 
 class ListFileTest : public ::testing::Test {
@@ -63,18 +63,18 @@ std::vector<std::string> TempFilesOf(const std::string& listFile)
     return temps;
 }
 
-std::vector<std::string> Rows(const app::TForm_Main& form)
+std::vector<std::string> Rows(const app::MainWindow& form)
 {
     std::vector<std::string> rows;
-    for (int i = 0; i < form.List_InfoUsed->Count(); ++i)
-        rows.push_back(form.List_InfoUsed->Caption(i) + "|" + app::FormatListValue(form.Rows()[i].Entry));
+    for (int i = 0; i < form.RowList->Count(); ++i)
+        rows.push_back(form.RowList->Caption(i) + "|" + app::FormatListValue(form.Rows()[i].Entry));
     return rows;
 }
 
 // A row entering as Add does it: the boxes offered the values by their own exact search, then AddEntry.
-void AddAsTheWindowDoes(app::TForm_Main& form, const app::WatchEntry& v)
+void AddAsTheWindowDoes(app::MainWindow& form, const app::WatchEntry& v)
 {
-    for (auto [box, text] : {std::pair{form.Edit_Comp.get(), &v.ControlClass}, std::pair{form.Edit_Code.get(), &v.Signature}}) {
+    for (auto [box, text] : {std::pair{form.ClassBox.get(), &v.ControlClass}, std::pair{form.SignatureBox.get(), &v.Signature}}) {
         if (box->FindExact(*text) == CB_ERR)
             box->Add(*text);
     }
@@ -285,8 +285,8 @@ TEST_F(ListFileTest, ReadListFileGivesEveryLineOfTheSectionAsTheFileHoldsIt)
 
 TEST_F(ListFileTest, FirstRunWithoutFileThenTwoRowsSaved)
 {
-    MainWindow form(OnTheTestsFiles());
-    EXPECT_EQ(form->List_InfoUsed->Count(), 0);
+    MainWindowFixture form(OnTheTestsFiles());
+    EXPECT_EQ(form->RowList->Count(), 0);
     form->Rows().Add("Static", "Error", "C:\\Server\\server.exe", "-auto", true);
     form->Rows().Add("Edit", "Timeout", "D:\\Tools\\agent.exe", "", false);
     form->SaveList();
@@ -300,8 +300,8 @@ TEST_F(ListFileTest, EmptyFileOrNoSectionGivesEmptyList)
 {
     for (const char* text : {"", "[Other]\r\nItem001=1\tA\tB\tC\tD\r\n", "[Item]\r\n"}) {
         WriteFile(text);
-        MainWindow form(OnTheTestsFiles());
-        EXPECT_EQ(form->List_InfoUsed->Count(), 0) << text;
+        MainWindowFixture form(OnTheTestsFiles());
+        EXPECT_EQ(form->RowList->Count(), 0) << text;
     }
 }
 
@@ -323,7 +323,7 @@ TEST_F(ListFileTest, LoadShowsEveryRowItTakesAndSavesEveryLineBack)
               "Item011=1\tGap\tGap\tC:\\gap.exe\t\r\n");              // after the missing Item010
     std::string saved;
     {
-        MainWindow form(OnTheTestsFiles());
+        MainWindowFixture form(OnTheTestsFiles());
         const std::vector<std::string> expected = {
             "0|1\tStatic\tError\tC:\\A\\a.exe\t-auto",
             "0|0\tstatic\tERROR\tC:\\A\\a.exe\t",
@@ -335,8 +335,8 @@ TEST_F(ListFileTest, LoadShowsEveryRowItTakesAndSavesEveryLineBack)
         };
         EXPECT_EQ(Rows(*form), expected);
         // Earlier values are offered once without regard to case, spelled as first met; empty ones too.
-        EXPECT_EQ(Items(*form->Edit_Comp), (std::vector<std::string>{"Static", "", "Edit", "Late", "Gap"}));
-        EXPECT_EQ(Items(*form->Edit_Code),
+        EXPECT_EQ(Items(*form->ClassBox), (std::vector<std::string>{"Static", "", "Edit", "Late", "Gap"}));
+        EXPECT_EQ(Items(*form->SignatureBox),
                   (std::vector<std::string>{"Error", "NoClass", local, "NoPath", "", "Late", "Gap"}));
         const std::string journal = vktest::ReadFileBytes(app::JournalFileOf(SuiteListFile()));
         EXPECT_NE(journal.find("\tstarted\t"), std::string::npos) << journal;
@@ -354,8 +354,8 @@ TEST_F(ListFileTest, LoadShowsEveryRowItTakesAndSavesEveryLineBack)
         EXPECT_EQ(Value(11), "<none>");
     }
     // The next start shows the same and keeps the same: the file stays as it is.
-    MainWindow again(OnTheTestsFiles());
-    EXPECT_EQ(again->List_InfoUsed->Count(), 6);
+    MainWindowFixture again(OnTheTestsFiles());
+    EXPECT_EQ(again->RowList->Count(), 6);
     SendMessageW(again->Handle(), WM_CLOSE, 0, 0);
     EXPECT_EQ(FileText(), saved);
 }
@@ -374,7 +374,7 @@ TEST_F(ListFileTest, LargeLoadComesOutAsAddingRowByRowDoes)
         values.push_back({i % 2 == 0, classes[i % 4], "Err " + std::to_string(i % 25) + (i % 2 ? upper : local),
                           paths[i % 3], std::to_string(i)});
 
-    MainWindow expected(OnTheTestsFiles());
+    MainWindowFixture expected(OnTheTestsFiles());
     for (const app::WatchEntry& v : values)
         AddAsTheWindowDoes(*expected, v);
     std::string file = "[Item]\r\n";
@@ -382,11 +382,11 @@ TEST_F(ListFileTest, LargeLoadComesOutAsAddingRowByRowDoes)
         file += app::ListKey(static_cast<int>(i) + 1) + "=" + app::FormatListValue(values[i]) + "\r\n";
     WriteFile(file);
 
-    MainWindow loaded(OnTheTestsFiles());
-    EXPECT_EQ(loaded->List_InfoUsed->Count(), 300);
+    MainWindowFixture loaded(OnTheTestsFiles());
+    EXPECT_EQ(loaded->RowList->Count(), 300);
     EXPECT_EQ(Rows(*loaded), Rows(*expected));
-    EXPECT_EQ(Items(*loaded->Edit_Comp), Items(*expected->Edit_Comp));
-    EXPECT_EQ(Items(*loaded->Edit_Code), Items(*expected->Edit_Code));
+    EXPECT_EQ(Items(*loaded->ClassBox), Items(*expected->ClassBox));
+    EXPECT_EQ(Items(*loaded->SignatureBox), Items(*expected->SignatureBox));
 }
 
 // The load reads the section at once, line by line: each row line gives its value as the profile
@@ -431,9 +431,9 @@ TEST_F(ListFileTest, LoadReadsEachLineAsTheProfileFunctionsGiveItsValue)
         SCOPED_TRACE(c.file.substr(0, 60));
         DeleteFileA(SuiteListFile().c_str());
         WriteFile(c.file);
-        MainWindow loaded(OnTheTestsFiles());
+        MainWindowFixture loaded(OnTheTestsFiles());
         std::vector<std::string> rows;
-        for (int i = 0; i < loaded->List_InfoUsed->Count(); ++i)
+        for (int i = 0; i < loaded->RowList->Count(); ++i)
             rows.push_back(app::FormatListValue(loaded->Rows()[i].Entry));
         EXPECT_EQ(rows, c.rows);
         loaded->SaveList();
@@ -450,7 +450,7 @@ TEST_F(ListFileTest, SaveAndLoadGiveTheSameRows)
     const std::string local = vktest::LocalText();
     std::vector<std::string> saved;
     {
-        MainWindow form(OnTheTestsFiles());
+        MainWindowFixture form(OnTheTestsFiles());
         form->Rows().Add("Static", local, "C:\\Server\\server.exe", "-auto " + local, true);
         form->Rows().Add("Edit", "Timeout", "D:\\Tools\\agent.exe", "", false);
         form->Rows().Add("Button", "x", "E:\\" + local + ".exe", "a=\"b c\"", true);
@@ -460,23 +460,23 @@ TEST_F(ListFileTest, SaveAndLoadGiveTheSameRows)
         saved[0].replace(0, 1, "0");  // counters are not stored
         form->SaveList();
     }
-    MainWindow form(OnTheTestsFiles());
+    MainWindowFixture form(OnTheTestsFiles());
     EXPECT_EQ(Rows(*form), saved);
 }
 
 TEST_F(ListFileTest, ThousandRowsReachItem1000)
 {
     {
-        MainWindow form(OnTheTestsFiles());
+        MainWindowFixture form(OnTheTestsFiles());
         for (int i = 1; i <= 1000; ++i)
             form->Rows().Add("C", "S", "C:\\p" + std::to_string(i) + ".exe", "", true);
         form->SaveList();
     }
     EXPECT_EQ(Value(999), "1\tC\tS\tC:\\p999.exe\t");
     EXPECT_EQ(Value(1000), "1\tC\tS\tC:\\p1000.exe\t");
-    MainWindow form(OnTheTestsFiles());
-    ASSERT_EQ(form->List_InfoUsed->Count(), 1000);
-    EXPECT_EQ(form->List_InfoUsed->SubItem(999, 2), "C:\\p1000.exe");
+    MainWindowFixture form(OnTheTestsFiles());
+    ASSERT_EQ(form->RowList->Count(), 1000);
+    EXPECT_EQ(form->RowList->SubItem(999, 2), "C:\\p1000.exe");
 }
 
 TEST_F(ListFileTest, ShrunkListLeavesNoStaleKeysAndKeepsOtherSections)
@@ -484,7 +484,7 @@ TEST_F(ListFileTest, ShrunkListLeavesNoStaleKeysAndKeepsOtherSections)
     WriteFile("[Mine]\r\nkeep=yes\r\n[Item]\r\n"
               "Item001=1\tA\tS\tC:\\1.exe\t\r\nItem002=1\tA\tS\tC:\\2.exe\t\r\nItem003=1\tA\tS\tC:\\3.exe\t\r\n"
               "Item004=1\tA\tS\tC:\\4.exe\t\r\nItem005=1\tA\tS\tC:\\5.exe\t\r\n");
-    MainWindow form(OnTheTestsFiles());
+    MainWindowFixture form(OnTheTestsFiles());
     form->Rows().Remove(form->Rows()[0].Id);
     form->Rows().Remove(form->Rows()[2].Id);
     form->SaveList();
@@ -502,9 +502,9 @@ TEST_F(ListFileTest, EmptiedListLeavesNoRowsAndKeepsOtherSections)
 {
     WriteFile("[Mine]\r\nkeep=yes\r\n[Item]\r\nItem001=1\tA\tS\tC:\\1.exe\t\r\nItem002=0\tB\tT\tC:\\2.exe\t\r\n");
     {
-        MainWindow form(OnTheTestsFiles());
-        ASSERT_EQ(form->List_InfoUsed->Count(), 2);
-        while (form->List_InfoUsed->Count() > 0)
+        MainWindowFixture form(OnTheTestsFiles());
+        ASSERT_EQ(form->RowList->Count(), 2);
+        while (form->RowList->Count() > 0)
             form->Rows().Remove(form->Rows()[0].Id);
         form->SaveList();
     }
@@ -513,14 +513,14 @@ TEST_F(ListFileTest, EmptiedListLeavesNoRowsAndKeepsOtherSections)
     char keep[16];
     GetPrivateProfileStringA("Mine", "keep", "", keep, sizeof keep, SuiteListFile().c_str());
     EXPECT_STREQ(keep, "yes");
-    MainWindow form(OnTheTestsFiles());
-    EXPECT_EQ(form->List_InfoUsed->Count(), 0);
+    MainWindowFixture form(OnTheTestsFiles());
+    EXPECT_EQ(form->RowList->Count(), 0);
 }
 
 TEST_F(ListFileTest, AddEntryRefusesIncompleteDuplicateAndOverlongRows)
 {
-    MainWindow form(OnTheTestsFiles());
-    auto* list = form->List_InfoUsed.get();
+    MainWindowFixture form(OnTheTestsFiles());
+    auto* list = form->RowList.get();
     form->Rows().Add("C", "S", "P", "", true);
     form->Rows().Add("", "S", "P2", "", true);
     form->Rows().Add("C", "", "P2", "", true);
@@ -541,13 +541,13 @@ TEST_F(ListFileTest, AddEntryRefusesIncompleteDuplicateAndOverlongRows)
 TEST_F(ListFileTest, TabsAndLineBreaksNeverShiftFields)
 {
     {
-        MainWindow form(OnTheTestsFiles());
+        MainWindowFixture form(OnTheTestsFiles());
         form->Rows().Add("Cls", "one\ttwo", "C:\\p.exe", "a\r\nb\tc", true);
         EXPECT_EQ(form->Rows()[0].Entry.Signature, "one two");
         form->SaveList();
     }
-    MainWindow form(OnTheTestsFiles());
-    ASSERT_EQ(form->List_InfoUsed->Count(), 1);
+    MainWindowFixture form(OnTheTestsFiles());
+    ASSERT_EQ(form->RowList->Count(), 1);
     app::WatchEntry e = form->Rows()[0].Entry;
     EXPECT_EQ(e.ControlClass, "Cls");
     EXPECT_EQ(e.Signature, "one two");
@@ -559,7 +559,7 @@ TEST_F(ListFileTest, FailedSaveKeepsTheOldFileAndSaysWhere)
 {
     const std::string old = "[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n";
     WriteFile(old);
-    MainWindow form(OnTheTestsFiles());
+    MainWindowFixture form(OnTheTestsFiles());
     form->Rows().Add("B", "T", "C:\\new.exe", "", true);
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
 
@@ -585,7 +585,7 @@ TEST_F(ListFileTest, RefusedReplaceKeepsTheOldBytesAndNoTempFile)
 {
     const std::string old = "[Mine]\r\nkeep=yes\r\n[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n";
     WriteFile(old);
-    MainWindow form(OnTheTestsFiles());
+    MainWindowFixture form(OnTheTestsFiles());
     form->Rows().Add("B", "T", "C:\\new.exe", "", true);
 
     std::string message;
@@ -620,7 +620,7 @@ TEST_F(ListFileTest, StaleTempFilesOfThisListGoAtTheNextSave)
     for (const std::string& name : others)
         vktest::WriteFileBytes(name, "not ours");
 
-    MainWindow form(OnTheTestsFiles());
+    MainWindowFixture form(OnTheTestsFiles());
     form->Rows().Add("B", "T", "C:\\new.exe", "", true);
     form->SaveList();
 
@@ -675,7 +675,7 @@ TEST_F(ListFileTest, FailedSaveAtCloseAsksWhetherToCloseWithoutSaving)
         SCOPED_TRACE(answer == IDNO ? "no" : "yes");
         const std::string old = "[Item]\r\n";
         WriteFile(old);
-        MainWindow form(OnTheTestsFiles());
+        MainWindowFixture form(OnTheTestsFiles());
         form->Show();
         form->Rows().Add("B", "T", "C:\\new.exe", "", true);
         SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
@@ -693,10 +693,10 @@ TEST_F(ListFileTest, FailedSaveAtCloseAsksWhetherToCloseWithoutSaving)
         SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
         if (answer == IDYES) {
             EXPECT_FALSE(IsWindowVisible(form->Handle()));
-            EXPECT_EQ(form->Tray_Main, nullptr);
+            EXPECT_EQ(form->Tray, nullptr);
         } else {
             EXPECT_TRUE(IsWindowVisible(form->Handle()));
-            EXPECT_NE(form->Tray_Main, nullptr);
+            EXPECT_NE(form->Tray, nullptr);
             SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
             EXPECT_FALSE(IsWindowVisible(form->Handle()));
             EXPECT_EQ(Value(1), "1\tB\tT\tC:\\new.exe\t");
@@ -708,7 +708,7 @@ TEST_F(ListFileTest, FailedSaveAtCloseAsksWhetherToCloseWithoutSaving)
 
 TEST_F(ListFileTest, CloseWritesTheListWithoutAQuestionWhenTheSaveWorks)
 {
-    MainWindow form(OnTheTestsFiles());
+    MainWindowFixture form(OnTheTestsFiles());
     form->Show();
     form->Rows().Add("B", "T", "C:\\new.exe", "", true);
     SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
@@ -721,7 +721,7 @@ TEST_F(ListFileTest, CloseWritesTheListWithoutAQuestionWhenTheSaveWorks)
 TEST_F(ListFileTest, SessionEndSavesTheList)
 {
     WriteFile("[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n");
-    MainWindow form(OnTheTestsFiles());
+    MainWindowFixture form(OnTheTestsFiles());
     form->Rows().Add("B", "T", "C:\\new.exe", "", true);
 
     EXPECT_EQ(SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
@@ -761,10 +761,10 @@ TEST_F(ListFileTest, AListHeldForAMomentAtStartIsReadOnceItIsFree)
         Sleep(1500);
         held.reset();
     });
-    MainWindow form(OnTheTestsFiles());
+    MainWindowFixture form(OnTheTestsFiles());
     release.Join();
     EXPECT_EQ(form->Rows().ReadError(), 0u);
-    EXPECT_EQ(form->List_InfoUsed->Count(), 1);
+    EXPECT_EQ(form->RowList->Count(), 1);
 }
 
 // Held the whole start: the window says why the list is empty, every change is refused with the
@@ -776,18 +776,18 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
     util::FileHandle held = HoldList();
     ASSERT_TRUE(held);
     const ULONGLONG start = GetTickCount64();
-    MainWindow form(OnTheTestsFiles());
+    MainWindowFixture form(OnTheTestsFiles());
     const ULONGLONG waited = GetTickCount64() - start;
     // Free again from here on: whatever the window writes now would reach the file.
     held.reset();
     EXPECT_GE(waited, app::kListReadPatienceMs) << "tried again before giving up";
     EXPECT_EQ(form->Rows().ReadError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    EXPECT_EQ(form->List_InfoUsed->Count(), 0);
+    EXPECT_EQ(form->RowList->Count(), 0);
 
     form->Clock = [] { return vktest::At(12, 30, 30); };
-    form->Time_MainTimer();
+    form->Tick();
     EXPECT_EQ(form->Caption(), L"12:30:30 监控列表无法读取");
-    EXPECT_NE(form->Tray_Main->Hint().find(L"\n监控列表无法读取"), std::wstring::npos);
+    EXPECT_NE(form->Tray->Hint().find(L"\n监控列表无法读取"), std::wstring::npos);
     const std::string reason = app::Utf8(app::SystemErrorText(ERROR_SHARING_VIOLATION));
     const std::string journal = vktest::ReadFileBytes(app::JournalFileOf(SuiteListFile()));
     EXPECT_NE(journal.find("\tlist-unreadable\t" + app::Utf8(util::Widen(SuiteListFile())) + "\t" + reason + "\t"),
@@ -796,17 +796,17 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
 
     // A row that entered without the buttons, for Modify, Delete and the row menu to act on.
     form->Rows().Add("Static", "Error", "C:\\a.exe", "", true);
-    form->List_InfoUsed->SetSelected(0);
-    form->Edit_File->SetItemIndex(form->Edit_File->Add("C:\\b.exe"));
-    form->Edit_Comp->SetText("Edit");
-    form->Edit_Code->SetText("Fail");
+    form->RowList->SetSelected(0);
+    form->ProgramBox->SetItemIndex(form->ProgramBox->Add("C:\\b.exe"));
+    form->ClassBox->SetText("Edit");
+    form->SignatureBox->SetText("Fail");
     const struct {
         const char* name;
         std::function<void()> act;
     } changes[] = {
-        {"add", [&] { form->Butt_addClick(); }},
-        {"modify", [&] { form->Butt_modClick(); }},
-        {"delete", [&] { form->Butt_delClick(); }},
+        {"add", [&] { form->AddClicked(); }},
+        {"modify", [&] { form->ModifyClicked(); }},
+        {"delete", [&] { form->DeleteClicked(); }},
         {"row option", [&] { form->Menus->HungOptionClick(0); }},
     };
     for (const auto& change : changes) {
@@ -816,7 +816,7 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
         ASSERT_TRUE(box.Answered());
         EXPECT_NE(box.Text().find(util::Widen(SuiteListFile())), std::wstring::npos) << util::Narrow(box.Text());
         EXPECT_NE(box.Text().find(app::SystemErrorText(ERROR_SHARING_VIOLATION)), std::wstring::npos);
-        ASSERT_EQ(form->List_InfoUsed->Count(), 1);
+        ASSERT_EQ(form->RowList->Count(), 1);
         EXPECT_EQ(app::FormatListValue(form->Rows()[0].Entry), "1\tStatic\tError\tC:\\a.exe\t");
         EXPECT_EQ(FileText(), bytes);
     }
@@ -824,7 +824,7 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
     SendMessageW(form->Handle(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
     EXPECT_EQ(FileText(), bytes) << "log-off";
     SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
-    EXPECT_EQ(form->Tray_Main, nullptr) << "closed without a question";
+    EXPECT_EQ(form->Tray, nullptr) << "closed without a question";
     EXPECT_EQ(FileText(), bytes) << "close";
 }
 
@@ -832,16 +832,16 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
 TEST_F(ListFileTest, AMissingListIsAnEmptyListThatSaves)
 {
     const ULONGLONG start = GetTickCount64();
-    MainWindow form(OnTheTestsFiles());
+    MainWindowFixture form(OnTheTestsFiles());
     EXPECT_LT(GetTickCount64() - start, app::kListReadPatienceMs);
     EXPECT_EQ(form->Rows().ReadError(), 0u);
     form->Clock = [] { return vktest::At(12, 30, 30); };
-    form->Time_MainTimer();
+    form->Tick();
     EXPECT_EQ(form->Caption(), L"12:30:30 监控状态");
-    form->Edit_File->SetItemIndex(form->Edit_File->Add("C:\\b.exe"));
-    form->Edit_Comp->SetText("Edit");
-    form->Edit_Code->SetText("Fail");
-    form->Butt_addClick();
+    form->ProgramBox->SetItemIndex(form->ProgramBox->Add("C:\\b.exe"));
+    form->ClassBox->SetText("Edit");
+    form->SignatureBox->SetText("Fail");
+    form->AddClicked();
     EXPECT_EQ(Value(1), "1\tEdit\tFail\tC:\\b.exe\t");
 }
 

@@ -15,7 +15,7 @@ protected:
     void TickAt(WORD h, WORD m, WORD s, WORD ms)
     {
         form->Clock = [=] { return vktest::At(h, m, s, ms); };
-        form->Time_MainTimer();
+        form->Tick();
     }
 };
 
@@ -37,25 +37,25 @@ TEST_F(MainWindowTest, ControlsSitWhereDesignedWithTheirTexts)
         int fontHeight;  // 0: the form's font
     };
     const Expect cases[] = {
-        {form->Pane_TTYPath.get(), {0, 0, 64, 23}, L"被监控程序", 12},
-        {form->Edit_File.get(), {64, 0, 192, 0}, L"", 14},
-        {form->Panel4.get(), {200, 0, 264, 23}, L"运行参数", 12},
-        {form->Edit_Para.get(), {264, 0, 392, 22}, L"", 12},
-        {form->Panel2.get(), {0, 24, 64, 47}, L"控件名称", 12},
-        {form->Edit_Comp.get(), {64, 24, 192, 0}, L"", 14},
-        {form->Panel3.get(), {200, 24, 264, 47}, L"特征码", 12},
-        {form->Edit_Code.get(), {264, 24, 392, 0}, L"", 14},
-        {form->Check_AutoTest.get(), {1, 50, 98, 67}, L"自动侦测", 12},
-        {form->Check_OnTop.get(), {161, 50, 176, 65}, L"", 0},
-        {form->Check_showMin.get(), {176, 50, 191, 65}, L"", 0},
-        {form->Butt_add.get(), {200, 48, 264, 70}, L"增加[&A]", 14},
-        {form->Butt_mod.get(), {264, 48, 328, 70}, L"修改[&M]", 14},
-        {form->Butt_del.get(), {328, 48, 392, 70}, L"删除[&D]", 14},
+        {form->ProgramLabel.get(), {0, 0, 64, 23}, L"被监控程序", 12},
+        {form->ProgramBox.get(), {64, 0, 192, 0}, L"", 14},
+        {form->ParamsLabel.get(), {200, 0, 264, 23}, L"运行参数", 12},
+        {form->ParamsBox.get(), {264, 0, 392, 22}, L"", 12},
+        {form->ClassLabel.get(), {0, 24, 64, 47}, L"控件名称", 12},
+        {form->ClassBox.get(), {64, 24, 192, 0}, L"", 14},
+        {form->SignatureLabel.get(), {200, 24, 264, 47}, L"特征码", 12},
+        {form->SignatureBox.get(), {264, 24, 392, 0}, L"", 14},
+        {form->DetectBox.get(), {1, 50, 98, 67}, L"自动侦测", 12},
+        {form->OnTopBox.get(), {161, 50, 176, 65}, L"", 0},
+        {form->MinimizeToTrayBox.get(), {176, 50, 191, 65}, L"", 0},
+        {form->AddButton.get(), {200, 48, 264, 70}, L"增加[&A]", 14},
+        {form->ModifyButton.get(), {264, 48, 328, 70}, L"修改[&M]", 14},
+        {form->DeleteButton.get(), {328, 48, 392, 70}, L"删除[&D]", 14},
     };
     for (const Expect& c : cases) {
         SCOPED_TRACE(util::Narrow(c.text) + " at " + std::to_string(c.bounds.left) + "," +
                      std::to_string(c.bounds.top));
-        EXPECT_EQ(c.control->Parent(), form->Panel1.get());
+        EXPECT_EQ(c.control->Parent(), form->EditStrip.get());
         RECT r = c.control->BoundsRect();
         EXPECT_EQ(r.left, c.bounds.left);
         EXPECT_EQ(r.top, c.bounds.top);
@@ -71,16 +71,16 @@ TEST_F(MainWindowTest, ControlsSitWhereDesignedWithTheirTexts)
             EXPECT_EQ(lf.lfCharSet, GB2312_CHARSET);
         }
     }
-    EXPECT_EQ(form->Check_OnTop->Hint(), L"置顶显示");
-    EXPECT_EQ(form->Check_showMin->Hint(), L"最小化运行");
-    EXPECT_EQ(form->Pane_TTYPath->Font().Color, RGB(255, 0, 0));
-    EXPECT_FALSE(form->Check_AutoTest->Checked());
-    EXPECT_FALSE(form->Check_showMin->Checked());
-    EXPECT_TRUE(form->Check_OnTop->Checked());
+    EXPECT_EQ(form->OnTopBox->Hint(), L"置顶显示");
+    EXPECT_EQ(form->MinimizeToTrayBox->Hint(), L"最小化运行");
+    EXPECT_EQ(form->ProgramLabel->Font().Color, RGB(255, 0, 0));
+    EXPECT_FALSE(form->DetectBox->Checked());
+    EXPECT_FALSE(form->MinimizeToTrayBox->Checked());
+    EXPECT_TRUE(form->OnTopBox->Checked());
     EXPECT_TRUE(GetWindowLongW(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_FALSE(IsWindowVisible(form->Memo1->Handle()));
-    EXPECT_TRUE(GetWindowLongW(form->Edit_File->Handle(), GWL_STYLE) & CBS_DROPDOWNLIST);
-    EXPECT_EQ(GetWindowLongW(form->Edit_Comp->Handle(), GWL_STYLE) & 3, CBS_DROPDOWN);
+    EXPECT_TRUE(GetWindowLongW(form->ProgramBox->Handle(), GWL_STYLE) & CBS_DROPDOWNLIST);
+    EXPECT_EQ(GetWindowLongW(form->ClassBox->Handle(), GWL_STYLE) & 3, CBS_DROPDOWN);
 
     RECT outer;
     GetWindowRect(form->Handle(), &outer);
@@ -92,7 +92,7 @@ TEST_F(MainWindowTest, ControlsSitWhereDesignedWithTheirTexts)
 
 TEST_F(MainWindowTest, ListHasItsColumnsAndSettings)
 {
-    HWND list = form->List_InfoUsed->Handle();
+    HWND list = form->RowList->Handle();
     const std::pair<const wchar_t*, int> columns[] = {
         {L"重启次数", 40}, {L"控件名称", 100}, {L"特征码", 100}, {L"被监控程序", 500}, {L"运行参数", 100}};
     for (int i = 0; i < 5; ++i) {
@@ -117,24 +117,24 @@ TEST_F(MainWindowTest, ListHasItsColumnsAndSettings)
 TEST_F(MainWindowTest, TabVisitsTheFieldsInOrder)
 {
     form->Show();
-    form->Edit_File->SetFocus();
-    std::vector<vcl::TWinControl*> expected = {form->Edit_Comp.get(),      form->Edit_Code.get(),
-                                               form->Butt_add.get(),       form->Butt_mod.get(),
-                                               form->Check_AutoTest.get(), form->Check_showMin.get(),
-                                               form->Check_OnTop.get(),    form->Butt_del.get(),
-                                               form->Edit_Para.get(),      form->List_InfoUsed.get(),
-                                               form->Edit_File.get()};
+    form->ProgramBox->SetFocus();
+    std::vector<vcl::TWinControl*> expected = {form->ClassBox.get(),      form->SignatureBox.get(),
+                                               form->AddButton.get(),       form->ModifyButton.get(),
+                                               form->DetectBox.get(), form->MinimizeToTrayBox.get(),
+                                               form->OnTopBox.get(),    form->DeleteButton.get(),
+                                               form->ParamsBox.get(),      form->RowList.get(),
+                                               form->ProgramBox.get()};
     for (vcl::TWinControl* next : expected) {
         MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
         EXPECT_TRUE(vcl::Application->IsFormKey(tab));
         EXPECT_TRUE(next->Focused()) << util::Narrow(next->Caption());
     }
     // A control without its tab stop is passed over.
-    form->Check_showMin->SetTabStop(false);
-    form->Check_AutoTest->SetFocus();
+    form->MinimizeToTrayBox->SetTabStop(false);
+    form->DetectBox->SetFocus();
     MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
     vcl::Application->IsFormKey(tab);
-    EXPECT_TRUE(form->Check_OnTop->Focused());
+    EXPECT_TRUE(form->OnTopBox->Focused());
 }
 
 TEST_F(MainWindowTest, TitleIsEmptyUntilTheFirstTickThenShowsClockAndMode)
@@ -153,16 +153,16 @@ TEST_F(MainWindowTest, TitleIsEmptyUntilTheFirstTickThenShowsClockAndMode)
     };
     for (const auto& c : cases) {
         // Set without the click handler: only the mode word is under test here.
-        SendMessageW(form->Check_AutoTest->Handle(), BM_SETCHECK, c.detect ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageW(form->DetectBox->Handle(), BM_SETCHECK, c.detect ? BST_CHECKED : BST_UNCHECKED, 0);
         TickAt(c.h, c.m, c.s, c.ms);
         EXPECT_EQ(form->Caption(), c.title);
-        EXPECT_EQ(form->Time_Main->Interval(), c.interval);
+        EXPECT_EQ(form->Ticker->Interval(), c.interval);
     }
 }
 
 TEST_F(MainWindowTest, TheRealTimerRealignsAndWritesTheTitle)
 {
-    form->Time_Main->SetEnabled(true);
+    form->Ticker->SetEnabled(true);
     ASSERT_TRUE(vktest::WaitFor([&] { return !form->Caption().empty(); }, std::chrono::seconds(5)));
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -170,9 +170,9 @@ TEST_F(MainWindowTest, TheRealTimerRealignsAndWritesTheTitle)
     ASSERT_EQ(title.size(), 13u);
     EXPECT_EQ(title.substr(8), L" 监控状态");
     EXPECT_EQ(title[2], L':');
-    EXPECT_LE(form->Time_Main->Interval(), 1000u);
-    EXPECT_GE(form->Time_Main->Interval(), 1u);
-    form->Time_Main->SetEnabled(false);
+    EXPECT_LE(form->Ticker->Interval(), 1000u);
+    EXPECT_GE(form->Ticker->Interval(), 1u);
+    form->Ticker->SetEnabled(false);
 }
 
 TEST_F(MainWindowTest, SizeIsLimitedEvenWhenMaximized)
@@ -195,10 +195,10 @@ TEST_F(MainWindowTest, SizeIsLimitedEvenWhenMaximized)
     SetWindowPos(form->Handle(), nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
     RECT client;
     GetClientRect(form->Handle(), &client);
-    RECT panel = form->Panel1->BoundsRect();
+    RECT panel = form->EditStrip->BoundsRect();
     EXPECT_EQ(panel.bottom - panel.top, 72);
     EXPECT_EQ(panel.bottom, client.bottom);
-    RECT list = form->List_InfoUsed->BoundsRect();
+    RECT list = form->RowList->BoundsRect();
     EXPECT_EQ(list.bottom, client.bottom - 72);
     EXPECT_EQ(list.right, client.right);
 }
@@ -206,14 +206,14 @@ TEST_F(MainWindowTest, SizeIsLimitedEvenWhenMaximized)
 TEST_F(MainWindowTest, OnTopFollowsItsBox)
 {
     auto topmost = [&] { return (GetWindowLongW(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
-    SendMessageW(form->Check_OnTop->Handle(), BM_CLICK, 0, 0);
-    EXPECT_FALSE(form->Check_OnTop->Checked());
+    SendMessageW(form->OnTopBox->Handle(), BM_CLICK, 0, 0);
+    EXPECT_FALSE(form->OnTopBox->Checked());
     EXPECT_FALSE(topmost());
-    SendMessageW(form->Check_OnTop->Handle(), BM_CLICK, 0, 0);
+    SendMessageW(form->OnTopBox->Handle(), BM_CLICK, 0, 0);
     EXPECT_TRUE(topmost());
     // Another sender changes nothing.
-    SendMessageW(form->Check_OnTop->Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
-    form->OnClick_Check(form->Check_showMin.get());
+    SendMessageW(form->OnTopBox->Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
+    form->OnTopClicked(form->MinimizeToTrayBox.get());
     EXPECT_TRUE(topmost());
 }
 
@@ -225,9 +225,9 @@ TEST_F(MainWindowTest, TurningToAnotherApplicationEndsDetectMode)
         bool after;
     } cases[] = {{true, 0, false}, {true, 1, true}, {false, 0, false}};
     for (const auto& c : cases) {
-        SendMessageW(form->Check_AutoTest->Handle(), BM_SETCHECK, c.ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageW(form->DetectBox->Handle(), BM_SETCHECK, c.ticked ? BST_CHECKED : BST_UNCHECKED, 0);
         SendMessageW(form->Handle(), WM_ACTIVATEAPP, c.active, 0);
-        EXPECT_EQ(form->Check_AutoTest->Checked(), c.after) << c.ticked << " " << c.active;
+        EXPECT_EQ(form->DetectBox->Checked(), c.after) << c.ticked << " " << c.active;
     }
 }
 

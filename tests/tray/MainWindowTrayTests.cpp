@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "TraySupport.h"
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "tests/support/TestSupport.h"
 #include "vcl/Forms.h"
 
@@ -19,12 +19,12 @@ protected:
     {
         log = new ShellLog;
         DeleteFileA(app::JournalFileOf(vktest::SuiteListFile()).c_str());
-        form = vcl::Application->CreateForm<app::TForm_Main>();
+        form = vcl::Application->CreateForm<app::MainWindow>();
         form->Show();
         // As the program's message loop would find it once the window has shown.
-        shownFirst = Shown() && log->Count(NIM_ADD) == 0 && !form->Tray_Main &&
+        shownFirst = Shown() && log->Count(NIM_ADD) == 0 && !form->Tray &&
                      GetFileAttributesA(app::JournalFileOf(vktest::SuiteListFile()).c_str()) == INVALID_FILE_ATTRIBUTES;
-        vktest::WaitFor([] { return form->Tray_Main && log->Count(NIM_ADD) > 0; });
+        vktest::WaitFor([] { return form->Tray && log->Count(NIM_ADD) > 0; });
     }
     static void TearDownTestSuite()
     {
@@ -46,7 +46,7 @@ protected:
     static inline ShellLog* log = nullptr;
     // The window showed before the icon was made and before the journal's started line.
     static inline bool shownFirst = false;
-    static inline app::TForm_Main* form = nullptr;
+    static inline app::MainWindow* form = nullptr;
 };
 
 }  // namespace
@@ -58,8 +58,8 @@ TEST_F(MainWindowTray, TheIconShowsOnceTheWindowHasShownWithTheApplicationsIconA
         vktest::ParseJournal(vktest::ReadFileBytes(app::JournalFileOf(vktest::SuiteListFile())));
     ASSERT_FALSE(journal.empty());
     EXPECT_EQ(journal.front().event, "started");
-    ASSERT_NE(form->Tray_Main, nullptr);
-    EXPECT_TRUE(form->Tray_Main->Visible());
+    ASSERT_NE(form->Tray, nullptr);
+    EXPECT_TRUE(form->Tray->Visible());
     ASSERT_EQ(log->Count(NIM_ADD), 1u);
     const vktest::Sent* add = nullptr;
     for (const vktest::Sent& s : log->All()) {
@@ -70,24 +70,24 @@ TEST_F(MainWindowTray, TheIconShowsOnceTheWindowHasShownWithTheApplicationsIconA
     EXPECT_NE(add->flags & NIF_TIP, 0u);
     EXPECT_EQ(add->colour, vktest::IconColour(vcl::Application->Icon()));
     EXPECT_EQ(log->Count(NIM_DELETE), 0u);
-    EXPECT_FALSE(form->Tray_Main->MinimizeToTray) << "the run-minimized box is clear at start";
+    EXPECT_FALSE(form->Tray->MinimizeToTray) << "the run-minimized box is clear at start";
 }
 
 TEST_F(MainWindowTray, TheRunMinimizedBoxDecidesWhetherMinimisingHidesToTheIcon)
 {
     HWND app = vcl::Application->Handle();
-    form->Check_showMin->SetChecked(true);
-    EXPECT_TRUE(form->Tray_Main->MinimizeToTray);
+    form->MinimizeToTrayBox->SetChecked(true);
+    EXPECT_TRUE(form->Tray->MinimizeToTray);
     Minimize();
     EXPECT_TRUE(vktest::WaitFor([&] { return !IsWindowVisible(form->Handle()) && !IsWindowVisible(app); }))
         << "window and taskbar button are gone";
-    EXPECT_TRUE(form->Tray_Main->Visible());
+    EXPECT_TRUE(form->Tray->Visible());
 
-    SendMessageW(form->Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_LBUTTONDBLCLK);
+    SendMessageW(form->Tray->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(vktest::WaitFor([&] { return Shown() && IsWindowVisible(app); }));
 
-    form->Check_showMin->SetChecked(false);
-    EXPECT_FALSE(form->Tray_Main->MinimizeToTray);
+    form->MinimizeToTrayBox->SetChecked(false);
+    EXPECT_FALSE(form->Tray->MinimizeToTray);
     Minimize();
     EXPECT_TRUE(vktest::WaitFor([&] { return IsIconic(app); }));
     EXPECT_TRUE(IsWindowVisible(app)) << "an ordinary minimise keeps the taskbar button";
@@ -98,7 +98,7 @@ TEST_F(MainWindowTray, ClosingTheWindowRemovesTheIconAndFreesTheComponent)
 {
     log->Clear();
     form->Close();
-    EXPECT_EQ(form->Tray_Main, nullptr);
+    EXPECT_EQ(form->Tray, nullptr);
     // Hiding deletes the icon, and the component deletes it once more as it goes.
     EXPECT_EQ(log->Count(NIM_DELETE), 2u);
     EXPECT_EQ(log->Count(NIM_ADD), 0u);

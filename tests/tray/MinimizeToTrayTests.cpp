@@ -3,10 +3,10 @@
 
 #include "TraySupport.h"
 #include "tests/support/TestSupport.h"
-#include "tray/hTrayIcon.h"
+#include "tray/TrayIcon.h"
 #include "vcl/Forms.h"
 
-using tray::ThTrayIcon;
+using tray::TrayIcon;
 using vktest::ShellLog;
 
 namespace {
@@ -34,7 +34,7 @@ TEST_F(MinimizeToTray, MinimizingHidesFormAndTaskbarButtonOnlyWhenSwitchedOn)
     for (bool toTray : {true, false}) {
         vktest::ResetWindows();
         ShellLog log;
-        ThTrayIcon icon(&form);
+        TrayIcon icon(&form);
         icon.MinimizeToTray = toTray;
         Minimize();
         EXPECT_TRUE(vktest::WaitFor([&] { return !IsWindowVisible(form.Handle()); })) << toTray;
@@ -55,7 +55,7 @@ TEST_F(MinimizeToTray, DoubleClickOnTheIconBringsTheHiddenFormBack)
 {
     for (UINT notice : {UINT(WM_LBUTTONDBLCLK), UINT(WM_RBUTTONDBLCLK), UINT(WM_MBUTTONDBLCLK)}) {
         vktest::ResetWindows();
-        ThTrayIcon icon(&form);
+        TrayIcon icon(&form);
         icon.MinimizeToTray = true;
         int dblClicks = 0;
         icon.OnDblClick = [&] { ++dblClicks; };
@@ -75,7 +75,7 @@ TEST_F(MinimizeToTray, DoubleClickOnTheIconBringsTheHiddenFormBack)
 
 TEST_F(MinimizeToTray, WithoutRestoreOnDoubleClickOnlyTheEventComes)
 {
-    ThTrayIcon icon(&form);
+    TrayIcon icon(&form);
     icon.RestoreDBClick = false;
     int dblClicks = 0;
     icon.OnDblClick = [&] { ++dblClicks; };
@@ -91,7 +91,7 @@ TEST_F(MinimizeToTray, WithoutRestoreOnDoubleClickOnlyTheEventComes)
 TEST_F(MinimizeToTray, OwnerMinimiseWithAHandlerIsAnsweredAndGoesToTheTray)
 {
     ShellLog log;
-    ThTrayIcon icon(&form);
+    TrayIcon icon(&form);
     icon.MinimizeToTray = true;
     int handled = 0;
     icon.OnMinimizeToTray = [&] { ++handled; };
@@ -114,7 +114,7 @@ TEST_F(MinimizeToTray, DestructionGivesTheOwnerItsOwnHandlingBack)
 {
     int handled = 0;
     {
-        ThTrayIcon icon(&form);
+        TrayIcon icon(&form);
         icon.MinimizeToTray = true;
         icon.OnMinimizeToTray = [&] { ++handled; };
     }
@@ -126,7 +126,7 @@ TEST_F(MinimizeToTray, DestructionGivesTheOwnerItsOwnHandlingBack)
 
 TEST_F(MinimizeToTray, OnlyThePlainRestoreCommandShowsTheMainForm)
 {
-    ThTrayIcon icon(&form);
+    TrayIcon icon(&form);
     form.SetVisible(false);
     SendMessageW(app, WM_SYSCOMMAND, SC_RESTORE | 2, 0);
     EXPECT_FALSE(IsWindowVisible(form.Handle()));
@@ -151,7 +151,7 @@ TEST_F(MinimizeToTray, StartupDecidesWhetherTheMainFormShows)
         vktest::ResetWindows();
         vcl::Application->ShowMainForm = true;
         ShellLog log;
-        ThTrayIcon icon(&form);
+        TrayIcon icon(&form);
         icon.StartupToTray = c.startupToTray;
         bool offered = false;
         if (c.handlerSays >= 0) {
@@ -172,7 +172,7 @@ TEST_F(MinimizeToTray, StartupDecidesWhetherTheMainFormShows)
 
 TEST_F(MinimizeToTray, WithoutAnOwnerTheMainFormIsLeftAlone)
 {
-    ThTrayIcon icon(nullptr);
+    TrayIcon icon(nullptr);
     icon.DisplayMainForm(false);
     EXPECT_TRUE(FormShown());
     icon.MinimizeToTray = true;

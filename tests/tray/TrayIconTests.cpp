@@ -7,12 +7,12 @@
 
 #include "TraySupport.h"
 #include "tests/support/TestSupport.h"
-#include "tray/hTrayIcon.h"
+#include "tray/TrayIcon.h"
 #include "util/Platform.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 
-using tray::ThTrayIcon;
+using tray::TrayIcon;
 using vktest::ShellLog;
 
 namespace {
@@ -24,7 +24,7 @@ UINT TaskbarCreated()
 }
 
 
-LRESULT Callback(const ThTrayIcon& icon, UINT notice)
+LRESULT Callback(const TrayIcon& icon, UINT notice)
 {
     return SendMessageW(icon.MessageWindow(), tray::kTrayCallbackMessage, 0, static_cast<LPARAM>(notice));
 }
@@ -73,7 +73,7 @@ private:
 TEST(TrayIcon, RecordIdentifiesTheMessageWindowAndShowsTheApplicationIcon)
 {
     ShellLog log;
-    ThTrayIcon icon(nullptr);
+    TrayIcon icon(nullptr);
     EXPECT_EQ(log.All().size(), 0u) << "nothing is sent while the icon is not wanted";
     icon.SetVisible(true);
     ASSERT_EQ(log.Count(NIM_ADD), 1u);
@@ -97,7 +97,7 @@ TEST(TrayIcon, VisibleTwiceAddsOnceAndHidingThenDestroyingDeletesTwice)
 {
     ShellLog log;
     {
-        ThTrayIcon icon(nullptr);
+        TrayIcon icon(nullptr);
         icon.SetVisible(true);
         icon.SetVisible(true);
         EXPECT_EQ(log.Count(NIM_ADD), 1u);
@@ -126,7 +126,7 @@ TEST(TrayIcon, TipComesFromTheApplicationTitleCutTo127Units)
     for (const Case& c : cases) {
         TitleScope title(c.title);
         ShellLog log;
-        ThTrayIcon icon(nullptr);
+        TrayIcon icon(nullptr);
         icon.SetVisible(true);
         ASSERT_EQ(log.Count(NIM_ADD), 1u);
         EXPECT_EQ(log.Last().tip, c.tip) << c.title.size();
@@ -138,7 +138,7 @@ TEST(TrayIcon, TipComesFromTheApplicationTitleCutTo127Units)
 TEST(TrayIcon, HintWritesSendOnlyChangesAndAnEmptyHintDropsTheTip)
 {
     ShellLog log;
-    ThTrayIcon icon(nullptr);
+    TrayIcon icon(nullptr);
     icon.SetHint(L"hidden");
     EXPECT_EQ(log.All().size(), 0u) << "while not visible the shell hears nothing";
     icon.SetVisible(true);
@@ -170,7 +170,7 @@ TEST(TrayIcon, BalloonFlagStaysOnEveryModifyUntilTheShellSaysTheBalloonWent)
 {
     for (UINT endNotice : {UINT(NIN_BALLOONHIDE), UINT(NIN_BALLOONTIMEOUT)}) {
         ShellLog log;
-        ThTrayIcon icon(nullptr);
+        TrayIcon icon(nullptr);
         std::vector<std::string> events;
         icon.OnBalloonHintShow = [&] { events.push_back("show"); };
         icon.OnBalloonHintHide = [&] { events.push_back("hide"); };
@@ -208,7 +208,7 @@ TEST(TrayIcon, BalloonFlagStaysOnEveryModifyUntilTheShellSaysTheBalloonWent)
 TEST(TrayIcon, BalloonTimeoutIsSentWithTheNextModifyOnly)
 {
     ShellLog log;
-    ThTrayIcon icon(nullptr);
+    TrayIcon icon(nullptr);
     icon.SetVisible(true);
     log.Clear();
     icon.SetBalloonTimeout(5000);
@@ -227,7 +227,7 @@ TEST(TrayIcon, AnimationRunsThroughTheFramesAndWrapsAnIndexPastTheEnd)
         ASSERT_GE(frames.AddIcon(image.get()), 0);
     }
     ShellLog log;
-    ThTrayIcon icon(nullptr);
+    TrayIcon icon(nullptr);
     int ticks = 0;
     icon.OnAnimate = [&] { ++ticks; };
     icon.SetIcons(&frames);
@@ -270,7 +270,7 @@ TEST(TrayIcon, AnEmptyIconFallsBackToTheApplicationIconWhenTheListGoes)
     frames.AddIcon(red.get());
     frames.AddIcon(blue.get());
     ShellLog log;
-    ThTrayIcon icon(nullptr);
+    TrayIcon icon(nullptr);
     icon.SetVisible(true);
     icon.SetIcons(&frames);
     icon.SetIconIndex(1);
@@ -322,7 +322,7 @@ TEST(TrayIcon, MouseNoticesReportButtonKeysAndPointer)
     POINT at{};
     ASSERT_TRUE(vktest::WaitFor([&] { return GetCursorPos(&at) && at.x == 321 && at.y == 234; }));
 
-    ThTrayIcon icon(nullptr);
+    TrayIcon icon(nullptr);
     std::string got;
     POINT where{};
     icon.OnMouseDown = [&](tray::TMouseButton b, tray::TShiftState s, int x, int y) {
@@ -350,7 +350,7 @@ TEST(TrayIcon, MouseNoticesReportButtonKeysAndPointer)
 
 TEST(TrayIcon, ClickComesOncePerPressBetweenTheMenuAndTheRelease)
 {
-    ThTrayIcon icon(nullptr);
+    TrayIcon icon(nullptr);
     std::vector<std::string> order;
     icon.OnMouseDown = [&](tray::TMouseButton, tray::TShiftState, int, int) { order.push_back("down"); };
     icon.OnMouseUp = [&](tray::TMouseButton, tray::TShiftState, int, int) { order.push_back("up"); };
@@ -370,7 +370,7 @@ TEST(TrayIcon, ClickComesOncePerPressBetweenTheMenuAndTheRelease)
 
 TEST(TrayIcon, EnterAndExitAreNeverRaised)
 {
-    ThTrayIcon icon(nullptr);
+    TrayIcon icon(nullptr);
     int raised = 0;
     icon.OnMouseEnter = [&] { ++raised; };
     icon.OnMouseExit = [&] { ++raised; };
@@ -382,7 +382,7 @@ TEST(TrayIcon, EnterAndExitAreNeverRaised)
 TEST(TrayIcon, TaskbarCreatedAddsTheIconAgainOnlyWhileVisible)
 {
     ShellLog log;
-    ThTrayIcon icon(nullptr);
+    TrayIcon icon(nullptr);
     // The shell's own way: a broadcast to every top-level window.
     SendNotifyMessageW(HWND_BROADCAST, TaskbarCreated(), 0, 0);
     vktest::WaitFor([] { return false; }, std::chrono::milliseconds(200));
@@ -398,14 +398,14 @@ TEST(TrayIcon, TaskbarCreatedAddsTheIconAgainOnlyWhileVisible)
 // what can be seen is that the system took the component's word for both messages.
 TEST(TrayIcon, ShellMessagesAreLetThroughFromProcessesWithFewerRights)
 {
-    ThTrayIcon icon(nullptr);
+    TrayIcon icon(nullptr);
     EXPECT_TRUE(icon.ShellMessagesAllowed());
 }
 
 TEST(TrayIcon, EndOfSessionRemovesTheIconAndKeepsItWanted)
 {
     ShellLog log;
-    ThTrayIcon icon(nullptr);
+    TrayIcon icon(nullptr);
     icon.SetVisible(true);
     log.Clear();
     EXPECT_EQ(SendMessageW(icon.MessageWindow(), WM_QUERYENDSESSION, 0, 0), 1);
@@ -421,7 +421,7 @@ TEST(TrayIcon, EndOfSessionRemovesTheIconAndKeepsItWanted)
 TEST(TrayIcon, TheIconWindowOutlastsACloseSentToIt)
 {
     ShellLog log;
-    ThTrayIcon icon(nullptr);
+    TrayIcon icon(nullptr);
     icon.SetVisible(true);
     const HWND window = icon.MessageWindow();
     SendMessageW(window, WM_CLOSE, 0, 0);
@@ -436,7 +436,7 @@ TEST(TrayIcon, OutsideTheNtFamilyEveryWriteGoesToTheAnsiRecord)
     NotifyFormScope ansi(false);
     TitleScope title(std::wstring(200, L'w'));
     ShellLog log;
-    ThTrayIcon icon(nullptr);
+    TrayIcon icon(nullptr);
     icon.SetVisible(true);
     ASSERT_EQ(log.Count(NIM_ADD), 1u);
     for (const vktest::Sent& s : log.All()) {
@@ -468,7 +468,7 @@ TEST(TrayIcon, RightReleasePopsTheMenuUpForTheOwner)
     int chosen = 0;
     menu.Add(L"Restore", [&] { ++chosen; });
     vcl::TForm& owner = vktest::MainForm();
-    ThTrayIcon icon(&owner);
+    TrayIcon icon(&owner);
     icon.SetPopupMenu(&menu);
 
     // The menu runs its own loop: a timer inside it picks the first item with the keyboard.

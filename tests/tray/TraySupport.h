@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tray/hTrayIcon.h"
+#include "tray/TrayIcon.h"
 #include "vcl/Forms.h"
 #include "vcl/Graphics.h"
 

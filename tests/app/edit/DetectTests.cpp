@@ -120,26 +120,26 @@ TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
         ASSERT_TRUE(vktest::WaitFor([&] { return vktest::TopLevelWindowsOf(fixture.Id()).front() == top; }));
     }
     ASSERT_TRUE(BringFormToFront());
-    form->Edit_Code->SetText("stale");
-    form->Edit_File->SetHint(L"stale");
+    form->SignatureBox->SetText("stale");
+    form->ProgramBox->SetHint(L"stale");
 
     const POINT spot = SpotPoint(top, box, c.spot);
     ASSERT_TRUE(PointAt(spot));
-    Click(*form->Check_AutoTest);
-    ASSERT_TRUE(form->Check_AutoTest->Checked());
+    Click(*form->DetectBox);
+    ASSERT_TRUE(form->DetectBox->Checked());
 
     // The real timer ticks about once a second.
     ASSERT_TRUE(vktest::WaitFor([&] {
-        return KeepPointerAt(spot) && form->Edit_Comp->Text() == c.controlClass &&
-               inspect::SamePath(form->Edit_File->Text(), fixture.Exe());
-    })) << form->Edit_Comp->Text() << " / " << form->Edit_File->Text() << " at " << spot.x << "," << spot.y
+        return KeepPointerAt(spot) && form->ClassBox->Text() == c.controlClass &&
+               inspect::SamePath(form->ProgramBox->Text(), fixture.Exe());
+    })) << form->ClassBox->Text() << " / " << form->ProgramBox->Text() << " at " << spot.x << "," << spot.y
         << " over " << ClassAt(spot);
-    EXPECT_EQ(form->Edit_Code->Text(), c.signature);
+    EXPECT_EQ(form->SignatureBox->Text(), c.signature);
     EXPECT_EQ(form->Memo1->Text(), c.memo);
-    EXPECT_EQ(form->Edit_File->Count(), 1);
-    EXPECT_EQ(form->Edit_File->ItemIndex(), 0);
-    EXPECT_EQ(form->Edit_File->Hint(), util::Widen(form->Edit_File->Text()));
-    EXPECT_EQ(form->List_InfoUsed->Count(), 0) << "detection adds no row";
+    EXPECT_EQ(form->ProgramBox->Count(), 1);
+    EXPECT_EQ(form->ProgramBox->ItemIndex(), 0);
+    EXPECT_EQ(form->ProgramBox->Hint(), util::Widen(form->ProgramBox->Text()));
+    EXPECT_EQ(form->RowList->Count(), 0) << "detection adds no row";
     const std::wstring title = form->Caption();
     EXPECT_NE(title.find(c.readable ? L" 侦测状态" : L" 无法读取状态"), std::wstring::npos) << util::Narrow(title);
 
@@ -200,23 +200,23 @@ TEST_P(DetectThenAdd, TheRowMadeFromAMessageBoxRestartsItsProgramAtSecondZero)
     ASSERT_TRUE(BringFormToFront());
     const POINT spot = SpotPoint(nullptr, box, Spot::BoxText);
     ASSERT_TRUE(PointAt(spot));
-    Click(*form->Check_AutoTest);
+    Click(*form->DetectBox);
     ASSERT_TRUE(vktest::WaitFor([&] {
-        return KeepPointerAt(spot) && form->Edit_Code->Text() == "Cannot find the file." &&
-               inspect::SamePath(form->Edit_File->Text(), program.Path());
-    })) << form->Edit_Code->Text() << " over " << ClassAt(spot);
-    Click(*form->Check_AutoTest);
-    form->Time_Main->SetEnabled(false);
-    form->Edit_Para->SetText(program.RelaunchParams("calm"));
-    Click(*form->Butt_add);
-    ASSERT_EQ(form->List_InfoUsed->Count(), 1);
-    EXPECT_EQ(form->List_InfoUsed->SubItem(0, 1), "Cannot find the file.");
-    EXPECT_EQ(form->List_InfoUsed->SubItem(0, 0), "Static");
+        return KeepPointerAt(spot) && form->SignatureBox->Text() == "Cannot find the file." &&
+               inspect::SamePath(form->ProgramBox->Text(), program.Path());
+    })) << form->SignatureBox->Text() << " over " << ClassAt(spot);
+    Click(*form->DetectBox);
+    form->Ticker->SetEnabled(false);
+    form->ParamsBox->SetText(program.RelaunchParams("calm"));
+    Click(*form->AddButton);
+    ASSERT_EQ(form->RowList->Count(), 1);
+    EXPECT_EQ(form->RowList->SubItem(0, 1), "Cannot find the file.");
+    EXPECT_EQ(form->RowList->SubItem(0, 0), "Static");
 
     form->Clock = [] { return At(12, 31, 0); };
-    form->Time_MainTimer();
+    form->Tick();
 
-    EXPECT_EQ(form->List_InfoUsed->Caption(0), "1");
+    EXPECT_EQ(form->RowList->Caption(0), "1");
     EXPECT_TRUE(program.WaitRelaunches(1));
     EXPECT_TRUE(WaitFor([&] { return !first.Running(); }));
 }
@@ -251,44 +251,44 @@ TEST_F(Detect, DrawnTextGivesItsElementAndTheRowMadeFromItRestartsTheProgram)
     POINT spot{10, 10};  // on the first line the fixture paints
     ClientToScreen(windows[0], &spot);
     ASSERT_TRUE(PointAt(spot));
-    Click(*form->Check_AutoTest);
+    Click(*form->DetectBox);
     ASSERT_TRUE(WaitFor([&] {
-        return KeepPointerAt(spot) && form->Edit_Comp->Text() == "UIA:Text" &&
-               inspect::SamePath(form->Edit_File->Text(), copy.Path());
-    })) << form->Edit_Comp->Text() << " / " << form->Edit_File->Text() << " over " << ClassAt(spot);
-    EXPECT_EQ(form->Edit_Code->Text(), "Runtime error 217");
+        return KeepPointerAt(spot) && form->ClassBox->Text() == "UIA:Text" &&
+               inspect::SamePath(form->ProgramBox->Text(), copy.Path());
+    })) << form->ClassBox->Text() << " / " << form->ProgramBox->Text() << " over " << ClassAt(spot);
+    EXPECT_EQ(form->SignatureBox->Text(), "Runtime error 217");
     EXPECT_EQ(form->Memo1->Text(), "Runtime error 217\r\nat 00410000\r\n");
     EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos);
 
-    Click(*form->Check_AutoTest);
-    form->Time_Main->SetEnabled(false);
+    Click(*form->DetectBox);
+    form->Ticker->SetEnabled(false);
     std::string params;
     for (const std::string& a : options("all fine"))
         params += (params.empty() ? "" : " ") + QuoteArg(a);
-    form->Edit_Para->SetText(params);
-    Click(*form->Butt_add);
-    ASSERT_EQ(form->List_InfoUsed->Count(), 1);
-    EXPECT_EQ(form->List_InfoUsed->SubItem(0, 0), "UIA:Text");
-    EXPECT_EQ(form->List_InfoUsed->SubItem(0, 1), "Runtime error 217");
+    form->ParamsBox->SetText(params);
+    Click(*form->AddButton);
+    ASSERT_EQ(form->RowList->Count(), 1);
+    EXPECT_EQ(form->RowList->SubItem(0, 0), "UIA:Text");
+    EXPECT_EQ(form->RowList->SubItem(0, 1), "Runtime error 217");
 
     form->Clock = [] { return At(12, 31, 0); };
-    form->Time_MainTimer();
-    EXPECT_EQ(form->List_InfoUsed->Caption(0), "1");
+    form->Tick();
+    EXPECT_EQ(form->RowList->Caption(0), "1");
     EXPECT_TRUE(WaitFor([&] { return Starts(info).size() == 2; }, 20s)) << "relaunched once";
     EXPECT_TRUE(first.WaitExit(10s));
 }
 
 TEST_F(Detect, EverySwitchOfTheBoxMovesTheFocusToTheSignature)
 {
-    form->Edit_Para->SetFocus();
-    Click(*form->Check_AutoTest);
-    EXPECT_TRUE(form->Check_AutoTest->Checked());
-    EXPECT_TRUE(form->Edit_Code->Focused());
+    form->ParamsBox->SetFocus();
+    Click(*form->DetectBox);
+    EXPECT_TRUE(form->DetectBox->Checked());
+    EXPECT_TRUE(form->SignatureBox->Focused());
 
-    form->Edit_Para->SetFocus();
-    Click(*form->Check_AutoTest);
-    EXPECT_FALSE(form->Check_AutoTest->Checked());
-    EXPECT_TRUE(form->Edit_Code->Focused());
+    form->ParamsBox->SetFocus();
+    Click(*form->DetectBox);
+    EXPECT_FALSE(form->DetectBox->Checked());
+    EXPECT_TRUE(form->SignatureBox->Focused());
 }
 
 struct KeyCase {
@@ -306,18 +306,18 @@ class KeyInEntryBox : public ShownFormTest, public ::testing::WithParamInterface
 TEST_P(KeyInEntryBox, EnterEndsDetectModeOnlyWhileItIsOn)
 {
     const KeyCase& c = GetParam();
-    vcl::TComboBox& box = c.intoClassBox ? *form->Edit_Comp : *form->Edit_Code;
+    vcl::TComboBox& box = c.intoClassBox ? *form->ClassBox : *form->SignatureBox;
     if (c.detectOn)
-        Click(*form->Check_AutoTest);
-    form->Edit_Para->SetFocus();
+        Click(*form->DetectBox);
+    form->ParamsBox->SetFocus();
     box.SetText("abc");
     SendMessageW(box.EditHandle(), EM_SETSEL, 3, 3);
 
     Type(box, std::wstring(1, c.key));
 
-    EXPECT_EQ(form->Check_AutoTest->Checked(), c.detectAfter);
-    EXPECT_EQ(form->Edit_Code->Focused(), c.focusMovesToSignature);
-    EXPECT_EQ(form->Edit_Para->Focused(), !c.focusMovesToSignature);
+    EXPECT_EQ(form->DetectBox->Checked(), c.detectAfter);
+    EXPECT_EQ(form->SignatureBox->Focused(), c.focusMovesToSignature);
+    EXPECT_EQ(form->ParamsBox->Focused(), !c.focusMovesToSignature);
     EXPECT_EQ(box.Text(), c.textAfter);
 }
 
@@ -334,14 +334,14 @@ TEST_F(Detect, EnterIsSwallowedOnlyWhileTheModeIsOn)
 {
     // The key as the combo box would receive it after the handler.
     wchar_t key = L'\r';
-    form->Edit_CodeKeyPress(key);
+    form->FieldKeyPressed(key);
     EXPECT_EQ(key, L'\r') << "mode off: Enter reaches the combo box";
 
-    Click(*form->Check_AutoTest);
+    Click(*form->DetectBox);
     key = L'\r';
-    form->Edit_CodeKeyPress(key);
+    form->FieldKeyPressed(key);
     EXPECT_EQ(key, L'\0');
-    EXPECT_FALSE(form->Check_AutoTest->Checked());
+    EXPECT_FALSE(form->DetectBox->Checked());
 }
 
 TEST_F(Detect, TurningToAnotherApplicationEndsTheMode)
@@ -349,16 +349,16 @@ TEST_F(Detect, TurningToAnotherApplicationEndsTheMode)
     vktest::Fixture other({"--window", "Other", "--child", "Static", "x"});
     ASSERT_TRUE(other.Ready());
     ASSERT_TRUE(BringFormToFront());
-    Click(*form->Check_AutoTest);
-    ASSERT_TRUE(form->Check_AutoTest->Checked());
+    Click(*form->DetectBox);
+    ASSERT_TRUE(form->DetectBox->Checked());
 
     SetForegroundWindow(other.Window("Other"));
-    EXPECT_TRUE(vktest::WaitFor([&] { return !form->Check_AutoTest->Checked(); }));
+    EXPECT_TRUE(vktest::WaitFor([&] { return !form->DetectBox->Checked(); }));
     // The switch of the foreground goes through the display server; it may pass through no
     // foreground at all on its way.
     EXPECT_TRUE(vktest::WaitFor([&] { return GetForegroundWindow() == other.Window("Other"); }))
         << "ending the mode must not take the activation back; the foreground is " << GetForegroundWindow();
-    EXPECT_FALSE(form->Check_AutoTest->Checked());
+    EXPECT_FALSE(form->DetectBox->Checked());
 }
 
 struct ActivateCase {
@@ -375,14 +375,14 @@ TEST_P(ActivateApp, OnlyDeactivationWithTheModeOnEndsItAndMovesTheFocus)
 {
     const ActivateCase& c = GetParam();
     if (c.detectOn)
-        Click(*form->Check_AutoTest);
-    form->Edit_Para->SetFocus();
+        Click(*form->DetectBox);
+    form->ParamsBox->SetFocus();
 
     SendMessageW(form->Handle(), WM_ACTIVATEAPP, c.active, 0);
 
-    EXPECT_EQ(form->Check_AutoTest->Checked(), c.detectAfter);
-    EXPECT_EQ(form->Edit_Code->Focused(), c.focusMovesToSignature);
-    EXPECT_EQ(form->Edit_Para->Focused(), !c.focusMovesToSignature);
+    EXPECT_EQ(form->DetectBox->Checked(), c.detectAfter);
+    EXPECT_EQ(form->SignatureBox->Focused(), c.focusMovesToSignature);
+    EXPECT_EQ(form->ParamsBox->Focused(), !c.focusMovesToSignature);
 }
 
 INSTANTIATE_TEST_SUITE_P(Detect, ActivateApp,
@@ -393,12 +393,12 @@ INSTANTIATE_TEST_SUITE_P(Detect, ActivateApp,
 
 TEST_F(Detect, TheProgramsOwnFileDialogLeavesTheModeOn)
 {
-    Click(*form->Check_AutoTest);
+    Click(*form->DetectBox);
     FileDialogAnswer cancel("");
-    SendMessageW(form->Edit_File->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
+    SendMessageW(form->ProgramBox->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
     ASSERT_TRUE(cancel.Answered());
-    SendMessageW(form->Edit_File->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
-    EXPECT_TRUE(form->Check_AutoTest->Checked());
+    SendMessageW(form->ProgramBox->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_TRUE(form->DetectBox->Checked());
 }
 
 // A tick asks each program for its path once, however many windows it passes: only the screen
@@ -420,14 +420,14 @@ TEST_F(Detect, ATickTakesAtMostOneSnapshotPerProcess)
     // in every window of the program.
     const POINT spot = SpotPoint(top, nullptr, Spot::NoChild);
     ASSERT_TRUE(PointAt(spot));
-    Click(*form->Check_AutoTest);
+    Click(*form->DetectBox);
 
     const std::uint64_t before = inspect::SnapshotsTaken();
-    form->Time_MainTimer();
+    form->Tick();
     const std::uint64_t taken = inspect::SnapshotsTaken() - before;
 
-    ASSERT_EQ(form->Edit_Comp->Text(), "VkFixtureWindow") << "over " << ClassAt(spot);
-    EXPECT_TRUE(inspect::SamePath(form->Edit_File->Text(), target.Exe()));
+    ASSERT_EQ(form->ClassBox->Text(), "VkFixtureWindow") << "over " << ClassAt(spot);
+    EXPECT_TRUE(inspect::SamePath(form->ProgramBox->Text(), target.Exe()));
     EXPECT_LE(taken, 1u);
 }
 
@@ -438,8 +438,8 @@ TEST_F(Detect, TheDesktopKeepsTheModeWord)
     const POINT desktop{5, 1000};
     ASSERT_TRUE(PointAt(desktop));
     ASSERT_EQ(WindowFromPoint(desktop), GetDesktopWindow()) << "over " << ClassAt(desktop);
-    Click(*form->Check_AutoTest);
-    form->Time_MainTimer();
+    Click(*form->DetectBox);
+    form->Tick();
     EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos) << util::Narrow(form->Caption());
 }
 
@@ -447,26 +447,26 @@ TEST_F(Detect, TheDesktopKeepsTheModeWord)
 // the watchdog close and kill itself.
 TEST_F(Detect, TheWatchdogsOwnWindowFillsNothing)
 {
-    form->Edit_Comp->SetText("stale");
-    form->Edit_Code->SetText("stale");
+    form->ClassBox->SetText("stale");
+    form->SignatureBox->SetText("stale");
     const struct {
         const char* name;
         HWND control;
         const char* text;
-    } spots[] = {{"an edit showing a text", form->Edit_Para->Handle(), "Runtime error 217"},
-                 {"an edit showing nothing", form->Edit_Para->Handle(), ""},
-                 {"the list", form->List_InfoUsed->Handle(), nullptr}};
-    Click(*form->Check_AutoTest);
+    } spots[] = {{"an edit showing a text", form->ParamsBox->Handle(), "Runtime error 217"},
+                 {"an edit showing nothing", form->ParamsBox->Handle(), ""},
+                 {"the list", form->RowList->Handle(), nullptr}};
+    Click(*form->DetectBox);
     for (const auto& spot : spots) {
         SCOPED_TRACE(spot.name);
         if (spot.text)
-            form->Edit_Para->SetText(spot.text);
+            form->ParamsBox->SetText(spot.text);
         const POINT p = Center(spot.control);
         ASSERT_TRUE(PointAt(p));
         ASSERT_EQ(WindowFromPoint(p), spot.control) << "over " << ClassAt(p);
-        form->Time_MainTimer();
-        EXPECT_EQ(form->Edit_Comp->Text(), "stale");
-        EXPECT_EQ(form->Edit_Code->Text(), "stale");
+        form->Tick();
+        EXPECT_EQ(form->ClassBox->Text(), "stale");
+        EXPECT_EQ(form->SignatureBox->Text(), "stale");
         EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos) << util::Narrow(form->Caption());
     }
 }
@@ -482,20 +482,20 @@ TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)
     AddRow("Static", "error", fixture.Exe(), "--timeout 3000");
     const POINT p = SpotPoint(fixture.Window("Target"), nullptr, Spot::FirstChild);
     ASSERT_TRUE(PointAt(p));
-    Click(*form->Check_AutoTest);
+    Click(*form->DetectBox);
     form->Clock = [] { return At(12, 30, 0); };
 
-    form->Time_MainTimer();
+    form->Tick();
 
-    EXPECT_EQ(form->Edit_Code->Text(), "Runtime error 217") << "the tick detected";
-    EXPECT_EQ(form->List_InfoUsed->Caption(0), "0") << "and did not scan";
+    EXPECT_EQ(form->SignatureBox->Text(), "Runtime error 217") << "the tick detected";
+    EXPECT_EQ(form->RowList->Caption(0), "0") << "and did not scan";
     EXPECT_EQ(vktest::ReadFileBytes(log), "") << "the program was not asked to close";
     EXPECT_TRUE(fixture.Process().Running());
 
     // The same tick with the mode off scans, so the row above was one the scan would restart.
-    Click(*form->Check_AutoTest);
-    form->Time_MainTimer();
-    EXPECT_EQ(form->List_InfoUsed->Caption(0), "1");
+    Click(*form->DetectBox);
+    form->Tick();
+    EXPECT_EQ(form->RowList->Caption(0), "1");
     EXPECT_NE(vktest::ReadFileBytes(log).find(" F060 "), std::string::npos);
 }
 

@@ -70,22 +70,22 @@ TEST_P(AddClick, ChangesListAndEarlierValuesAsExpected)
 {
     const AddCase& c = GetParam();
     for (const std::string& item : c.earlierClasses)
-        form->Edit_Comp->Add(item);
+        form->ClassBox->Add(item);
     if (c.sameRowThere)
         AddRow("Static", "Error", kProgramA, "-old");
-    SetProgram(*form->Edit_File, c.program);
-    Type(*form->Edit_Comp, c.typedClass);
-    Type(*form->Edit_Code, c.typedSignature);
-    form->Edit_Para->SetText(c.params);
+    SetProgram(*form->ProgramBox, c.program);
+    Type(*form->ClassBox, c.typedClass);
+    Type(*form->SignatureBox, c.typedSignature);
+    form->ParamsBox->SetText(c.params);
 
-    Click(*form->Butt_add);
+    Click(*form->AddButton);
 
     std::vector<RowText> rows;
-    for (int i = 0; i < form->List_InfoUsed->Count(); ++i)
-        rows.push_back(ReadRow(*form->List_InfoUsed, i));
+    for (int i = 0; i < form->RowList->Count(); ++i)
+        rows.push_back(ReadRow(*form->RowList, i));
     EXPECT_EQ(rows, c.rowsAfter);
-    EXPECT_EQ(Items(*form->Edit_Comp), c.classesAfter);
-    EXPECT_EQ(Items(*form->Edit_Code), c.signaturesAfter);
+    EXPECT_EQ(Items(*form->ClassBox), c.classesAfter);
+    EXPECT_EQ(Items(*form->SignatureBox), c.signaturesAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,15 +113,15 @@ using Editing = ShownFormTest;
 
 TEST_F(Editing, SameEntryAddedTwiceGivesOneRowAndOneCopyInTheLists)
 {
-    SetProgram(*form->Edit_File, kProgramA);
-    Type(*form->Edit_Comp, L"Static");
-    Type(*form->Edit_Code, L"Error");
-    Click(*form->Butt_add);
-    Click(*form->Butt_add);
+    SetProgram(*form->ProgramBox, kProgramA);
+    Type(*form->ClassBox, L"Static");
+    Type(*form->SignatureBox, L"Error");
+    Click(*form->AddButton);
+    Click(*form->AddButton);
 
-    EXPECT_EQ(form->List_InfoUsed->Count(), 1);
-    EXPECT_EQ(Items(*form->Edit_Comp), std::vector<std::string>{"Static"});
-    EXPECT_EQ(Items(*form->Edit_Code), std::vector<std::string>{"Error"});
+    EXPECT_EQ(form->RowList->Count(), 1);
+    EXPECT_EQ(Items(*form->ClassBox), std::vector<std::string>{"Static"});
+    EXPECT_EQ(Items(*form->SignatureBox), std::vector<std::string>{"Error"});
 }
 
 // ---------------------------------------------------------------- Modify
@@ -143,18 +143,18 @@ TEST_P(ModifyClick, ChangesOnlyTheSelectedRowsThreeFieldsAndCounter)
     AddRow("Edit", "Fail", kProgramB, "-b", false);
     for (int restart = 0; restart < 5; ++restart)
         form->Rows().RaiseCount(form->Rows()[1].Id);
-    form->List_InfoUsed->SetSelected(c.selected);
-    SetProgram(*form->Edit_File, c.program);
-    form->Edit_Comp->SetText(c.typedClass);
-    form->Edit_Code->SetText(c.typedSignature);
-    form->Edit_Para->SetText("-changed");
+    form->RowList->SetSelected(c.selected);
+    SetProgram(*form->ProgramBox, c.program);
+    form->ClassBox->SetText(c.typedClass);
+    form->SignatureBox->SetText(c.typedSignature);
+    form->ParamsBox->SetText("-changed");
 
-    Click(*form->Butt_mod);
+    Click(*form->ModifyButton);
 
-    EXPECT_EQ(ReadRow(*form->List_InfoUsed, 0), (RowText{"0", "Static", "Error", kProgramA, "-a", true}));
-    EXPECT_EQ(ReadRow(*form->List_InfoUsed, 1), c.row1After);
-    EXPECT_EQ(form->Edit_Comp->Count(), 0) << "Modify does not extend the lists of earlier values";
-    EXPECT_EQ(form->Edit_Code->Count(), 0);
+    EXPECT_EQ(ReadRow(*form->RowList, 0), (RowText{"0", "Static", "Error", kProgramA, "-a", true}));
+    EXPECT_EQ(ReadRow(*form->RowList, 1), c.row1After);
+    EXPECT_EQ(form->ClassBox->Count(), 0) << "Modify does not extend the lists of earlier values";
+    EXPECT_EQ(form->SignatureBox->Count(), 0);
 }
 
 const RowText kRow1Untouched{"5", "Edit", "Fail", kProgramB, "-b", false};
@@ -193,15 +193,15 @@ TEST_F(Editing, DeleteRemovesTheSelectedRowAndTheNextSaveLeavesNoGap)
     AddRow("Edit", "Fail", kProgramB, "-b");
     AddRow("Button", "Crash", kProgramC, "-c");
 
-    form->List_InfoUsed->SetSelected(-1);
-    Click(*form->Butt_del);
-    ASSERT_EQ(form->List_InfoUsed->Count(), 3) << "no selection, nothing deleted";
+    form->RowList->SetSelected(-1);
+    Click(*form->DeleteButton);
+    ASSERT_EQ(form->RowList->Count(), 3) << "no selection, nothing deleted";
 
-    form->List_InfoUsed->SetSelected(1);
-    Click(*form->Butt_del);
-    ASSERT_EQ(form->List_InfoUsed->Count(), 2);
-    EXPECT_EQ(form->List_InfoUsed->SubItem(0, 2), kProgramA);
-    EXPECT_EQ(form->List_InfoUsed->SubItem(1, 2), kProgramC);
+    form->RowList->SetSelected(1);
+    Click(*form->DeleteButton);
+    ASSERT_EQ(form->RowList->Count(), 2);
+    EXPECT_EQ(form->RowList->SubItem(0, 2), kProgramA);
+    EXPECT_EQ(form->RowList->SubItem(1, 2), kProgramC);
 
     form->SaveList();
     auto read = [](const char* key) {
@@ -256,39 +256,39 @@ std::ostream& operator<<(std::ostream& out, const Fields& f)
     return out << "|" << f.programIndex << "|" << util::Narrow(f.hint) << "}";
 }
 
-Fields ReadFields(const app::TForm_Main& form)
+Fields ReadFields(const app::MainWindow& form)
 {
-    return {form.Edit_Comp->Text(), form.Edit_Code->Text(), form.Edit_Para->Text(), Items(*form.Edit_File),
-            form.Edit_File->ItemIndex(), form.Edit_File->Hint()};
+    return {form.ClassBox->Text(), form.SignatureBox->Text(), form.ParamsBox->Text(), Items(*form.ProgramBox),
+            form.ProgramBox->ItemIndex(), form.ProgramBox->Hint()};
 }
 
 TEST_F(Editing, RowClickCopiesTheRowIntoTheFields)
 {
     AddRow("Static", "Error", kProgramA, "-a");
     AddRow("Edit", "Fail", kProgramB, "-b");
-    form->Edit_File->Add(kProgramC);
-    form->Edit_File->SetHint(L"earlier hint");
+    form->ProgramBox->Add(kProgramC);
+    form->ProgramBox->SetHint(L"earlier hint");
 
-    ClickList(*form->List_InfoUsed, RowPoint(*form->List_InfoUsed, 1));
+    ClickList(*form->RowList, RowPoint(*form->RowList, 1));
 
-    EXPECT_EQ(form->List_InfoUsed->Selected(), 1);
+    EXPECT_EQ(form->RowList->Selected(), 1);
     EXPECT_EQ(ReadFields(*form), (Fields{"Edit", "Fail", "-b", {kProgramB}, 0, L"earlier hint"}));
-    EXPECT_EQ(form->Edit_File->Text(), kProgramB);
+    EXPECT_EQ(form->ProgramBox->Text(), kProgramB);
 }
 
 TEST_F(Editing, ClickOnTheEmptyPartOfTheListLeavesTheFields)
 {
     AddRow("Static", "Error", kProgramA, "-a");
-    ClickList(*form->List_InfoUsed, RowPoint(*form->List_InfoUsed, 0));
-    ASSERT_EQ(form->Edit_Comp->Text(), "Static");
-    form->Edit_Comp->SetText("Typed");
-    form->Edit_Code->SetText("Since");
-    form->Edit_Para->SetText("-p");
+    ClickList(*form->RowList, RowPoint(*form->RowList, 0));
+    ASSERT_EQ(form->ClassBox->Text(), "Static");
+    form->ClassBox->SetText("Typed");
+    form->SignatureBox->SetText("Since");
+    form->ParamsBox->SetText("-p");
     const Fields before = ReadFields(*form);
 
-    ClickList(*form->List_InfoUsed, BelowLastRow(*form->List_InfoUsed));
+    ClickList(*form->RowList, BelowLastRow(*form->RowList));
 
-    EXPECT_EQ(form->List_InfoUsed->Selected(), -1);
+    EXPECT_EQ(form->RowList->Selected(), -1);
     EXPECT_EQ(ReadFields(*form), before);
 }
 
@@ -301,9 +301,9 @@ protected:
     void Pick(const std::string& fileName)
     {
         FileDialogAnswer answer(fileName);
-        SendMessageW(form->Edit_File->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
+        SendMessageW(form->ProgramBox->Handle(), CB_SHOWDROPDOWN, TRUE, 0);
         ASSERT_TRUE(answer.Answered()) << "no file dialog came up";
-        SendMessageW(form->Edit_File->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
+        SendMessageW(form->ProgramBox->Handle(), CB_SHOWDROPDOWN, FALSE, 0);
     }
 
     vktest::TempDir dir;
@@ -315,22 +315,22 @@ TEST_F(ProgramPick, AddsOrSelectsThePickedPathAndCancelChangesNothing)
     vktest::WriteFileBytes(picked, "MZ");
     const std::string pickedOtherCase = dir.File("PICKED.EXE");
     AddRow("Static", "Error", kProgramA, "-a");
-    ClickList(*form->List_InfoUsed, RowPoint(*form->List_InfoUsed, 0));
-    ASSERT_EQ(Items(*form->Edit_File), std::vector<std::string>{kProgramA});
+    ClickList(*form->RowList, RowPoint(*form->RowList, 0));
+    ASSERT_EQ(Items(*form->ProgramBox), std::vector<std::string>{kProgramA});
 
     Pick(picked);
-    EXPECT_EQ(Items(*form->Edit_File), (std::vector<std::string>{kProgramA, picked}));
-    EXPECT_EQ(form->Edit_File->ItemIndex(), 1);
-    EXPECT_EQ(form->Edit_File->Text(), picked);
-    EXPECT_EQ(form->Edit_File->Hint(), util::Widen(picked));
+    EXPECT_EQ(Items(*form->ProgramBox), (std::vector<std::string>{kProgramA, picked}));
+    EXPECT_EQ(form->ProgramBox->ItemIndex(), 1);
+    EXPECT_EQ(form->ProgramBox->Text(), picked);
+    EXPECT_EQ(form->ProgramBox->Hint(), util::Widen(picked));
 
     Pick(pickedOtherCase);
-    EXPECT_EQ(Items(*form->Edit_File), (std::vector<std::string>{kProgramA, picked}))
+    EXPECT_EQ(Items(*form->ProgramBox), (std::vector<std::string>{kProgramA, picked}))
         << "the same path in other case is not added again";
-    EXPECT_EQ(form->Edit_File->ItemIndex(), 1);
-    EXPECT_EQ(form->Edit_File->Hint(), util::Widen(pickedOtherCase)) << "the hint shows the path as picked";
+    EXPECT_EQ(form->ProgramBox->ItemIndex(), 1);
+    EXPECT_EQ(form->ProgramBox->Hint(), util::Widen(pickedOtherCase)) << "the hint shows the path as picked";
 
-    form->Edit_File->SetItemIndex(0);
+    form->ProgramBox->SetItemIndex(0);
     const Fields before = ReadFields(*form);
     Pick("");
     EXPECT_EQ(ReadFields(*form), before);
@@ -377,27 +377,27 @@ TEST_F(RunMinimized, TickingMinimizesEveryRowsProgramInListOrderUncheckedInclude
     AddRow("Static", "never shown", third->Exe(), "");
     AddRow("Static", "never shown", first->Exe(), "", false);
     AddRow("Static", "never shown", second->Exe(), "");
-    ASSERT_TRUE(form->Check_showMin->TabStop());
-    ASSERT_FALSE(form->Tray_Main->MinimizeToTray);
+    ASSERT_TRUE(form->MinimizeToTrayBox->TabStop());
+    ASSERT_FALSE(form->Tray->MinimizeToTray);
 
-    Click(*form->Check_showMin);
+    Click(*form->MinimizeToTrayBox);
     const std::vector<std::string> once{Minimized(*third), Minimized(*first), Minimized(*second)};
     EXPECT_EQ(Logged(), once);
-    EXPECT_TRUE(form->Check_showMin->Checked());
-    EXPECT_FALSE(form->Check_showMin->TabStop());
-    EXPECT_TRUE(form->Tray_Main->MinimizeToTray);
+    EXPECT_TRUE(form->MinimizeToTrayBox->Checked());
+    EXPECT_FALSE(form->MinimizeToTrayBox->TabStop());
+    EXPECT_TRUE(form->Tray->MinimizeToTray);
 
     // The commands are sent before the click returns, so the log is complete by now.
-    Click(*form->Check_showMin);
-    EXPECT_FALSE(form->Check_showMin->Checked());
-    EXPECT_FALSE(form->Tray_Main->MinimizeToTray);
+    Click(*form->MinimizeToTrayBox);
+    EXPECT_FALSE(form->MinimizeToTrayBox->Checked());
+    EXPECT_FALSE(form->Tray->MinimizeToTray);
     EXPECT_EQ(Logged(), once) << "clearing the box sends nothing";
 
-    Click(*form->Check_showMin);
+    Click(*form->MinimizeToTrayBox);
     std::vector<std::string> twice = once;
     twice.insert(twice.end(), once.begin(), once.end());
     EXPECT_EQ(Logged(), twice) << "every click that ticks the box runs the pass";
-    EXPECT_TRUE(form->Tray_Main->MinimizeToTray);
+    EXPECT_TRUE(form->Tray->MinimizeToTray);
 }
 
 TEST_F(RunMinimized, StartUpCallRunsThePassOnlyWhileNoneHasRunBefore)
@@ -406,23 +406,23 @@ TEST_F(RunMinimized, StartUpCallRunsThePassOnlyWhileNoneHasRunBefore)
     ASSERT_TRUE(only && only->Ready());
     AddRow("Static", "never shown", only->Exe(), "");
     // Ticked without its click event, as if the box were ticked when the window was made.
-    SendMessageW(form->Check_showMin->Handle(), BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(form->MinimizeToTrayBox->Handle(), BM_SETCHECK, BST_CHECKED, 0);
 
-    form->OnClick_ShowMin(nullptr);
+    form->MinimizeToTrayClicked(nullptr);
     EXPECT_EQ(Logged(), std::vector<std::string>{Minimized(*only)});
-    EXPECT_FALSE(form->Check_showMin->TabStop());
+    EXPECT_FALSE(form->MinimizeToTrayBox->TabStop());
 
-    form->OnClick_ShowMin(nullptr);
+    form->MinimizeToTrayClicked(nullptr);
     EXPECT_EQ(Logged(), std::vector<std::string>{Minimized(*only)}) << "the flag is cleared for good";
 }
 
 TEST_F(RunMinimized, EmptyListOnlyClearsTheTabStop)
 {
-    Click(*form->Check_showMin);
-    EXPECT_TRUE(form->Check_showMin->Checked());
-    EXPECT_TRUE(form->Tray_Main->MinimizeToTray);
-    EXPECT_FALSE(form->Check_showMin->TabStop());
-    EXPECT_EQ(form->List_InfoUsed->Count(), 0);
+    Click(*form->MinimizeToTrayBox);
+    EXPECT_TRUE(form->MinimizeToTrayBox->Checked());
+    EXPECT_TRUE(form->Tray->MinimizeToTray);
+    EXPECT_FALSE(form->MinimizeToTrayBox->TabStop());
+    EXPECT_EQ(form->RowList->Count(), 0);
 }
 
 // A close while a scan waits inside a restart releases the icon at once, but the window stays
@@ -430,12 +430,12 @@ TEST_F(RunMinimized, EmptyListOnlyClearsTheTabStop)
 TEST_F(RunMinimized, BoxStillWorksAfterTheCloseHasReleasedTheIcon)
 {
     vcl::TCloseAction action = vcl::TCloseAction::caNone;
-    form->FormClose(action);
-    ASSERT_EQ(form->Tray_Main, nullptr);
+    form->Closing(action);
+    ASSERT_EQ(form->Tray, nullptr);
 
-    Click(*form->Check_showMin);
-    EXPECT_TRUE(form->Check_showMin->Checked());
-    EXPECT_FALSE(form->Check_showMin->TabStop());
+    Click(*form->MinimizeToTrayBox);
+    EXPECT_TRUE(form->MinimizeToTrayBox->Checked());
+    EXPECT_FALSE(form->MinimizeToTrayBox->TabStop());
 }
 
 // ---------------------------------------------------------------- The file follows every change
@@ -461,40 +461,40 @@ void PressKey(const vcl::TListView& list, WPARAM key)
 
 TEST_F(Editing, EachKindOfChangeIsInTheFileAtOnce)
 {
-    SetProgram(*form->Edit_File, kProgramA);
-    form->Edit_Comp->SetText("Static");
-    form->Edit_Code->SetText("Error");
-    form->Edit_Para->SetText("-a");
-    Click(*form->Butt_add);
+    SetProgram(*form->ProgramBox, kProgramA);
+    form->ClassBox->SetText("Static");
+    form->SignatureBox->SetText("Error");
+    form->ParamsBox->SetText("-a");
+    Click(*form->AddButton);
     EXPECT_EQ(FileValue(1), "1\tStatic\tError\t" + kProgramA + "\t-a") << "Add";
-    SetProgram(*form->Edit_File, kProgramB);
-    Click(*form->Butt_add);
+    SetProgram(*form->ProgramBox, kProgramB);
+    Click(*form->AddButton);
     EXPECT_EQ(FileValue(2), "1\tStatic\tError\t" + kProgramB + "\t-a") << "second Add";
 
-    form->List_InfoUsed->SetSelected(0);
-    form->Edit_Code->SetText("Fatal");
-    Click(*form->Butt_mod);
+    form->RowList->SetSelected(0);
+    form->SignatureBox->SetText("Fatal");
+    Click(*form->ModifyButton);
     EXPECT_EQ(FileValue(1), "1\tStatic\tFatal\t" + kProgramB + "\t-a") << "Modify";
 
     // The check box, as the user works it: the space bar on the focused row.
-    form->List_InfoUsed->SetFocus();
-    form->List_InfoUsed->SetSelected(1);
-    PressKey(*form->List_InfoUsed, VK_SPACE);
-    ASSERT_FALSE(form->List_InfoUsed->Checked(1));
+    form->RowList->SetFocus();
+    form->RowList->SetSelected(1);
+    PressKey(*form->RowList, VK_SPACE);
+    ASSERT_FALSE(form->RowList->Checked(1));
     EXPECT_EQ(FileValue(2), "0\tStatic\tError\t" + kProgramB + "\t-a") << "check box cleared";
-    PressKey(*form->List_InfoUsed, VK_SPACE);
+    PressKey(*form->RowList, VK_SPACE);
     EXPECT_EQ(FileValue(2), "1\tStatic\tError\t" + kProgramB + "\t-a") << "check box ticked";
 
-    form->List_InfoUsed->SetSelected(0);
-    Click(*form->Butt_del);
+    form->RowList->SetSelected(0);
+    Click(*form->DeleteButton);
     EXPECT_EQ(FileValue(1), "1\tStatic\tError\t" + kProgramB + "\t-a") << "Delete";
     EXPECT_EQ(FileValue(2), "<none>");
 
     // A duplicate Add changes nothing, and neither does the file.
     const std::string before = vktest::ReadFileBytes(SuiteListFile());
-    form->Edit_Code->SetText("Error");
-    Click(*form->Butt_add);
-    ASSERT_EQ(form->List_InfoUsed->Count(), 1);
+    form->SignatureBox->SetText("Error");
+    Click(*form->AddButton);
+    ASSERT_EQ(form->RowList->Count(), 1);
     EXPECT_EQ(vktest::ReadFileBytes(SuiteListFile()), before);
 }
 
@@ -504,16 +504,16 @@ TEST_F(Editing, ASaveThatFailsAfterAChangeSaysSoAndTheRowsStay)
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
     std::vector<std::string> reports;
     vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };
-    SetProgram(*form->Edit_File, kProgramA);
-    form->Edit_Comp->SetText("Static");
-    form->Edit_Code->SetText("Error");
-    Click(*form->Butt_add);
+    SetProgram(*form->ProgramBox, kProgramA);
+    form->ClassBox->SetText("Static");
+    form->SignatureBox->SetText("Error");
+    Click(*form->AddButton);
     vcl::Application->OnException = nullptr;
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
 
     EXPECT_EQ(reports, std::vector<std::string>{"Unable to write to " + SuiteListFile()});
-    ASSERT_EQ(form->List_InfoUsed->Count(), 1);
-    EXPECT_EQ(form->List_InfoUsed->SubItem(0, 2), kProgramA);
+    ASSERT_EQ(form->RowList->Count(), 1);
+    EXPECT_EQ(form->RowList->SubItem(0, 2), kProgramA);
 }
 
 // ---------------------------------------------------------------- Modify and Delete under hot tracking
@@ -530,11 +530,11 @@ protected:
     // Leaves the pointer resting on a row until hot tracking has selected it.
     bool RestOn(int row)
     {
-        POINT p = RowPoint(*form->List_InfoUsed, row);
-        ClientToScreen(form->List_InfoUsed->Handle(), &p);
+        POINT p = RowPoint(*form->RowList, row);
+        ClientToScreen(form->RowList->Handle(), &p);
         return PointAt(p) && vktest::WaitFor([&] {
                    KeepPointerAt(p);
-                   return form->List_InfoUsed->Selected() == row;
+                   return form->RowList->Selected() == row;
                });
     }
     void TearDown() override
@@ -546,46 +546,46 @@ protected:
 
 TEST_F(HotTracking, ModifyChangesTheClickedRowNotTheOneUnderTheRestingPointer)
 {
-    ClickList(*form->List_InfoUsed, RowPoint(*form->List_InfoUsed, 0));
-    ASSERT_EQ(form->Edit_Comp->Text(), "Static");
+    ClickList(*form->RowList, RowPoint(*form->RowList, 0));
+    ASSERT_EQ(form->ClassBox->Text(), "Static");
     ASSERT_TRUE(RestOn(2)) << "hot tracking did not select the row under the pointer";
-    form->Edit_Code->SetText("Changed");
+    form->SignatureBox->SetText("Changed");
 
-    Click(*form->Butt_mod);
+    Click(*form->ModifyButton);
 
-    EXPECT_EQ(ReadRow(*form->List_InfoUsed, 0), (RowText{"0", "Static", "Changed", kProgramA, "-a", true}));
-    EXPECT_EQ(ReadRow(*form->List_InfoUsed, 2), (RowText{"0", "Button", "Crash", kProgramC, "-c", true}));
-    EXPECT_EQ(form->List_InfoUsed->Selected(), 2) << "hot tracking keeps its look";
+    EXPECT_EQ(ReadRow(*form->RowList, 0), (RowText{"0", "Static", "Changed", kProgramA, "-a", true}));
+    EXPECT_EQ(ReadRow(*form->RowList, 2), (RowText{"0", "Button", "Crash", kProgramC, "-c", true}));
+    EXPECT_EQ(form->RowList->Selected(), 2) << "hot tracking keeps its look";
 }
 
 TEST_F(HotTracking, DeleteRemovesTheClickedRowNotTheOneUnderTheRestingPointer)
 {
-    ClickList(*form->List_InfoUsed, RowPoint(*form->List_InfoUsed, 1));
+    ClickList(*form->RowList, RowPoint(*form->RowList, 1));
     ASSERT_TRUE(RestOn(2));
 
-    Click(*form->Butt_del);
+    Click(*form->DeleteButton);
 
-    ASSERT_EQ(form->List_InfoUsed->Count(), 2);
-    EXPECT_EQ(form->List_InfoUsed->SubItem(0, 2), kProgramA);
-    EXPECT_EQ(form->List_InfoUsed->SubItem(1, 2), kProgramC);
+    ASSERT_EQ(form->RowList->Count(), 2);
+    EXPECT_EQ(form->RowList->SubItem(0, 2), kProgramA);
+    EXPECT_EQ(form->RowList->SubItem(1, 2), kProgramC);
     // The chosen row has gone: a second Delete has nothing to act on.
-    Click(*form->Butt_del);
-    EXPECT_EQ(form->List_InfoUsed->Count(), 2);
+    Click(*form->DeleteButton);
+    EXPECT_EQ(form->RowList->Count(), 2);
 }
 
 TEST_F(HotTracking, ARowChosenWithTheKeyboardIsTheOneDeleted)
 {
-    ClickList(*form->List_InfoUsed, RowPoint(*form->List_InfoUsed, 0));
-    form->List_InfoUsed->SetFocus();
-    PressKey(*form->List_InfoUsed, VK_DOWN);
-    ASSERT_EQ(form->List_InfoUsed->Selected(), 1);
+    ClickList(*form->RowList, RowPoint(*form->RowList, 0));
+    form->RowList->SetFocus();
+    PressKey(*form->RowList, VK_DOWN);
+    ASSERT_EQ(form->RowList->Selected(), 1);
     ASSERT_TRUE(RestOn(2));
 
-    Click(*form->Butt_del);
+    Click(*form->DeleteButton);
 
-    ASSERT_EQ(form->List_InfoUsed->Count(), 2);
-    EXPECT_EQ(form->List_InfoUsed->SubItem(0, 2), kProgramA);
-    EXPECT_EQ(form->List_InfoUsed->SubItem(1, 2), kProgramC);
+    ASSERT_EQ(form->RowList->Count(), 2);
+    EXPECT_EQ(form->RowList->SubItem(0, 2), kProgramA);
+    EXPECT_EQ(form->RowList->SubItem(1, 2), kProgramC);
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "tests/support/Dialogs.h"
-#include "tests/support/MainWindow.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
 
@@ -44,9 +44,9 @@ protected:
     void SetUp() override
     {
         ParkPointer();
-        MainWindow::Start start;
+        MainWindowFixture::Start start;
         start.timerRuns = true;
-        window = std::make_unique<MainWindow>(start);
+        window = std::make_unique<MainWindowFixture>(start);
         window->now = At(12, 30, 30);
         form = window->form.get();
         form->Show();
@@ -82,8 +82,8 @@ protected:
         window->AddRow(cls, sig, path, params, enabled);
     }
 
-    std::unique_ptr<MainWindow> window;
-    app::TForm_Main* form = nullptr;
+    std::unique_ptr<MainWindowFixture> window;
+    app::MainWindow* form = nullptr;
 };
 
 }  // namespace vktest

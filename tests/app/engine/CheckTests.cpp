@@ -52,7 +52,7 @@ TEST(EntryCheck, DecidesFromTheControlText)
         WatchedProgram program;
         vktest::ChildProcess& first = program.Start(c.shown, false, c.more);
         ASSERT_TRUE(first.Running());
-        MainWindow dog;
+        MainWindowFixture dog;
         int row = dog.AddRow(c.controlClass, c.signature, program.Path(), program.RelaunchParams("calm"), c.enabled);
 
         dog.TickAt(At(12, 0, 0));
@@ -66,8 +66,8 @@ TEST(EntryCheck, DecidesFromTheControlText)
         if (c.restarts) {
             EXPECT_TRUE(program.WaitRelaunches(1));
         }
-        EXPECT_TRUE(dog.form->Butt_mod->Enabled());
-        EXPECT_TRUE(dog.form->Butt_del->Enabled());
+        EXPECT_TRUE(dog.form->ModifyButton->Enabled());
+        EXPECT_TRUE(dog.form->DeleteButton->Enabled());
     }
 }
 
@@ -92,7 +92,7 @@ TEST(EntryCheck, MessageBoxRestartsTheProgram)
             SetWindowPos(main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             ASSERT_TRUE(vktest::WaitFor([&] { return vktest::TopLevelWindowsOf(first.Id()).front() == main; }));
         }
-        MainWindow dog;
+        MainWindowFixture dog;
         int row = dog.AddRow("Static", "access violation", program.Path(), program.RelaunchParams("calm"));
 
         dog.TickAt(At(12, 0, 0));
@@ -113,7 +113,7 @@ TEST(EntryCheck, MessageBoxRestartsTheProgram)
 TEST(EntryCheck, ProgramNotRunningIsNeverStarted)
 {
     WatchedProgram program;  // its copy exists, but nothing runs from it
-    MainWindow dog;
+    MainWindowFixture dog;
     int row = dog.AddRow("Static", "error", program.Path());
 
     dog.TickAt(At(12, 0, 0));
@@ -135,9 +135,9 @@ TEST(MinuteTick, ScansAtSecondZeroWithDetectModeOff)
         SCOPED_TRACE("second " + std::to_string(c.second) + (c.detect ? ", detect mode on" : ", detect mode off"));
         WatchedProgram program;
         vktest::ChildProcess& first = program.Start("Error");
-        MainWindow dog;
+        MainWindowFixture dog;
         int row = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
-        dog.form->Check_AutoTest->SetChecked(c.detect);
+        dog.form->DetectBox->SetChecked(c.detect);
 
         dog.TickAt(At(12, 0, c.second));
 
@@ -157,22 +157,22 @@ TEST(MinuteTick, SecondZeroDuringSuspendedScanStartsNone)
 {
     WatchedProgram program;
     vktest::ChildProcess& first = program.Start("Error", true);
-    MainWindow dog;
+    MainWindowFixture dog;
     int row = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     int ticksInScan = 0;
     bool buttonsEnabledInScan = false;
     dog.onClock = [&] {
         if (dog.clockReads > 1 && dog.form->Supervision().Busy()) {
             ++ticksInScan;
-            buttonsEnabledInScan = buttonsEnabledInScan || dog.form->Butt_mod->Enabled() ||
-                                   dog.form->Butt_del->Enabled();
+            buttonsEnabledInScan = buttonsEnabledInScan || dog.form->ModifyButton->Enabled() ||
+                                   dog.form->DeleteButton->Enabled();
         }
     };
-    dog.form->Time_Main->SetInterval(1000);
-    dog.form->Time_Main->SetEnabled(true);
+    dog.form->Ticker->SetInterval(1000);
+    dog.form->Ticker->SetEnabled(true);
 
     dog.TickAt(At(12, 0, 0));
-    dog.form->Time_Main->SetEnabled(false);
+    dog.form->Ticker->SetEnabled(false);
     dog.now = At(12, 0, 1);
 
     EXPECT_GE(ticksInScan, 2) << "the timer did not tick during the waits";
@@ -182,8 +182,8 @@ TEST(MinuteTick, SecondZeroDuringSuspendedScanStartsNone)
     EXPECT_FALSE(first.Running());
     EXPECT_TRUE(vktest::WaitFor([&] { return program.Running() == 1; }));
     EXPECT_TRUE(program.WaitRelaunches(1));
-    EXPECT_TRUE(dog.form->Butt_mod->Enabled());
-    EXPECT_TRUE(dog.form->Butt_del->Enabled());
+    EXPECT_TRUE(dog.form->ModifyButton->Enabled());
+    EXPECT_TRUE(dog.form->DeleteButton->Enabled());
 }
 
 TEST(MinuteTick, RowAddedDuringScanWaitsForTheNextMinute)
@@ -191,7 +191,7 @@ TEST(MinuteTick, RowAddedDuringScanWaitsForTheNextMinute)
     WatchedProgram early, late;
     early.Start("Error");
     vktest::ChildProcess& lateFirst = late.Start("Error");
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", early.Path(), early.RelaunchParams("calm"));
     bool added = false;
     DuringWaits addLate([&] {
@@ -204,7 +204,7 @@ TEST(MinuteTick, RowAddedDuringScanWaitsForTheNextMinute)
     dog.TickAt(At(12, 0, 0));
 
     ASSERT_TRUE(added);
-    ASSERT_EQ(dog.form->List_InfoUsed->Count(), 2);
+    ASSERT_EQ(dog.form->RowList->Count(), 2);
     EXPECT_EQ(dog.Count(0), "1");
     EXPECT_EQ(dog.Count(1), "0");
     EXPECT_TRUE(lateFirst.Running());
@@ -226,7 +226,7 @@ TEST(MinuteTick, CloseDuringSuspendedScan)
 {
     WatchedProgram program;
     program.Start("Error", true);
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     bool closed = false;
     std::string savedAtClose, savedAtSecondClose;
@@ -260,7 +260,7 @@ TEST(MinuteTick, SessionEndDuringARestart)
 {
     WatchedProgram program;
     program.Start("Error", true);
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     bool ended = false;
     std::string saved;

@@ -64,7 +64,7 @@ TEST(DrawnText, ATextNestedInTheElementsRestartsTheProgramAtSecondZero)
 {
     DrawnProgram program;
     ASSERT_TRUE(program.Start("Runtime error 217 at 00410000"));
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("UIA:Text", "error 217", program.Path(), program.RelaunchParams("all fine"));
 
     dog.TickAt(At(12, 0, 0));
@@ -92,7 +92,7 @@ TEST(DrawnText, AProgramThatDoesNotAnswerCostsAScanItsBoundAndCountsForHung)
     for (const auto& c : cases) {
         DrawnProgram program;
         ASSERT_TRUE(program.Start("Runtime error", {c.option})) << c.name;
-        MainWindow dog;
+        MainWindowFixture dog;
         dog.AddRowWithOptions("UIA:Text", "error", program.Path(), program.RelaunchParams("all fine"),
                               "\tcolor=red;hung=2");
 

@@ -14,11 +14,11 @@
 
 #include "app/Programs.h"
 #include "app/Supervisor.h"
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "inspect/PathRules.h"
 #include "inspect/ProcessQueries.h"
 #include "inspect/WindowQueries.h"
-#include "tests/support/MainWindow.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/Process.h"
 #include "tests/support/TestSupport.h"
 #include "vcl/ExtCtrls.h"

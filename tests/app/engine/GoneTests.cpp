@@ -52,7 +52,7 @@ struct Dog {
             },
             deadline);
     }
-    MainWindow window;
+    MainWindowFixture window;
 };
 
 // The fixture ended four ways, and not running at the start: relaunched S seconds after its end
@@ -139,15 +139,15 @@ TEST(Gone, NothingIsLaunchedWhenTheUserSaysNo)
     const struct {
         const char* name;
         const char* options;
-        std::function<void(MainWindow&)> meanwhile;
+        std::function<void(MainWindowFixture&)> meanwhile;
     } cases[] = {
-        {"paused", "gone=1", [](MainWindow& dog) { dog->Menus->PauseClick(); }},
-        {"box cleared", "gone=1", [](MainWindow& dog) { dog->Rows().SetEnabled(dog->Rows()[0].Id, false); }},
+        {"paused", "gone=1", [](MainWindowFixture& dog) { dog->Menus->PauseClick(); }},
+        {"box cleared", "gone=1", [](MainWindowFixture& dog) { dog->Rows().SetEnabled(dog->Rows()[0].Id, false); }},
         {"deleted",
          "gone=1",
-         [](MainWindow& dog) {
-             dog->List_InfoUsed->SetSelected(0);
-             dog->Butt_delClick();
+         [](MainWindowFixture& dog) {
+             dog->RowList->SetSelected(0);
+             dog->DeleteClicked();
          }},
         {"without the option", "", nullptr},
     };

@@ -17,7 +17,7 @@ TEST(ScanCache, RowsOfOneScanTakeOneSnapshotPerProcess)
     WatchedProgram running;
     running.Start("calm");
     vktest::TempDir dir;
-    MainWindow dog;
+    MainWindowFixture dog;
     for (int row = 0; row < 8; ++row)
         dog.AddRow("Static", "error", dir.File("absent" + std::to_string(row) + ".exe"));
     dog.AddRow("Static", "error", running.Path());
@@ -38,7 +38,7 @@ TEST(ScanCache, ProgramThatComesUpDuringARestartIsFoundByTheNextRow)
     WatchedProgram first;
     first.Start("Error");
     WatchedProgram late;
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", first.Path(), first.RelaunchParams("calm"));
     const int lateRow = dog.AddRow("Static", "error", late.Path(), late.RelaunchParams("calm"));
 
@@ -65,7 +65,7 @@ TEST(MinuteScan, RowsWithoutUiaLoadNothingOfIt)
     ASSERT_EQ(GetModuleHandleW(L"uiautomationcore.dll"), nullptr);
     WatchedProgram running;
     running.Start("calm");
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", running.Path());
     dog.AddRow("VkFixtureWindow", "error", running.Path());
     dog.TickAt(At(12, 0, 0));

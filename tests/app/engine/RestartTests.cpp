@@ -32,7 +32,7 @@ TEST(Restart, EachStepOfTheStopIsFollowedByOneWait)
         SCOPED_TRACE(c.name);
         WatchedProgram program;
         ChildProcess& first = program.Start("Error", c.ignoresClose);
-        MainWindow dog;
+        MainWindowFixture dog;
         dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
         const std::int64_t oneWait = app::kStopWaitMs;
 
@@ -63,7 +63,7 @@ TEST(Restart, AMessageBoxLeftOpenDuringTheWaitsHoldsNothingUp)
 {
     WatchedProgram program;
     program.Start("Error", true);
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     bool opened = false, launchedWhileOpen = false;
     DuringWaits openBox([&] {
@@ -97,7 +97,7 @@ TEST(Restart, BothInstancesEnd)
     ChildProcess& one = program.Start("Error", true);
     ChildProcess& two = program.Start("Error", true);
     ASSERT_TRUE(one.Running() && two.Running());
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
 
     dog.TickAt(At(12, 0, 0));
@@ -114,7 +114,7 @@ TEST(Restart, ProgramIsLaunchedInItsOwnFolder)
 {
     WatchedProgram program;
     program.Start("Error");
-    MainWindow dog;
+    MainWindowFixture dog;
     const std::string cwdLog = program.InfoFile() + ".cwd";
     dog.AddRow("Static", "error", program.Path(),
                program.RelaunchParams("calm") + " --cwd-log " + QuoteArg(cwdLog));
@@ -150,7 +150,7 @@ TEST(Restart, AProgramOfTheOtherBitnessIsStoppedAndLaunchedAgain)
         ChildProcess& first = program.Start("Error", c.ignoresClose);
         ASSERT_TRUE(first.Running());
         ASSERT_NE(RunsUnderWow64(first.Handle()), RunsUnderWow64());
-        MainWindow dog;
+        MainWindowFixture dog;
         const std::string cwdLog = program.InfoFile() + ".cwd";
         dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm") + " --cwd-log " + QuoteArg(cwdLog));
 
@@ -219,7 +219,7 @@ TEST(Restart, NoLaunchWhileTheProgramOutlivesItsKill)
 {
     WatchedProgram program;
     ChildProcess& first = program.Start("Error", true);
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     {
         KillRefused refused;
@@ -298,7 +298,7 @@ TEST(Restart, LaunchGetsTheRunParametersAsOneText)
         SCOPED_TRACE(std::string("params: ") + params);
         Probe probe;
         ASSERT_TRUE(probe.Start("Error"));
-        MainWindow dog;
+        MainWindowFixture dog;
         dog.AddRow("Static", "error", probe.Path(), params);
 
         dog.TickAt(At(12, 0, 0));
@@ -324,11 +324,11 @@ TEST(Restart, ShowModeFollowsTheBoxAsReadAfterTheWaits)
         SCOPED_TRACE(std::string("box ") + (c.before ? "ticked" : "clear") + " then " + (c.during ? "ticked" : "clear"));
         Probe probe;
         ASSERT_TRUE(probe.Start("Error"));
-        MainWindow dog;
+        MainWindowFixture dog;
         dog.AddRow("Static", "error", probe.Path());
         // Set as the user's click would leave it, without the click's own minimize pass.
         auto setBox = [&](bool ticked) {
-            SendMessageW(dog.form->Check_showMin->Handle(), BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+            SendMessageW(dog.form->MinimizeToTrayBox->Handle(), BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
         };
         setBox(c.before);
         bool changed = false;

@@ -82,7 +82,7 @@ TEST(CrashDialog, WinesCrashDialogGoesAndTheProgramIsLaunchedAgain)
             << "no crash dialog came up";
         ASSERT_TRUE(crashed.Running()) << "the dialog holds the crashed program";
         const util::KernelHandle dialogProcess(OpenProcess(SYNCHRONIZE, FALSE, debugger));
-        MainWindow dog;
+        MainWindowFixture dog;
         dog.AddRow("Static", "never shown", program.Path(), program.RelaunchParams("calm"));
 
         dog.TickAt(At(12, 0, 0));
@@ -177,7 +177,7 @@ TEST(CrashDialog, OnlyTheSystemsReporterOfTheRowsProgramIsEnded)
         std::optional<OtherSession> session;
         if (c.elsewhere)
             session.emplace(reporter.Id());
-        MainWindow dog;
+        MainWindowFixture dog;
         dog.AddRowWithOptions("Static", "never shown", program.Path(), program.RelaunchParams("calm"), c.tail);
 
         dog.TickAt(At(12, 0, 0));
@@ -219,7 +219,7 @@ TEST(Memory, AProgramAboveItsLimitAtTwoScansIsRestartedOneBelowItIsNot)
         SCOPED_TRACE(c.name);
         WatchedProgram program;
         ChildProcess& first = program.Start("calm", false, {"--allocate", std::to_string(c.allocateMiB)});
-        MainWindow dog;
+        MainWindowFixture dog;
         dog.AddRowWithOptions("Static", "never shown", program.Path(), program.RelaunchParams("calm"),
                               "\tmemory=" + std::to_string(c.limitMiB));
 

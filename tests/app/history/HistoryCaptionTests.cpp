@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/HistoryWindow.h"
+#include "app/JournalWindow.h"
 #include "tests/app/history/HistorySupport.h"
 #include "tests/support/TestSupport.h"
 #include "util/Strings.h"
@@ -63,22 +63,22 @@ TEST(HistoryCaptions, EveryCaptionIsInTheLanguageChosenAndFitsItsPlace)
     };
     for (const LanguageCase& c : cases) {
         util::UseUiLanguage(c.language);
-        app::THistoryForm form(L"C:\\Tools\\VoktaCheck.log", [] { return vktest::At(12, 0, 0); });
+        app::JournalWindow form(L"C:\\Tools\\VoktaCheck.log", [] { return vktest::At(12, 0, 0); });
         const std::string name = util::Narrow(c.title);
         EXPECT_EQ(form.Caption(), c.title + L" - C:\\Tools\\VoktaCheck.log") << name;
-        EXPECT_EQ(form.Panel_Filter->Caption(), c.filter) << name;
-        EXPECT_EQ(form.Butt_OpenFile->Caption(), c.button) << name;
-        EXPECT_EQ(vktest::Headers(*form.List_Lines), c.lines) << name;
-        EXPECT_EQ(vktest::Headers(*form.List_Counts), c.counts) << name;
+        EXPECT_EQ(form.FilterLabel->Caption(), c.filter) << name;
+        EXPECT_EQ(form.OpenFileButton->Caption(), c.button) << name;
+        EXPECT_EQ(vktest::Headers(*form.LineList), c.lines) << name;
+        EXPECT_EQ(vktest::Headers(*form.CountList), c.counts) << name;
 
-        EXPECT_LE(TextWidth(form.Butt_OpenFile->Handle(), c.button) + form.Scaled(8),
-                  ClientWidth(form.Butt_OpenFile->Handle()))
+        EXPECT_LE(TextWidth(form.OpenFileButton->Handle(), c.button) + form.Scaled(8),
+                  ClientWidth(form.OpenFileButton->Handle()))
             << name << ": the button's caption is clipped";
-        EXPECT_LE(TextWidth(form.Panel_Filter->Handle(), c.filter) + form.Scaled(4),
-                  ClientWidth(form.Panel_Filter->Handle()))
+        EXPECT_LE(TextWidth(form.FilterLabel->Handle(), c.filter) + form.Scaled(4),
+                  ClientWidth(form.FilterLabel->Handle()))
             << name << ": the label is clipped";
-        ExpectHeadersFit(*form.List_Lines, name.c_str());
-        ExpectHeadersFit(*form.List_Counts, name.c_str());
+        ExpectHeadersFit(*form.LineList, name.c_str());
+        ExpectHeadersFit(*form.CountList, name.c_str());
     }
     util::UseUiLanguage(util::UiLanguage::Chinese);
 }

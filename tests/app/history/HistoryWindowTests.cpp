@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "app/ContextMenus.h"
-#include "app/HistoryWindow.h"
+#include "app/JournalWindow.h"
 #include "app/Journal.h"
 #include "app/StartAtLogon.h"
 #include "tests/app/history/HistorySupport.h"
 #include "tests/app/ops/OpsSupport.h"
-#include "tests/support/MainWindow.h"
+#include "tests/support/MainWindowFixture.h"
 #include "tests/support/Process.h"
 #include "util/Handle.h"
 #include "util/Strings.h"
@@ -37,7 +37,7 @@ std::string JLine(const std::string& dayAndTime, const std::string& event, const
 
 bool AppendJournal(const std::string& bytes)
 {
-    const util::FileHandle file(CreateFileA(MainWindow::JournalFile().c_str(), FILE_APPEND_DATA,
+    const util::FileHandle file(CreateFileA(MainWindowFixture::JournalFile().c_str(), FILE_APPEND_DATA,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
@@ -46,56 +46,56 @@ bool AppendJournal(const std::string& bytes)
 }
 
 // The journal window as the tray menu opens it.
-app::THistoryForm& OpenHistory(MainWindow& dog)
+app::JournalWindow& OpenHistory(MainWindowFixture& dog)
 {
-    dog.form->Menus->Menu_Tray->Click(app::kTrayJournal);
+    dog.form->Menus->TrayMenu->Click(app::kTrayJournal);
     return *dog.form->Menus->History;
 }
 
 // Types the text into the filter box, one character at a time.
-void Type(app::THistoryForm& history, const std::wstring& text)
+void Type(app::JournalWindow& history, const std::wstring& text)
 {
-    history.Edit_Filter->SetCaption({});
+    history.FilterBox->SetCaption({});
     for (wchar_t c : text)
-        SendMessageW(history.Edit_Filter->Handle(), WM_CHAR, c, 0);
+        SendMessageW(history.FilterBox->Handle(), WM_CHAR, c, 0);
 }
 
 using Events = std::vector<std::wstring>;
 
 TEST(HistoryWindow, TheTrayItemShowsTheNewestLineFirstAndClosingLetsTheLinesGo)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     ASSERT_TRUE(AppendJournal(JLine("15 08:16:00", "restart", "C:\\Server\\server.exe", "Runtime Error 217") +
                               JLine("15 08:16:03", "closed", "C:\\Server\\server.exe") +
                               JLine("15 08:16:03", "launched", "C:\\Server\\server.exe", "", "") +
                               JLine("15 09:00:00", "not-responding", "D:\\\xe5\xb7\xa5\xe5\x85\xb7\\pos.exe",
                                     "\xe9\x94\x99\xe8\xaf\xaf")));
-    app::THistoryForm& history = OpenHistory(dog);
+    app::JournalWindow& history = OpenHistory(dog);
     EXPECT_TRUE(IsWindowVisible(history.Handle()));
-    EXPECT_EQ(Headers(*history.List_Lines), (Events{L"时间", L"事件", L"程序", L"详情", L"图片"}));
-    EXPECT_EQ(Headers(*history.List_Counts), (Events{L"程序", L"24 小时内重启", L"7 天内重启"}));
-    EXPECT_EQ(ColumnOf(*history.List_Lines, app::kColumnEvent),
+    EXPECT_EQ(Headers(*history.LineList), (Events{L"时间", L"事件", L"程序", L"详情", L"图片"}));
+    EXPECT_EQ(Headers(*history.CountList), (Events{L"程序", L"24 小时内重启", L"7 天内重启"}));
+    EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnEvent),
               (Events{L"not-responding", L"launched", L"closed", L"restart", L"started"}));
     // Text in UTF-16 all the way: the path shows whatever the ANSI code page.
-    EXPECT_EQ(Cell(*history.List_Lines, 0, app::kColumnProgram), L"D:\\\u5de5\u5177\\pos.exe");
-    EXPECT_EQ(Cell(*history.List_Lines, 0, app::kColumnDetail), L"\u9519\u8bef");
-    EXPECT_EQ(Cell(*history.List_Lines, 0, app::kColumnTime), L"2026-12-15 09:00:00");
-    EXPECT_EQ(Cell(*history.List_Lines, 3, app::kColumnDetail), L"Runtime Error 217");
+    EXPECT_EQ(Cell(*history.LineList, 0, app::kColumnProgram), L"D:\\\u5de5\u5177\\pos.exe");
+    EXPECT_EQ(Cell(*history.LineList, 0, app::kColumnDetail), L"\u9519\u8bef");
+    EXPECT_EQ(Cell(*history.LineList, 0, app::kColumnTime), L"2026-12-15 09:00:00");
+    EXPECT_EQ(Cell(*history.LineList, 3, app::kColumnDetail), L"Runtime Error 217");
 
     history.Close();
     EXPECT_FALSE(IsWindowVisible(history.Handle()));
     EXPECT_TRUE(history.History().Lines().empty()) << "a closed window keeps no lines";
-    EXPECT_FALSE(history.Time_Refresh->Enabled());
+    EXPECT_FALSE(history.RefreshTicker->Enabled());
     ASSERT_TRUE(AppendJournal(JLine("15 09:30:00", "manual", "C:\\Server\\server.exe")));
     OpenHistory(dog);
-    EXPECT_EQ(history.List_Lines->RowCount(), 6);
-    EXPECT_EQ(Cell(*history.List_Lines, 0, app::kColumnEvent), L"manual");
+    EXPECT_EQ(history.LineList->RowCount(), 6);
+    EXPECT_EQ(Cell(*history.LineList, 0, app::kColumnEvent), L"manual");
 }
 
 TEST(HistoryWindow, ItOpensWhileTheMainWindowIsInTheTrayOrMinimized)
 {
     for (const bool minimized : {false, true}) {
-        MainWindow dog;
+        MainWindowFixture dog;
         dog.form->Show();
         if (minimized) {
             vcl::Application->Minimize();
@@ -105,10 +105,10 @@ TEST(HistoryWindow, ItOpensWhileTheMainWindowIsInTheTrayOrMinimized)
             ShowWindow(vcl::Application->Handle(), SW_HIDE);
         }
         ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dog.form->Handle()); })) << "minimized " << minimized;
-        app::THistoryForm& history = OpenHistory(dog);
+        app::JournalWindow& history = OpenHistory(dog);
         EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(history.Handle()) && !IsIconic(history.Handle()); }))
             << "minimized " << minimized;
-        EXPECT_EQ(ColumnOf(*history.List_Lines, app::kColumnEvent), Events{L"started"}) << "minimized " << minimized;
+        EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnEvent), Events{L"started"}) << "minimized " << minimized;
         EXPECT_FALSE(IsWindowVisible(dog.form->Handle())) << "the main window stays away; minimized " << minimized;
         vcl::Application->Restore();
     }
@@ -116,25 +116,25 @@ TEST(HistoryWindow, ItOpensWhileTheMainWindowIsInTheTrayOrMinimized)
 
 TEST(HistoryWindow, TheWatchdogsOwnLinesShowAsTheyAreWritten)
 {
-    MainWindow dog;
-    app::THistoryForm& history = OpenHistory(dog);
-    ASSERT_EQ(ColumnOf(*history.List_Lines, app::kColumnEvent), Events{L"started"});
+    MainWindowFixture dog;
+    app::JournalWindow& history = OpenHistory(dog);
+    ASSERT_EQ(ColumnOf(*history.LineList, app::kColumnEvent), Events{L"started"});
     dog.form->Menus->PauseClick();
-    EXPECT_TRUE(WaitFor([&] { return Cell(*history.List_Lines, 0, app::kColumnEvent) == L"paused"; }))
+    EXPECT_TRUE(WaitFor([&] { return Cell(*history.LineList, 0, app::kColumnEvent) == L"paused"; }))
         << "the window did not show the new line";
     dog.form->Menus->PauseClick();
-    EXPECT_TRUE(WaitFor([&] { return Cell(*history.List_Lines, 0, app::kColumnEvent) == L"resumed"; }));
-    EXPECT_EQ(ColumnOf(*history.List_Lines, app::kColumnEvent), (Events{L"resumed", L"paused", L"started"}));
+    EXPECT_TRUE(WaitFor([&] { return Cell(*history.LineList, 0, app::kColumnEvent) == L"resumed"; }));
+    EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnEvent), (Events{L"resumed", L"paused", L"started"}));
 }
 
 TEST(HistoryWindow, TheFilterKeepsTheLinesThatHoldEveryWordAndTheSelectedLineStaysSelected)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     ASSERT_TRUE(AppendJournal(JLine("15 08:16:00", "restart", "C:\\Server\\server.exe", "Runtime Error 217") +
                               JLine("15 08:16:03", "launched", "C:\\Server\\server.exe") +
                               JLine("15 08:20:00", "restart", "C:\\Till\\pos.exe", "Access violation") +
                               JLine("15 08:20:03", "launched", "C:\\Till\\pos.exe")));
-    app::THistoryForm& history = OpenHistory(dog);
+    app::JournalWindow& history = OpenHistory(dog);
     struct Case {
         std::wstring filter;
         Events events;
@@ -150,22 +150,22 @@ TEST(HistoryWindow, TheFilterKeepsTheLinesThatHoldEveryWordAndTheSelectedLineSta
     };
     for (const Case& c : cases) {
         Type(history, c.filter);
-        EXPECT_EQ(ColumnOf(*history.List_Lines, app::kColumnEvent), c.events) << util::Narrow(c.filter);
+        EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnEvent), c.events) << util::Narrow(c.filter);
         if (!c.programs.empty()) {
-            EXPECT_EQ(ColumnOf(*history.List_Lines, app::kColumnProgram), c.programs) << util::Narrow(c.filter);
+            EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnProgram), c.programs) << util::Narrow(c.filter);
         }
     }
 
     Type(history, L"violation");
-    history.List_Lines->SetSelected(0);
+    history.LineList->SetSelected(0);
     Type(history, L"");
-    EXPECT_EQ(history.List_Lines->Selected(), 1) << "the line picked under the filter is still the one selected";
-    EXPECT_EQ(Cell(*history.List_Lines, history.List_Lines->Selected(), app::kColumnDetail), L"Access violation");
+    EXPECT_EQ(history.LineList->Selected(), 1) << "the line picked under the filter is still the one selected";
+    EXPECT_EQ(Cell(*history.LineList, history.LineList->Selected(), app::kColumnDetail), L"Access violation");
 }
 
 TEST(HistoryWindow, RestartsPerProgramAreCountedForTheLast24HoursAnd7DaysAsTheClockMoves)
 {
-    MainWindow dog;  // now: 2026-12-15 12:00:00
+    MainWindowFixture dog;  // now: 2026-12-15 12:00:00
     ASSERT_TRUE(AppendJournal(JLine("09 12:30:00", "not-responding", "C:\\a.exe") +
                               JLine("14 11:00:00", "manual", "C:\\a.exe") +
                               JLine("14 13:00:00", "restart", "C:\\a.exe") +
@@ -173,17 +173,17 @@ TEST(HistoryWindow, RestartsPerProgramAreCountedForTheLast24HoursAnd7DaysAsTheCl
                               JLine("15 09:00:00", "restart", "C:\\b.exe") +
                               JLine("15 09:00:01", "backing-off", "C:\\c.exe") +
                               JLine("15 11:00:00", "restart", "C:\\a.exe")));
-    app::THistoryForm& history = OpenHistory(dog);
-    EXPECT_EQ(ColumnOf(*history.List_Counts, app::kCountsProgram), (Events{L"C:\\a.exe", L"C:\\b.exe"}));
-    EXPECT_EQ(ColumnOf(*history.List_Counts, app::kCountsDay), (Events{L"2", L"1"}));
-    EXPECT_EQ(ColumnOf(*history.List_Counts, app::kCountsWeek), (Events{L"4", L"1"}));
+    app::JournalWindow& history = OpenHistory(dog);
+    EXPECT_EQ(ColumnOf(*history.CountList, app::kCountsProgram), (Events{L"C:\\a.exe", L"C:\\b.exe"}));
+    EXPECT_EQ(ColumnOf(*history.CountList, app::kCountsDay), (Events{L"2", L"1"}));
+    EXPECT_EQ(ColumnOf(*history.CountList, app::kCountsWeek), (Events{L"4", L"1"}));
 
     // A day and a half later, with no new line: the counts move with the clock.
     dog.now.wDay = 17;
     history.Refresh();
-    EXPECT_EQ(ColumnOf(*history.List_Counts, app::kCountsProgram), (Events{L"C:\\a.exe", L"C:\\b.exe"}));
-    EXPECT_EQ(ColumnOf(*history.List_Counts, app::kCountsDay), (Events{L"0", L"0"}));
-    EXPECT_EQ(ColumnOf(*history.List_Counts, app::kCountsWeek), (Events{L"3", L"1"}));
+    EXPECT_EQ(ColumnOf(*history.CountList, app::kCountsProgram), (Events{L"C:\\a.exe", L"C:\\b.exe"}));
+    EXPECT_EQ(ColumnOf(*history.CountList, app::kCountsDay), (Events{L"0", L"0"}));
+    EXPECT_EQ(ColumnOf(*history.CountList, app::kCountsWeek), (Events{L"3", L"1"}));
 }
 
 // While it lives, .png files open in a copy of the probe program, which writes down its command line
@@ -237,8 +237,8 @@ TEST(HistoryWindow, ADoubleClickOnAPictureLineShowsThePictureInTheSystemsViewer)
 {
     PictureViewer viewer;
     // The window's fixture clears the pictures folder as it starts: the picture comes after it.
-    MainWindow dog;
-    const std::string evidence = MainWindow::EvidenceFolder() + "\\";
+    MainWindowFixture dog;
+    const std::string evidence = MainWindowFixture::EvidenceFolder() + "\\";
     const std::string picture = "history_window_tests-shot.png";
     CreateDirectoryA(evidence.c_str(), nullptr);
     ASSERT_TRUE(WriteFileBytes(evidence + picture, "\x89PNG\r\n"));
@@ -246,14 +246,14 @@ TEST(HistoryWindow, ADoubleClickOnAPictureLineShowsThePictureInTheSystemsViewer)
         JLine("15 08:16:00", "restart", "C:\\a.exe", "Error", picture) +
         JLine("15 08:17:00", "restart", "C:\\b.exe", "Error", "no picture: the window was not on the screen") +
         JLine("15 08:18:00", "restart", "C:\\c.exe", "Error", "gone.png")));
-    app::THistoryForm& history = OpenHistory(dog);
-    ASSERT_EQ(Cell(*history.List_Lines, 2, app::kColumnPicture), util::Widen(picture));
+    app::JournalWindow& history = OpenHistory(dog);
+    ASSERT_EQ(Cell(*history.LineList, 2, app::kColumnPicture), util::Widen(picture));
     ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == history.Handle(); }));
 
     {
         // A viewer that cannot start shows as a box, answered here rather than waited on.
         MessageBoxCounter box;
-        EXPECT_TRUE(DoubleClick(*history.List_Lines, 2, [&] { return !viewer.Log().empty(); }))
+        EXPECT_TRUE(DoubleClick(*history.LineList, 2, [&] { return !viewer.Log().empty(); }))
             << "the viewer did not start";
         EXPECT_EQ(box.shown, 0) << util::Narrow(box.text);
     }
@@ -278,7 +278,7 @@ TEST(HistoryWindow, ADoubleClickOnAPictureLineShowsThePictureInTheSystemsViewer)
 TEST(HistoryWindow, AJournalRotatedWhileTheWindowIsOpenShowsTheNewLineAboveTheOldOnes)
 {
     for (const bool held : {false, true}) {
-        MainWindow dog;
+        MainWindowFixture dog;
         std::string full;
         for (int n = 0; full.size() < app::kJournalLimit - 120; ++n) {
             char time[16];
@@ -286,31 +286,31 @@ TEST(HistoryWindow, AJournalRotatedWhileTheWindowIsOpenShowsTheNewLineAboveTheOl
             full += JLine(time, "restart", "C:\\a.exe", "line " + std::to_string(n));
         }
         ASSERT_TRUE(AppendJournal(full));
-        app::THistoryForm& history = OpenHistory(dog);
-        ASSERT_EQ(history.List_Lines->RowCount(), static_cast<int>(app::kHistoryLines));
-        const std::wstring lastBefore = Cell(*history.List_Lines, 0, app::kColumnDetail);
+        app::JournalWindow& history = OpenHistory(dog);
+        ASSERT_EQ(history.LineList->RowCount(), static_cast<int>(app::kHistoryLines));
+        const std::wstring lastBefore = Cell(*history.LineList, 0, app::kColumnDetail);
 
         // A reader that does not share the file's deletion makes the watchdog copy it instead.
         util::FileHandle reader;
         if (held)
-            reader.reset(CreateFileA(MainWindow::JournalFile().c_str(), GENERIC_READ,
+            reader.reset(CreateFileA(MainWindowFixture::JournalFile().c_str(), GENERIC_READ,
                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
         dog.form->Menus->PauseClick();
         reader.reset();
-        ASSERT_NE(ReadFileBytes(MainWindow::JournalFile() + ".1").find(full), std::string::npos)
+        ASSERT_NE(ReadFileBytes(MainWindowFixture::JournalFile() + ".1").find(full), std::string::npos)
             << "the journal was not rotated; held " << held;
 
-        EXPECT_TRUE(WaitFor([&] { return Cell(*history.List_Lines, 0, app::kColumnEvent) == L"paused"; }))
+        EXPECT_TRUE(WaitFor([&] { return Cell(*history.LineList, 0, app::kColumnEvent) == L"paused"; }))
             << "held " << held;
-        EXPECT_EQ(Cell(*history.List_Lines, 1, app::kColumnDetail), lastBefore) << "held " << held;
-        EXPECT_EQ(history.List_Lines->RowCount(), static_cast<int>(app::kHistoryLines)) << "held " << held;
+        EXPECT_EQ(Cell(*history.LineList, 1, app::kColumnDetail), lastBefore) << "held " << held;
+        EXPECT_EQ(history.LineList->RowCount(), static_cast<int>(app::kHistoryLines)) << "held " << held;
     }
 }
 
 TEST(HistoryWindow, AJournalWithBrokenLinesShowsTheLinesItCanRead)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     ASSERT_TRUE(AppendJournal(JLine("15 08:00:01", "restart", "C:\\crlf.exe") +
                               "2026-12-15 08:00:02\trestart\tC:\\lf.exe\t\t\n"
                               "2026-12-15 08:00:03\trestart\tC:\\cr.exe\t\t\r"
@@ -324,13 +324,13 @@ TEST(HistoryWindow, AJournalWithBrokenLinesShowsTheLinesItCanRead)
                               "2026-13-15 08:00:07\trestart\tC:\\month13.exe\t\t\r\n" +
                               JLine("15 08:00:08", "restart", "C:\\six.exe", "d", "no picture: none") +
                               "2026-12-15 08:00:09\trestart\tC:\\seven.exe\td\t\tx.png\tmore\r\n"));
-    app::THistoryForm& history = OpenHistory(dog);
-    EXPECT_EQ(ColumnOf(*history.List_Lines, app::kColumnProgram),
+    app::JournalWindow& history = OpenHistory(dog);
+    EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnProgram),
               (Events{L"C:\\seven.exe", L"C:\\six.exe", L"C:\\nul .exe", L"C:\\\ufffd\ufffd.exe", L"", L"C:\\cr.exe",
                       L"C:\\lf.exe", L"C:\\crlf.exe", app::OwnExePath()}));
-    EXPECT_EQ(ColumnOf(*history.List_Lines, app::kColumnPicture),
+    EXPECT_EQ(ColumnOf(*history.LineList, app::kColumnPicture),
               (Events{L"x.png", L"no picture: none", L"", L"", L"", L"", L"", L"", L""}));
-    EXPECT_EQ(Cell(*history.List_Lines, 3, app::kColumnDetail), L"cut \ufffd");
+    EXPECT_EQ(Cell(*history.LineList, 3, app::kColumnDetail), L"cut \ufffd");
 }
 
 }  // namespace

@@ -110,15 +110,15 @@ struct Recorded {
     }
 };
 
-MainWindow::Start Recording(Recorded& log)
+MainWindowFixture::Start Recording(Recorded& log)
 {
-    MainWindow::Start start;
+    MainWindowFixture::Start start;
     start.eventLog = [&log](const app::EventRecord& r) { log.records.push_back(r); };
     return start;
 }
 
 // Each event handed to the log matches the journal's line of it, column for column.
-void ExpectSameAsJournal(const Recorded& log, const MainWindow& dog)
+void ExpectSameAsJournal(const Recorded& log, const MainWindowFixture& dog)
 {
     const std::vector<JournalEntry> journal = dog.Journal();
     ASSERT_EQ(log.records.size(), journal.size());
@@ -156,7 +156,7 @@ TEST(EventLog, TheStartAndARealRestartGoToTheLogWithTheirIdsLevelsAndColumns)
     Recorded log;
     WatchedProgram program;
     program.Start("Runtime Error 217");
-    MainWindow dog(Recording(log));
+    MainWindowFixture dog(Recording(log));
     ASSERT_EQ(log.records.size(), 1u);
     EXPECT_EQ(log.records[0].Strings[2], app::OwnExePath());
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
@@ -178,7 +178,7 @@ TEST(EventLog, ALaunchThatFailsGoesToTheLogAsAnErrorWithTheSystemsText)
 {
     using L = app::EventLevel;
     Recorded log;
-    MainWindow dog(Recording(log));
+    MainWindowFixture dog(Recording(log));
     FailingRelaunch failing(dog);
 
     dog.TickAt(At(12, 0, 0));
@@ -200,7 +200,7 @@ TEST(EventLog, IsOnUnlessTheSettingSwitchesItOff)
     } cases[] = {{"", true}, {"[Settings]\r\nEventLog=1\r\n", true}, {"[Settings]\r\nEventLog=0\r\n", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);
-        MainWindow dog(c.list);
+        MainWindowFixture dog(c.list);
         EXPECT_EQ(static_cast<bool>(dog->Reports().EventLog), c.on);
     }
 }

@@ -338,7 +338,7 @@ TEST(Evidence, ARestartsJournalLineNamesItsPicture)
         ChildProcess& first = program.Start("Runtime Error 217");
         const HWND window = TopLevelWindowsOf(first.Id(), "VkFixtureWindow").front();
         const SIZE size = WindowSize(window);
-        MainWindow dog(c.listFile);
+        MainWindowFixture dog(c.listFile);
         if (c.blockFolder)
             WriteFileBytes(dog.EvidenceFolder(), "x");
         dog.AddRow("Static", "error 217", program.Path(), program.RelaunchParams("calm"));

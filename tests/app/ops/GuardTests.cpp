@@ -46,9 +46,9 @@ std::string Upper(std::string s)
     return s;
 }
 
-std::wstring CounterCell(const app::TForm_Main& form, int row)
+std::wstring CounterCell(const app::MainWindow& form, int row)
 {
-    return ListViewCell(form.List_InfoUsed->Handle(), row, 0);
+    return ListViewCell(form.RowList->Handle(), row, 0);
 }
 
 // A row read from the file that names the watchdog's own program (its short name here), whose
@@ -59,10 +59,10 @@ TEST(OwnProgram, ARowNamingTheWatchdogIsNeverCheckedStoppedOrLaunched)
     const std::string own = ShortPath(OwnExe());
     ASSERT_FALSE(own.empty());
     const std::string row = app::FormatListValue({true, "Edit", "Runtime Error", own, ""});
-    MainWindow dog("[Item]\r\nItem001=" + row + "\r\n");
-    ASSERT_EQ(dog.form->List_InfoUsed->Count(), 1);
+    MainWindowFixture dog("[Item]\r\nItem001=" + row + "\r\n");
+    ASSERT_EQ(dog.form->RowList->Count(), 1);
     dog.form->Show();
-    dog.form->Edit_Para->SetText("Runtime Error 217");
+    dog.form->ParamsBox->SetText("Runtime Error 217");
 
     dog.TickAt(At(12, 0, 0));
     MessageBoxCounter box;
@@ -79,10 +79,10 @@ TEST(OwnProgram, ARowNamingTheWatchdogIsNeverCheckedStoppedOrLaunched)
     // The menu offers neither action for that row.
     bool checkEnabled = true, restartEnabled = true;
     MenuPeek peek([&] {
-        checkEnabled = dog.form->Menus->Menu_Row->Enabled(app::kRowCheckNow);
-        restartEnabled = dog.form->Menus->Menu_Row->Enabled(app::kRowRestartNow);
+        checkEnabled = dog.form->Menus->RowMenu->Enabled(app::kRowCheckNow);
+        restartEnabled = dog.form->Menus->RowMenu->Enabled(app::kRowRestartNow);
     });
-    dog.form->Menus->List_InfoUsedContextPopup(0, POINT{100, 100});
+    dog.form->Menus->ShowRowMenu(0, POINT{100, 100});
     ASSERT_TRUE(peek.seen);
     EXPECT_FALSE(checkEnabled);
     EXPECT_FALSE(restartEnabled);
@@ -95,20 +95,20 @@ TEST(OwnProgram, AddAndModifyRefuseTheWatchdogsOwnProgramInAnySpelling)
     ASSERT_FALSE(ShortPath(own).empty());
     for (const std::string& path : spellings) {
         SCOPED_TRACE(path);
-        MainWindow dog;
-        PickProgram(*dog.form->Edit_File, path);
-        dog.form->Edit_Comp->SetText("Static");
-        dog.form->Edit_Code->SetText("Error");
-        dog.form->Butt_addClick();
-        EXPECT_EQ(dog.form->List_InfoUsed->Count(), 0);
+        MainWindowFixture dog;
+        PickProgram(*dog.form->ProgramBox, path);
+        dog.form->ClassBox->SetText("Static");
+        dog.form->SignatureBox->SetText("Error");
+        dog.form->AddClicked();
+        EXPECT_EQ(dog.form->RowList->Count(), 0);
 
         // A row of another program, then modified to name the watchdog: kept as it was.
-        PickProgram(*dog.form->Edit_File, "C:\\Server\\server.exe");
-        dog.form->Butt_addClick();
-        ASSERT_EQ(dog.form->List_InfoUsed->Count(), 1);
-        dog.form->List_InfoUsed->SetSelected(0);
-        PickProgram(*dog.form->Edit_File, path);
-        dog.form->Butt_modClick();
+        PickProgram(*dog.form->ProgramBox, "C:\\Server\\server.exe");
+        dog.form->AddClicked();
+        ASSERT_EQ(dog.form->RowList->Count(), 1);
+        dog.form->RowList->SetSelected(0);
+        PickProgram(*dog.form->ProgramBox, path);
+        dog.form->ModifyClicked();
         EXPECT_EQ(dog.form->Rows()[0].Entry.ProgramPath, "C:\\Server\\server.exe");
     }
 }
@@ -133,7 +133,7 @@ TEST(Spelling, AProgramStartedByItsShortNameIsRestartedOnceAndItsHealthyCopyKept
     ChildProcess failing;
     ASSERT_TRUE(failing.Start(shortPath, options("Runtime Error 217")));
     ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(info).find("ready " + std::to_string(failing.Id())) != std::string::npos; }, 20s));
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", copy.Path(), relaunch);
 
     dog.TickAt(At(12, 0, 0));
@@ -199,7 +199,7 @@ TEST(Elevation, AProgramThatNeedsAdministratorRightsIsNotLaunchedWithoutThem)
         ASSERT_TRUE(first.Start(copy.Path(), {}));
         ASSERT_TRUE(WaitFor([&] { return startLines() == before + 1 && !TopLevelWindowsOf(first.Id()).empty(); }, 20s));
         ElevationStandIn standIn(elevated);
-        MainWindow dog;
+        MainWindowFixture dog;
         dog.AddRow("Static", "error", copy.Path());
 
         dog.TickAt(At(12, 0, 0));
@@ -216,8 +216,8 @@ TEST(Elevation, AProgramThatNeedsAdministratorRightsIsNotLaunchedWithoutThem)
         }
         // The tip tells whoever looks at the tray which program waits for a person.
         const std::wstring needs = L"\n" + util::UiText(IDS_TIP_NEEDS_ELEVATION) + L"admin.exe";
-        EXPECT_EQ(dog.form->Tray_Main->Hint().find(needs) != std::wstring::npos, !elevated)
-            << util::Narrow(dog.form->Tray_Main->Hint());
+        EXPECT_EQ(dog.form->Tray->Hint().find(needs) != std::wstring::npos, !elevated)
+            << util::Narrow(dog.form->Tray->Hint());
     }
 }
 
@@ -253,7 +253,7 @@ TEST(CheckNow, SaysWhenTheRestartFailedAfterTheSignatureWasFound)
         std::optional<KillRefused> refused;
         if (c.refuseStop)
             refused.emplace();
-        MainWindow dog;
+        MainWindowFixture dog;
         const int row = dog.AddRow("Static", "error", path);
 
         MessageBoxCounter box;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/ContextMenus.h"
-#include "app/HistoryWindow.h"
+#include "app/JournalWindow.h"
 #include "app/Supervisor.h"
 #include "app/RowOptions.h"
 #include "inspect/ProcessQueries.h"
@@ -39,7 +39,7 @@ TEST(Journal, ARealRestartIsJournaledFromTheSignatureToTheNewProcess)
         program.Start(std::string("status ok\\r\\n") + (cp936 ? "\\xB4\\xED\\xCE\\xF3" : "\\xE4") +
                           " Runtime\\tError 217\\r\\nthird",
                       c.ignoreClose);
-        MainWindow dog;
+        MainWindowFixture dog;
         dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
 
         dog.TickAt(At(12, 0, 0));
@@ -63,7 +63,7 @@ TEST(Journal, ARealRestartIsJournaledFromTheSignatureToTheNewProcess)
 
 TEST(Journal, ALaunchThatFailsIsJournaledWithTheSystemsText)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     FailingRelaunch failing(dog);
 
     dog.TickAt(At(12, 0, 0));
@@ -83,7 +83,7 @@ TEST(Journal, AStopThatFailsIsJournaledAndLaunchesNothing)
 {
     WatchedProgram program;
     vktest::ChildProcess& first = program.Start("Error", true);
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     {
         KillRefused refused;
@@ -102,9 +102,9 @@ TEST(Journal, AJournalThatCannotBeWrittenHoldsNoRestartUpAndIsShownOnceInTheTip)
 {
     WatchedProgram program;
     program.Start("Error");
-    MainWindow dog({}, false, true);
+    MainWindowFixture dog({}, false, true);
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("Error"));
-    const std::wstring tip = dog.form->Tray_Main->Hint();
+    const std::wstring tip = dog.form->Tray->Hint();
     EXPECT_NE(tip.find(L"重启记录无法写入"), std::wstring::npos) << "said at the start already";
 
     dog.TickAt(At(12, 0, 0));
@@ -113,19 +113,19 @@ TEST(Journal, AJournalThatCannotBeWrittenHoldsNoRestartUpAndIsShownOnceInTheTip)
     ASSERT_TRUE(program.WaitRelaunches(2));
 
     EXPECT_EQ(dog.Count(0), "2");
-    EXPECT_EQ(dog.form->Tray_Main->Hint(), tip) << "once, not once a minute";
+    EXPECT_EQ(dog.form->Tray->Hint(), tip) << "once, not once a minute";
 }
 
 // The tip's note goes once the journal takes a line again.
 TEST(Journal, TheTipSaysTheJournalWorksAgainAtTheNextLineWritten)
 {
-    MainWindow dog({}, false, true);
-    ASSERT_NE(dog.form->Tray_Main->Hint().find(L"重启记录无法写入"), std::wstring::npos);
-    ASSERT_TRUE(RemoveDirectoryA(MainWindow::JournalFile().c_str()));
+    MainWindowFixture dog({}, false, true);
+    ASSERT_NE(dog.form->Tray->Hint().find(L"重启记录无法写入"), std::wstring::npos);
+    ASSERT_TRUE(RemoveDirectoryA(MainWindowFixture::JournalFile().c_str()));
 
     dog.form->Menus->PauseClick();
 
-    EXPECT_EQ(dog.form->Tray_Main->Hint().find(L"重启记录无法写入"), std::wstring::npos) << util::Narrow(dog.form->Tray_Main->Hint());
+    EXPECT_EQ(dog.form->Tray->Hint().find(L"重启记录无法写入"), std::wstring::npos) << util::Narrow(dog.form->Tray->Hint());
     ASSERT_FALSE(dog.Journal().empty());
     EXPECT_EQ(dog.Journal().back().event, "paused");
 }
@@ -135,7 +135,7 @@ TEST(Journal, TheTipSaysTheJournalWorksAgainAtTheNextLineWritten)
 // dropped past its bound; once it moves aside, both are quiet again.
 TEST(Journal, AJournalThatCannotMoveAsideSaysItGrowsThenCountsTheLinesDropped)
 {
-    const std::string journal = MainWindow::JournalFile(), old = journal + ".1";
+    const std::string journal = MainWindowFixture::JournalFile(), old = journal + ".1";
     DeleteFileA(journal.c_str());
     DeleteFileA(SuiteListFile().c_str());
     const std::string older = std::string(app::kJournalLimit - 2, 'o') + "\r\n";
@@ -143,10 +143,10 @@ TEST(Journal, AJournalThatCannotMoveAsideSaysItGrowsThenCountsTheLinesDropped)
     ASSERT_TRUE(CreateDirectoryA(old.c_str(), nullptr));
     const std::wstring stuck = L"重启记录无法移到 .log.1，继续增长", full = L"重启记录已满，未写入的行：";
     {
-        MainWindow::Start start;
+        MainWindowFixture::Start start;
         start.filesAsTheTestLeftThem = true;
-        MainWindow dog(start);
-        const auto hint = [&] { return dog.form->Tray_Main->Hint(); };
+        MainWindowFixture dog(start);
+        const auto hint = [&] { return dog.form->Tray->Hint(); };
         EXPECT_NE(hint().find(stuck), std::wstring::npos) << util::Narrow(hint());
         ASSERT_TRUE(ReadFileBytes(journal).starts_with(older)) << "the old lines were lost";
         ASSERT_EQ(dog.Journal().back().event, "started");
@@ -183,7 +183,7 @@ TEST(Journal, AJournalThatCannotMoveAsideSaysItGrowsThenCountsTheLinesDropped)
 // once, by another program) still finds the run begun, and the icon goes with the window.
 TEST(Journal, AWindowClosedBeforeItHasShownTellsItsStartThenItsEnd)
 {
-    const std::string journal = MainWindow::JournalFile();
+    const std::string journal = MainWindowFixture::JournalFile();
     DeleteFileA(journal.c_str());
     DeleteFileA(SuiteListFile().c_str());
     auto events = [&] {
@@ -193,10 +193,10 @@ TEST(Journal, AWindowClosedBeforeItHasShownTellsItsStartThenItsEnd)
         return words;
     };
     {
-        app::TForm_Main form;
+        app::MainWindow form;
         EXPECT_TRUE(events().empty()) << "the started line came before the window had shown";
         SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
-        EXPECT_EQ(form.Tray_Main, nullptr);
+        EXPECT_EQ(form.Tray, nullptr);
         vcl::Application->ProcessMessages();
     }
     vcl::Application->ProcessMessages();
@@ -209,7 +209,7 @@ TEST(Budget, PastTheLimitRestartsWaitAndTheBudgetRefillsAfterARunFoundWell)
 {
     WatchedProgram program;
     program.Start("Error");
-    MainWindow dog("[Settings]\r\nRestartLimit=1\r\nRestartWindowMinutes=10\r\nBackoffMaxMinutes=60\r\nStableMinutes=30\r\n");
+    MainWindowFixture dog("[Settings]\r\nRestartLimit=1\r\nRestartWindowMinutes=10\r\nBackoffMaxMinutes=60\r\nStableMinutes=30\r\n");
     // Every relaunch shows the signature again.
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("Error"));
 
@@ -259,7 +259,7 @@ TEST(NotResponding, AWindowThatStopsAnsweringIsKilledAfterItsNScansAndNotBefore)
                    std::string::npos;
         },
         20s));
-    MainWindow dog;
+    MainWindowFixture dog;
     // The signature is no matter here: a window that does not answer shows nothing.
     dog.AddRowWithOptions("Static", "never shown", program.Path(), program.RelaunchParams("calm"), "\tcolor=red;hung=2");
 
@@ -336,7 +336,7 @@ TEST(Alert, TheEventReachesTheCommandOnlyThroughItsEnvironmentByteForByte)
     }();
     WatchedProgram program;
     program.Start(escaped, true);
-    MainWindow dog("[Settings]\r\nOnEvent=" + command + "\r\n");
+    MainWindowFixture dog("[Settings]\r\nOnEvent=" + command + "\r\n");
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
 
     dog.TickAt(At(12, 0, 0));
@@ -374,7 +374,7 @@ TEST(Alert, ACommandThatCannotBeFoundIsJournaledOnceWithTheReasonAndRestartsGoOn
         SCOPED_TRACE(c.command);
         WatchedProgram program;
         program.Start("Error");
-        MainWindow dog("[Settings]\r\nOnEvent=" + c.command + "\r\n");
+        MainWindowFixture dog("[Settings]\r\nOnEvent=" + c.command + "\r\n");
         dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("Error"));
 
         dog.TickAt(At(12, 0, 0));
@@ -408,7 +408,7 @@ TEST(Alert, AProgramPlantedBesideTheWatchdogIsNeverStarted)
     WatchedProgram program;
     program.Start("Error");
     {
-        MainWindow dog("[Settings]\r\nOnEvent=cmd /c " + dumper + " " + out.Path().substr(0, out.Path().size() - 1) + "\r\n");
+        MainWindowFixture dog("[Settings]\r\nOnEvent=cmd /c " + dumper + " " + out.Path().substr(0, out.Path().size() - 1) + "\r\n");
         dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
 
         dog.TickAt(At(12, 0, 0));

@@ -177,35 +177,35 @@ TEST(Language, TheWindowMenusAndMessagesSpeakTheChosenLanguage)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.settings) + " -> " + NameOf(c.expected));
         const Captions& want = c.expected == UiLanguage::English ? kEnglish : kChinese;
-        MainWindow::Start start;
+        MainWindowFixture::Start start;
         start.listFile = "[Item]\r\n" + std::string(c.settings);
         start.language.reset();
-        MainWindow dog(start);
-        app::TForm_Main& form = *dog.form;
+        MainWindowFixture dog(start);
+        app::MainWindow& form = *dog.form;
         const int row = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
 
-        EXPECT_EQ((std::vector<std::wstring>{form.Pane_TTYPath->Caption(), form.Panel4->Caption(),
-                                             form.Panel2->Caption(), form.Panel3->Caption()}),
+        EXPECT_EQ((std::vector<std::wstring>{form.ProgramLabel->Caption(), form.ParamsLabel->Caption(),
+                                             form.ClassLabel->Caption(), form.SignatureLabel->Caption()}),
                   want.labels);
-        EXPECT_EQ((std::vector<std::wstring>{form.Butt_add->Caption(), form.Butt_mod->Caption(),
-                                             form.Butt_del->Caption(), form.Check_AutoTest->Caption()}),
+        EXPECT_EQ((std::vector<std::wstring>{form.AddButton->Caption(), form.ModifyButton->Caption(),
+                                             form.DeleteButton->Caption(), form.DetectBox->Caption()}),
                   want.buttons);
-        EXPECT_EQ(ColumnsOf(*form.List_InfoUsed), want.columns);
-        EXPECT_EQ((std::vector<std::wstring>{form.Check_OnTop->Hint(), form.Check_showMin->Hint()}), want.hints);
+        EXPECT_EQ(ColumnsOf(*form.RowList), want.columns);
+        EXPECT_EQ((std::vector<std::wstring>{form.OnTopBox->Hint(), form.MinimizeToTrayBox->Hint()}), want.hints);
         dog.TickAt(At(12, 0, 0));
         EXPECT_EQ(form.Caption(), want.title);
-        EXPECT_EQ(ItemsOf(*form.Menus->Menu_Row), want.rowMenu);
-        EXPECT_EQ(ItemsOf(*form.Menus->Menu_Tray), want.trayMenu);
+        EXPECT_EQ(ItemsOf(*form.Menus->RowMenu), want.rowMenu);
+        EXPECT_EQ(ItemsOf(*form.Menus->TrayMenu), want.trayMenu);
 
         // The pause: the tray menu's item and the tip's line, and the title's word.
-        form.Menus->Menu_Tray->Click(app::kTrayPause);
+        form.Menus->TrayMenu->Click(app::kTrayPause);
         std::wstring resume;
-        MenuPeek peek([&] { resume = form.Menus->Menu_Tray->Caption(app::kTrayPause); });
-        SendMessageW(form.Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
+        MenuPeek peek([&] { resume = form.Menus->TrayMenu->Caption(app::kTrayPause); });
+        SendMessageW(form.Tray->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
         EXPECT_TRUE(peek.seen);
         EXPECT_EQ(resume, want.resume);
-        EXPECT_NE(form.Tray_Main->Hint().find(want.pausedTip), std::wstring::npos) << util::Narrow(form.Tray_Main->Hint());
-        form.Menus->Menu_Tray->Click(app::kTrayPause);
+        EXPECT_NE(form.Tray->Hint().find(want.pausedTip), std::wstring::npos) << util::Narrow(form.Tray->Hint());
+        form.Menus->TrayMenu->Click(app::kTrayPause);
 
         // A check on demand answers in a message box.
         MessageBoxCounter box;
@@ -233,10 +233,10 @@ TEST(Language, TheRefusalNamesTheListAndTheReasonInEitherLanguage)
         // Held without sharing: the start reads nothing, after its patience.
         util::FileHandle held(CreateFileA(SuiteListFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held);
-        MainWindow::Start start;
+        MainWindowFixture::Start start;
         start.filesAsTheTestLeftThem = true;
         start.language = language;
-        MainWindow dog(start);
+        MainWindowFixture dog(start);
         held.reset();
         MessageBoxCounter box;
         EXPECT_FALSE(dog.form->ListWritable());
@@ -253,7 +253,7 @@ TEST(Language, TheRefusalNamesTheListAndTheReasonInEitherLanguage)
         dog.TickAt(At(12, 0, 0));
         EXPECT_EQ(dog.form->Caption(), language == UiLanguage::English ? L"12:00:00 List unreadable" : L"12:00:00 监控列表无法读取");
         DeleteFileA(SuiteListFile().c_str());
-        DeleteFileA(MainWindow::JournalFile().c_str());
+        DeleteFileA(MainWindowFixture::JournalFile().c_str());
     }
 }
 

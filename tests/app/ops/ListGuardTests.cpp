@@ -114,18 +114,18 @@ void RemoveListAndJournal()
 {
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileA(SuiteListFile().c_str());
-    DeleteFileA(MainWindow::JournalFile().c_str());
+    DeleteFileA(MainWindowFixture::JournalFile().c_str());
 }
 
 // The row's menu as it pops up over the first row: whether Check now and Restart now can be chosen.
-std::pair<bool, bool> RowActions(MainWindow& dog)
+std::pair<bool, bool> RowActions(MainWindowFixture& dog)
 {
     bool check = false, restart = false;
     MenuPeek peek([&] {
-        check = dog->Menus->Menu_Row->Enabled(app::kRowCheckNow);
-        restart = dog->Menus->Menu_Row->Enabled(app::kRowRestartNow);
+        check = dog->Menus->RowMenu->Enabled(app::kRowCheckNow);
+        restart = dog->Menus->RowMenu->Enabled(app::kRowRestartNow);
     });
-    dog->Menus->List_InfoUsedContextPopup(0, POINT{10, 10});
+    dog->Menus->ShowRowMenu(0, POINT{10, 10});
     EXPECT_TRUE(peek.seen);
     return {check, restart};
 }
@@ -160,10 +160,10 @@ TEST(ListGuard, AnElevatedWatchdogRunsNothingOfAListOthersCanWrite)
         ElevationStandIn standIn(c.elevated);
         {
             std::vector<app::EventRecord> logged;
-            MainWindow::Start start;
+            MainWindowFixture::Start start;
             start.filesAsTheTestLeftThem = true;
             start.eventLog = [&logged](const app::EventRecord& r) { logged.push_back(r); };
-            MainWindow dog(start);
+            MainWindowFixture dog(start);
             dog.AddRow("Static", "Runtime Error", program.Path(), program.RelaunchParams("calm"));
             dog->Show();
 
@@ -171,7 +171,7 @@ TEST(ListGuard, AnElevatedWatchdogRunsNothingOfAListOthersCanWrite)
 
             const std::wstring unsafe = util::UiText(IDS_LIST_UNSAFE);
             EXPECT_EQ(dog->Caption().find(unsafe) != std::wstring::npos, c.halted) << util::Narrow(dog->Caption());
-            EXPECT_EQ(dog->Tray_Main->Hint().find(unsafe) != std::wstring::npos, c.halted);
+            EXPECT_EQ(dog->Tray->Hint().find(unsafe) != std::wstring::npos, c.halted);
             // The metrics read a halted watchdog as paused: nothing is watched.
             const std::string text = ReadFileBytes(metrics.File("voktacheck.prom"));
             EXPECT_NE(text.find(std::string("\nvoktacheck_paused ") + (c.halted ? "1" : "0") + "\n"), std::string::npos)

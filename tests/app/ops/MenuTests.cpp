@@ -29,36 +29,36 @@ std::wstring RunValue()
     return value;
 }
 
-std::wstring Title(const app::TForm_Main& form) { return form.Caption(); }
+std::wstring Title(const app::MainWindow& form) { return form.Caption(); }
 
 TEST(RowMenu, ARightClickOnARowPopsUpItsMenuWithTheHungOptionChecked)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", "C:\\a.exe");
     dog.AddRowWithOptions("Static", "error", "C:\\b.exe", {}, "\thung=3");
     dog.form->Show();
-    ListView_SetColumnWidth(dog.form->List_InfoUsed->Handle(), 0, 40);
+    ListView_SetColumnWidth(dog.form->RowList->Handle(), 0, 40);
     std::vector<std::wstring> captions;
     bool hungChecked = false, checkEnabled = false;
     MenuPeek peek([&] {
-        for (int i = 0; i < dog.form->Menus->Menu_Row->Count(); ++i)
-            captions.push_back(dog.form->Menus->Menu_Row->Caption(i));
-        hungChecked = dog.form->Menus->Menu_Row->Checked(app::kRowHungOption);
-        checkEnabled = dog.form->Menus->Menu_Row->Enabled(app::kRowCheckNow);
+        for (int i = 0; i < dog.form->Menus->RowMenu->Count(); ++i)
+            captions.push_back(dog.form->Menus->RowMenu->Caption(i));
+        hungChecked = dog.form->Menus->RowMenu->Checked(app::kRowHungOption);
+        checkEnabled = dog.form->Menus->RowMenu->Enabled(app::kRowCheckNow);
     });
 
     // A real right button click on the second row, as the list view reports it.
     RECT item{};
-    ListView_GetItemRect(dog.form->List_InfoUsed->Handle(), 1, &item, LVIR_LABEL);
+    ListView_GetItemRect(dog.form->RowList->Handle(), 1, &item, LVIR_LABEL);
     POINT at{item.left + 10, (item.top + item.bottom) / 2};
-    ClientToScreen(dog.form->List_InfoUsed->Handle(), &at);
+    ClientToScreen(dog.form->RowList->Handle(), &at);
     ASSERT_TRUE(vktest::WaitFor([&] { return GetForegroundWindow() == dog.form->Handle(); }));
     // The pointer reaches its place through the display server: the click must not come before it.
     SetCursorPos(at.x, at.y);
     ASSERT_TRUE(vktest::WaitFor([&] {
         POINT now{};
         return GetCursorPos(&now) && now.x == at.x && now.y == at.y &&
-               WindowFromPoint(at) == dog.form->List_InfoUsed->Handle();
+               WindowFromPoint(at) == dog.form->RowList->Handle();
     }));
     INPUT clicks[2] = {};
     clicks[0].type = clicks[1].type = INPUT_MOUSE;
@@ -79,7 +79,7 @@ TEST(RowMenu, ARightClickOnARowPopsUpItsMenuWithTheHungOptionChecked)
 
 TEST(RowMenu, TheHungOptionIsSwitchedWithNTwoAndKeepsTheOtherOptions)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     const int row = dog.AddRowWithOptions("Static", "error", "C:\\a.exe", {}, "\tcolor=red\tseventh");
     dog.form->Menus->HungOptionClick(row);
     EXPECT_EQ(dog.form->Rows()[row].Entry.Tail, "\tcolor=red;hung=2\tseventh");
@@ -109,7 +109,7 @@ TEST(RowMenu, TheMemoryAndScheduleItemsSwitchTheirOptions)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        MainWindow dog;
+        MainWindowFixture dog;
         const int row = dog.AddRowWithOptions("Static", "error", "C:\\a.exe", {}, "\tcolor=red\tseventh");
         ((*dog.form->Menus).*c.click)(row);
         EXPECT_EQ(dog.form->Rows()[row].Entry.Tail, c.on);
@@ -127,7 +127,7 @@ TEST(RowMenu, CheckNowSaysWhetherTheSignatureWasFoundAndShowsTheTextRead)
     program.Start("All quiet\\r\\nsecond line");
     WatchedProgram failing;
     failing.Start("Runtime Error 217");
-    MainWindow dog;
+    MainWindowFixture dog;
     const int quiet = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     const int loud = dog.AddRow("Static", "error", failing.Path(), failing.RelaunchParams("calm"));
 
@@ -152,14 +152,14 @@ TEST(RowMenu, CheckNowSaysWhetherTheSignatureWasFoundAndShowsTheTextRead)
     EXPECT_TRUE(failing.WaitRelaunches(1));
     EXPECT_EQ(dog.Count(loud), "1");
     EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "closed", "launched"}));
-    EXPECT_TRUE(dog.form->Butt_mod->Enabled() && dog.form->Butt_del->Enabled());
+    EXPECT_TRUE(dog.form->ModifyButton->Enabled() && dog.form->DeleteButton->Enabled());
 }
 
 TEST(RowMenu, RestartNowRestartsTheRowsProgramAndJournalsManual)
 {
     WatchedProgram program;
     program.Start("All quiet");
-    MainWindow dog;
+    MainWindowFixture dog;
     const int row = dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
 
     dog.form->Menus->RestartNowClick(row);
@@ -173,13 +173,13 @@ TEST(RowMenu, RestartNowRestartsTheRowsProgramAndJournalsManual)
 
 TEST(TrayMenu, ARightClickOnTheIconPopsUpTheMenu)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     std::vector<std::wstring> captions;
     MenuPeek peek([&] {
-        for (int i = 0; i < dog.form->Menus->Menu_Tray->Count(); ++i)
-            captions.push_back(dog.form->Menus->Menu_Tray->Caption(i));
+        for (int i = 0; i < dog.form->Menus->TrayMenu->Count(); ++i)
+            captions.push_back(dog.form->Menus->TrayMenu->Caption(i));
     });
-    SendMessageW(dog.form->Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
+    SendMessageW(dog.form->Tray->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
     ASSERT_TRUE(peek.seen);
     EXPECT_EQ(captions, (std::vector<std::wstring>{L"显示主窗口", L"暂停监控 15 分钟", L"重启记录", L"开机自动运行",
                                                    L"退出"}));
@@ -189,16 +189,16 @@ TEST(TrayMenu, PauseRestsTheScanShowsInTitleAndTipAndEndsByItself)
 {
     WatchedProgram program;
     program.Start("Error");
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     dog.now = At(11, 59, 30);
-    dog.form->Menus->Menu_Tray->Click(app::kTrayPause);
+    dog.form->Menus->TrayMenu->Click(app::kTrayPause);
 
-    EXPECT_NE(dog.form->Tray_Main->Hint().find(L"暂停监控至 12:14:30"), std::wstring::npos)
-        << util::Narrow(dog.form->Tray_Main->Hint());
+    EXPECT_NE(dog.form->Tray->Hint().find(L"暂停监控至 12:14:30"), std::wstring::npos)
+        << util::Narrow(dog.form->Tray->Hint());
     std::wstring caption;
-    MenuPeek peek([&] { caption = dog.form->Menus->Menu_Tray->Caption(app::kTrayPause); });
-    SendMessageW(dog.form->Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
+    MenuPeek peek([&] { caption = dog.form->Menus->TrayMenu->Caption(app::kTrayPause); });
+    SendMessageW(dog.form->Tray->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
     EXPECT_EQ(caption, L"恢复监控");
 
     dog.TickAt(At(12, 0, 0));
@@ -209,7 +209,7 @@ TEST(TrayMenu, PauseRestsTheScanShowsInTitleAndTipAndEndsByItself)
 
     dog.TickAt(At(12, 14, 30));
     EXPECT_EQ(Title(*dog.form), L"12:14:30 监控状态");
-    EXPECT_EQ(dog.form->Tray_Main->Hint(), vcl::Application->Title());
+    EXPECT_EQ(dog.form->Tray->Hint(), vcl::Application->Title());
     dog.TickAt(At(12, 15, 0));
     EXPECT_TRUE(program.WaitRelaunches(1));
     EXPECT_EQ(dog.Events(), (std::vector<std::string>{"paused", "resumed", "restart", "closed", "launched"}));
@@ -218,9 +218,9 @@ TEST(TrayMenu, PauseRestsTheScanShowsInTitleAndTipAndEndsByItself)
 
 TEST(TrayMenu, ResumeEndsThePauseAtOnce)
 {
-    MainWindow dog;
-    dog.form->Menus->Menu_Tray->Click(app::kTrayPause);
-    dog.form->Menus->Menu_Tray->Click(app::kTrayPause);
+    MainWindowFixture dog;
+    dog.form->Menus->TrayMenu->Click(app::kTrayPause);
+    dog.form->Menus->TrayMenu->Click(app::kTrayPause);
     dog.TickAt(At(12, 0, 1));
     EXPECT_EQ(Title(*dog.form), L"12:00:01 监控状态");
     EXPECT_EQ(dog.Events(), (std::vector<std::string>{"paused", "resumed"}));
@@ -228,37 +228,37 @@ TEST(TrayMenu, ResumeEndsThePauseAtOnce)
 
 TEST(TrayMenu, StartAtLogonWritesAndRemovesTheUsersRunValue)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     const std::wstring exe = util::Widen(vcl::Application->ExeName());
     ASSERT_EQ(RunValue(), L"<none>");
     bool checked = true;
     auto peekChecked = [&] {
-        MenuPeek peek([&] { checked = dog.form->Menus->Menu_Tray->Checked(app::kTrayStartAtLogon); });
-        SendMessageW(dog.form->Tray_Main->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
+        MenuPeek peek([&] { checked = dog.form->Menus->TrayMenu->Checked(app::kTrayStartAtLogon); });
+        SendMessageW(dog.form->Tray->MessageWindow(), tray::kTrayCallbackMessage, 0, WM_RBUTTONUP);
         return checked;
     };
     EXPECT_FALSE(peekChecked());
 
-    dog.form->Menus->Menu_Tray->Click(app::kTrayStartAtLogon);
+    dog.form->Menus->TrayMenu->Click(app::kTrayStartAtLogon);
     EXPECT_EQ(RunValue(), L"\"" + exe + L"\" /tray");
     EXPECT_TRUE(peekChecked());
 
-    dog.form->Menus->Menu_Tray->Click(app::kTrayStartAtLogon);
+    dog.form->Menus->TrayMenu->Click(app::kTrayStartAtLogon);
     EXPECT_EQ(RunValue(), L"<none>");
     EXPECT_FALSE(peekChecked());
 }
 
 TEST(TrayMenu, ShowBringsTheHiddenWindowBackAndExitClosesAsTheCloseButtonDoes)
 {
-    MainWindow dog;
+    MainWindowFixture dog;
     dog.AddRowWithOptions("Static", "error", "C:\\a.exe", {}, "\thung=2");
-    dog.form->Tray_Main->HideToTray();
+    dog.form->Tray->HideToTray();
     ASSERT_FALSE(IsWindowVisible(dog.form->Handle()));
-    dog.form->Menus->Menu_Tray->Click(app::kTrayShowMain);
+    dog.form->Menus->TrayMenu->Click(app::kTrayShowMain);
     EXPECT_TRUE(vktest::WaitFor([&] { return IsWindowVisible(dog.form->Handle()) != FALSE; }));
 
-    dog.form->Menus->Menu_Tray->Click(app::kTrayExit);
-    EXPECT_EQ(dog.form->Tray_Main, nullptr) << "the close ran";
+    dog.form->Menus->TrayMenu->Click(app::kTrayExit);
+    EXPECT_EQ(dog.form->Tray, nullptr) << "the close ran";
     char value[2048] = {};
     GetPrivateProfileStringA("Item", "Item001", "", value, sizeof value, SuiteListFile().c_str());
     EXPECT_EQ(std::string(value), "1\tStatic\terror\tC:\\a.exe\t\thung=2") << "the list was saved";
@@ -280,14 +280,14 @@ BOOL CALLBACK TakeJournalViewer(HWND w, LPARAM out)
 
 TEST(TrayMenu, TheJournalItemOpensTheJournalWindowWhoseButtonOpensTheFile)
 {
-    MainWindow dog;
-    dog.form->Menus->Menu_Tray->Click(app::kTrayJournal);
+    MainWindowFixture dog;
+    dog.form->Menus->TrayMenu->Click(app::kTrayJournal);
     ASSERT_NE(dog.form->Menus->History, nullptr);
     EXPECT_TRUE(IsWindowVisible(dog.form->Menus->History->Handle()));
-    EXPECT_EQ(dog.form->Menus->History->Caption(), L"重启记录 - " + util::Widen(MainWindow::JournalFile()));
+    EXPECT_EQ(dog.form->Menus->History->Caption(), L"重启记录 - " + util::Widen(MainWindowFixture::JournalFile()));
 
     const DWORD before = GetTickCount();
-    dog.form->Menus->History->Butt_OpenFile->Click();
+    dog.form->Menus->History->OpenFileButton->Click();
     // Whatever program the system opens it with shows the file's name in its title.
     HWND shown = nullptr;
     EXPECT_TRUE(vktest::WaitFor(
@@ -310,7 +310,7 @@ TEST(TrayMenu, TheJournalItemOpensTheJournalWindowWhoseButtonOpensTheFile)
 TEST(ListFileOptions, AMemoryLimitTheBuildCannotSeeIsNamedWhenItStarts)
 {
     const bool wide = sizeof(void*) == 8;
-    MainWindow dog("[Item]\r\n"
+    MainWindowFixture dog("[Item]\r\n"
                    "Item001=1\tStatic\tError\tC:\\a.exe\t\tmemory=5000\r\n"
                    "Item002=1\tStatic\tError\tC:\\b.exe\t\tmemory=4095\r\n");
     EXPECT_EQ(app::OptionValue(dog.form->Rows()[0].Entry.Tail, app::kMemoryOption),
@@ -333,11 +333,11 @@ TEST(ListFileOptions, TheSixthFieldAndTheSettingsSectionAreKeptAcrossLoadAndSave
                              "RestartLimit=3\r\n"
                              "StableMinutes=soon\r\n"
                              "OnEvent=\"C:\\tools\\mail.exe\" -q\r\n";
-    MainWindow dog(file);
+    MainWindowFixture dog(file);
     EXPECT_EQ(dog.form->Rows()[0].Entry.Tail, "\thung=2;future=yes");
     EXPECT_EQ(dog.form->Rows()[1].Entry.Tail, "\t;;=odd\tseventh");
     EXPECT_EQ(dog.form->Rows()[2].Entry.Tail, "");
-    EXPECT_EQ(dog.form->List_InfoUsed->SubItem(0, 3), "-auto") << "the sixth field stays out of the parameters";
+    EXPECT_EQ(dog.form->RowList->SubItem(0, 3), "-auto") << "the sixth field stays out of the parameters";
     EXPECT_EQ(dog.form->CurrentSettings().RestartLimit, 3);
     EXPECT_EQ(dog.form->CurrentSettings().StableMinutes, 60);
     const JournalEntry started = dog.Journal().at(0);

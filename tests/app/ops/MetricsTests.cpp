@@ -52,7 +52,7 @@ TEST(Metrics, AfterAScanARestartAndAPauseTheFileHoldsWhatTheyLeft)
     program.Start("all well");
     // A signature with a quote and a backslash: the label must escape both.
     const std::string signature = "Error \"217\" \\x";
-    MainWindow dog("[Settings]\r\nMetrics=" + folder.Path() + "\r\n");
+    MainWindowFixture dog("[Settings]\r\nMetrics=" + folder.Path() + "\r\n");
     ASSERT_TRUE(WaitFor([&] { return !ReadFileBytes(file).empty(); })) << "written at the start";
     dog.AddRow("Static", signature, program.Path(), program.RelaunchParams("calm"));
     const std::string labels = "program=\"" + app::MetricsLabel(Utf8Of(program.Path())) +
@@ -107,7 +107,7 @@ TEST(Metrics, AMemoryLimitShowsTheMemoryReadAndARowWithoutOneShowsNone)
     const std::string file = folder.File("voktacheck.prom");
     WatchedProgram program;
     program.Start("all well");
-    MainWindow dog("[Settings]\r\nMetrics=" + folder.Path() + "\r\n");
+    MainWindowFixture dog("[Settings]\r\nMetrics=" + folder.Path() + "\r\n");
     dog.AddRowWithOptions("Static", "never", program.Path(), {}, "\tmemory=100000");
     dog.AddRow("Static", "other", program.Path());
     dog.TickAt(At(12, 0, 0));
@@ -122,7 +122,7 @@ TEST(Metrics, AMemoryLimitShowsTheMemoryReadAndARowWithoutOneShowsNone)
 
 TEST(Metrics, ARelativeFolderIsIgnoredAndSaidInTheStartedLine)
 {
-    MainWindow dog("[Settings]\r\nMetrics=metrics\\here\r\n");
+    MainWindowFixture dog("[Settings]\r\nMetrics=metrics\\here\r\n");
     ASSERT_FALSE(dog.Journal().empty());
     EXPECT_NE(dog.Journal()[0].detail.find("ignored setting Metrics=metrics\\here"), std::string::npos)
         << dog.Journal()[0].detail;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/Launch.h"
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "app/WatchList.h"
 #include "tests/app/engine/EngineSupport.h"
 #include "tests/support/TestSupport.h"
@@ -32,7 +32,7 @@ inline bool WaitRelaunchesReady(const WatchedProgram& program, size_t count)
 // ignoring the close request, and its file is deleted once the kill has ended it, during the
 // restart's waits.
 struct FailingRelaunch {
-    explicit FailingRelaunch(MainWindow& dog) : first(program.Start("Error", true))
+    explicit FailingRelaunch(MainWindowFixture& dog) : first(program.Start("Error", true))
     {
         dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     }

@@ -27,20 +27,20 @@ enum CountsColumn : int { kCountsProgram, kCountsDay, kCountsWeek };
 // Opens the journal file itself in the program registered for it, or the system's Notepad.
 void OpenJournalFile(HWND owner, const std::wstring& journal);
 
-class THistoryForm : public vcl::TForm {
+class JournalWindow : public vcl::TForm {
 public:
     // journal: the journal's full path; clock: the local time now, which the counts count back from;
     // journalState: what the writer says of the journal (it fails, grows, drops lines), shown after
     // the title, empty while all is well.
-    THistoryForm(std::wstring journal, std::function<SYSTEMTIME()> clock,
+    JournalWindow(std::wstring journal, std::function<SYSTEMTIME()> clock,
                  std::function<std::wstring()> journalState = {});
 
-    std::unique_ptr<vcl::TPanel> Panel_Filter;  // label "筛选" (filter)
-    std::unique_ptr<vcl::TEdit> Edit_Filter;  // words every line shown holds
-    std::unique_ptr<vcl::TButton> Butt_OpenFile;  // opens the journal file itself
-    std::unique_ptr<vcl::TReportView> List_Lines;  // the lines, newest first
-    std::unique_ptr<vcl::TReportView> List_Counts;  // restarts per program
-    std::unique_ptr<vcl::TTimer> Time_Refresh;  // looks for new lines every second while shown
+    std::unique_ptr<vcl::TPanel> FilterLabel;  // label "筛选" (filter)
+    std::unique_ptr<vcl::TEdit> FilterBox;  // words every line shown holds
+    std::unique_ptr<vcl::TButton> OpenFileButton;  // opens the journal file itself
+    std::unique_ptr<vcl::TReportView> LineList;  // the lines, newest first
+    std::unique_ptr<vcl::TReportView> CountList;  // restarts per program
+    std::unique_ptr<vcl::TTimer> RefreshTicker;  // looks for new lines every second while shown
 
     // Shows the window with the journal read afresh.
     void Open();

@@ -1,4 +1,4 @@
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 
 #include <cwchar>
 
@@ -118,78 +118,78 @@ std::wstring AnswerText(const CheckResult& result)
 
 }  // namespace
 
-TForm_Main::TForm_Main(bool startInTray)
+MainWindow::MainWindow(bool startInTray)
     : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow), WaitClock([] { return GetTickCount64(); })
 {
     SetMaxSize(400, 300);
     SetFont(vcl::TFont{});
 
     const COLORREF red = RGB(255, 0, 0);
-    Time_Main = std::make_unique<vcl::TTimer>();
+    Ticker = std::make_unique<vcl::TTimer>();
     Memo1 = std::make_unique<vcl::TMemo>(this, 0, 0, 392, 198);
-    Panel1 = std::make_unique<vcl::TPanel>(this, 0, 198, 392, kPanelHeight);
-    Pane_TTYPath = std::make_unique<vcl::TPanel>(Panel1.get(), 0, 0, 64, 23, util::UiText(IDS_LABEL_PROGRAM));
-    Edit_File = std::make_unique<vcl::TComboBox>(Panel1.get(), 64, 0, 128, 22, vcl::TComboStyle::csDropDownList);
-    List_InfoUsed = std::make_unique<vcl::TListView>(this, 0, 0, 392, 198,
+    EditStrip = std::make_unique<vcl::TPanel>(this, 0, 198, 392, kPanelHeight);
+    ProgramLabel = std::make_unique<vcl::TPanel>(EditStrip.get(), 0, 0, 64, 23, util::UiText(IDS_LABEL_PROGRAM));
+    ProgramBox = std::make_unique<vcl::TComboBox>(EditStrip.get(), 64, 0, 128, 22, vcl::TComboStyle::csDropDownList);
+    RowList = std::make_unique<vcl::TListView>(this, 0, 0, 392, 198,
                                                      std::vector<vcl::TListColumn>{{util::UiText(IDS_COLUMN_COUNT), 40},
                                                                                    {util::UiText(IDS_COLUMN_CLASS), 100},
                                                                                    {util::UiText(IDS_COLUMN_SIGNATURE), 100},
                                                                                    {util::UiText(IDS_COLUMN_PROGRAM), 500},
                                                                                    {util::UiText(IDS_COLUMN_PARAMS), 100}});
-    Panel2 = std::make_unique<vcl::TPanel>(Panel1.get(), 0, 24, 64, 23, util::UiText(IDS_LABEL_CLASS));
-    Panel3 = std::make_unique<vcl::TPanel>(Panel1.get(), 200, 24, 64, 23, util::UiText(IDS_LABEL_SIGNATURE));
-    Edit_Comp = std::make_unique<vcl::TComboBox>(Panel1.get(), 64, 24, 128, 22, vcl::TComboStyle::csDropDown);
-    Edit_Code = std::make_unique<vcl::TComboBox>(Panel1.get(), 264, 24, 128, 22, vcl::TComboStyle::csDropDown);
-    Butt_add = std::make_unique<vcl::TButton>(Panel1.get(), 200, 48, 64, 22, util::UiText(IDS_BUTTON_ADD));
-    Butt_mod = std::make_unique<vcl::TButton>(Panel1.get(), 264, 48, 64, 22, util::UiText(IDS_BUTTON_MODIFY));
-    Check_AutoTest = std::make_unique<vcl::TCheckBox>(Panel1.get(), 1, 50, 97, 17, util::UiText(IDS_DETECT));
-    Check_showMin = std::make_unique<vcl::TCheckBox>(Panel1.get(), 176, 50, 15, 15);
-    Check_OnTop = std::make_unique<vcl::TCheckBox>(Panel1.get(), 161, 50, 15, 15);
-    Butt_del = std::make_unique<vcl::TButton>(Panel1.get(), 328, 48, 64, 22, util::UiText(IDS_BUTTON_DELETE));
-    Panel4 = std::make_unique<vcl::TPanel>(Panel1.get(), 200, 0, 64, 23, util::UiText(IDS_LABEL_PARAMS));
-    Edit_Para = std::make_unique<vcl::TEdit>(Panel1.get(), 264, 0, 128, 22);
+    ClassLabel = std::make_unique<vcl::TPanel>(EditStrip.get(), 0, 24, 64, 23, util::UiText(IDS_LABEL_CLASS));
+    SignatureLabel = std::make_unique<vcl::TPanel>(EditStrip.get(), 200, 24, 64, 23, util::UiText(IDS_LABEL_SIGNATURE));
+    ClassBox = std::make_unique<vcl::TComboBox>(EditStrip.get(), 64, 24, 128, 22, vcl::TComboStyle::csDropDown);
+    SignatureBox = std::make_unique<vcl::TComboBox>(EditStrip.get(), 264, 24, 128, 22, vcl::TComboStyle::csDropDown);
+    AddButton = std::make_unique<vcl::TButton>(EditStrip.get(), 200, 48, 64, 22, util::UiText(IDS_BUTTON_ADD));
+    ModifyButton = std::make_unique<vcl::TButton>(EditStrip.get(), 264, 48, 64, 22, util::UiText(IDS_BUTTON_MODIFY));
+    DetectBox = std::make_unique<vcl::TCheckBox>(EditStrip.get(), 1, 50, 97, 17, util::UiText(IDS_DETECT));
+    MinimizeToTrayBox = std::make_unique<vcl::TCheckBox>(EditStrip.get(), 176, 50, 15, 15);
+    OnTopBox = std::make_unique<vcl::TCheckBox>(EditStrip.get(), 161, 50, 15, 15);
+    DeleteButton = std::make_unique<vcl::TButton>(EditStrip.get(), 328, 48, 64, 22, util::UiText(IDS_BUTTON_DELETE));
+    ParamsLabel = std::make_unique<vcl::TPanel>(EditStrip.get(), 200, 0, 64, 23, util::UiText(IDS_LABEL_PARAMS));
+    ParamsBox = std::make_unique<vcl::TEdit>(EditStrip.get(), 264, 0, 128, 22);
 
     // The scratch buffer shares the list's place but is never seen.
     Memo1->SetVisible(false);
     Memo1->SetTabStop(false);
 
-    for (vcl::TPanel* label : {Pane_TTYPath.get(), Panel2.get(), Panel3.get(), Panel4.get()}) {
+    for (vcl::TPanel* label : {ProgramLabel.get(), ClassLabel.get(), SignatureLabel.get(), ParamsLabel.get()}) {
         label->SetBevel(kLabelBevel);
         label->SetFont(vcl::SongTi(12, red));
     }
-    for (vcl::TComboBox* box : {Edit_File.get(), Edit_Comp.get(), Edit_Code.get()}) {
+    for (vcl::TComboBox* box : {ProgramBox.get(), ClassBox.get(), SignatureBox.get()}) {
         box->SetFont(vcl::SongTi(14));
         box->SetDropDownCount(20);
     }
-    List_InfoUsed->SetFont(vcl::SongTi(14));
-    Edit_Para->SetFont(vcl::SongTi(12));
-    Check_AutoTest->SetFont(vcl::SongTi(12));
-    Check_showMin->SetFont(vcl::SongTi(12));
-    for (vcl::TButton* b : {Butt_add.get(), Butt_mod.get(), Butt_del.get()}) {
+    RowList->SetFont(vcl::SongTi(14));
+    ParamsBox->SetFont(vcl::SongTi(12));
+    DetectBox->SetFont(vcl::SongTi(12));
+    MinimizeToTrayBox->SetFont(vcl::SongTi(12));
+    for (vcl::TButton* b : {AddButton.get(), ModifyButton.get(), DeleteButton.get()}) {
         b->SetFont(vcl::SongTi(14));
         AddMnemonic(b);
     }
-    SendMessageW(Check_OnTop->Handle(), BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(OnTopBox->Handle(), BM_SETCHECK, BST_CHECKED, 0);
 
-    SetTabOrder({Edit_File.get(), Edit_Comp.get(), Edit_Code.get(), Butt_add.get(), Butt_mod.get(),
-                 Check_AutoTest.get(), Check_showMin.get(), Check_OnTop.get(), Butt_del.get(), Edit_Para.get(),
-                 List_InfoUsed.get()});
+    SetTabOrder({ProgramBox.get(), ClassBox.get(), SignatureBox.get(), AddButton.get(), ModifyButton.get(),
+                 DetectBox.get(), MinimizeToTrayBox.get(), OnTopBox.get(), DeleteButton.get(), ParamsBox.get(),
+                 RowList.get()});
 
-    Check_OnTop->OnClick = [this] { OnClick_Check(Check_OnTop.get()); };
-    Check_AutoTest->OnClick = [this] { Edit_Code->SetFocus(); };
-    Edit_Comp->OnKeyPress = [this](wchar_t& key) { Edit_CodeKeyPress(key); };
-    Edit_Code->OnKeyPress = [this](wchar_t& key) { Edit_CodeKeyPress(key); };
-    Butt_add->OnClick = [this] { Butt_addClick(); };
-    Butt_mod->OnClick = [this] { Butt_modClick(); };
-    Butt_del->OnClick = [this] { Butt_delClick(); };
-    List_InfoUsed->OnClick = [this] { List_InfoUsedClick(); };
-    List_InfoUsed->OnItemChecked = [this](int row) {
-        rows_.SetEnabled(rows_[static_cast<std::size_t>(row)].Id, List_InfoUsed->Checked(row));
+    OnTopBox->OnClick = [this] { OnTopClicked(OnTopBox.get()); };
+    DetectBox->OnClick = [this] { SignatureBox->SetFocus(); };
+    ClassBox->OnKeyPress = [this](wchar_t& key) { FieldKeyPressed(key); };
+    SignatureBox->OnKeyPress = [this](wchar_t& key) { FieldKeyPressed(key); };
+    AddButton->OnClick = [this] { AddClicked(); };
+    ModifyButton->OnClick = [this] { ModifyClicked(); };
+    DeleteButton->OnClick = [this] { DeleteClicked(); };
+    RowList->OnClick = [this] { RowChosen(); };
+    RowList->OnItemChecked = [this](int row) {
+        rows_.SetEnabled(rows_[static_cast<std::size_t>(row)].Id, RowList->Checked(row));
         SaveList();
     };
-    Edit_File->OnDropDown = [this] { Edit_FileDropDown(); };
-    Check_showMin->OnClick = [this] { OnClick_ShowMin(Check_showMin.get()); };
-    OnClose = [this](vcl::TCloseAction& action) { FormClose(action); };
+    ProgramBox->OnDropDown = [this] { ChooseProgramFile(); };
+    MinimizeToTrayBox->OnClick = [this] { MinimizeToTrayClicked(MinimizeToTrayBox.get()); };
+    OnClose = [this](vcl::TCloseAction& action) { Closing(action); };
     SetFormStyle(vcl::TFormStyle::fsStayOnTop);
 
     RECT client;
@@ -197,7 +197,7 @@ TForm_Main::TForm_Main(bool startInTray)
     LayoutClient(client.right, client.bottom);
 
     // The timer counts from its creation; its first tick comes about a second later.
-    Time_Main->SetOnTimer([this] { Time_MainTimer(); });
+    Ticker->SetOnTimer([this] { Tick(); });
     wake_.SetEnabled(false);
     wake_.SetOnTimer([this] {
         wake_.SetEnabled(false);
@@ -206,10 +206,10 @@ TForm_Main::TForm_Main(bool startInTray)
     });
     // The list view shows the rows; a row's place in the view is its place in the list.
     rows_.OnAdded = [this](std::size_t index) {
-        List_InfoUsed->Add("0");
+        RowList->Add("0");
         ShowRow(index);
     };
-    rows_.OnRemoving = [this](std::size_t index) { List_InfoUsed->Delete(static_cast<int>(index)); };
+    rows_.OnRemoving = [this](std::size_t index) { RowList->Delete(static_cast<int>(index)); };
     rows_.OnChanged = [this](std::size_t index) { ShowRow(index); };
 
     // A second start runs with the user's rights, which may be fewer than ours.
@@ -219,31 +219,31 @@ TForm_Main::TForm_Main(bool startInTray)
     startInTray_ = startInTray;
     if (startInTray_)
         vcl::Application->ShowMainForm = false;
-    FormCreate();
+    Build();
     SetTimer(Handle(), kShownTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
-TForm_Main::~TForm_Main()
+MainWindow::~MainWindow()
 {
     // The menu goes before the component that points to it.
-    if (Tray_Main)
-        Tray_Main->SetPopupMenu(nullptr);
+    if (Tray)
+        Tray->SetPopupMenu(nullptr);
 }
 
-void TForm_Main::ShowRow(std::size_t index)
+void MainWindow::ShowRow(std::size_t index)
 {
     const WatchRow& row = rows_[index];
     const int item = static_cast<int>(index);
     // The counter cell says why the watchdog's own row never counts.
-    List_InfoUsed->SetCaption(item, row.NamesWatchdog ? util::UiText(IDS_ROW_NAMES_WATCHDOG) : util::Digits(static_cast<std::uint64_t>(row.RestartCount)));
-    List_InfoUsed->SetSubItem(item, 0, row.Entry.ControlClass);
-    List_InfoUsed->SetSubItem(item, 1, row.Entry.Signature);
-    List_InfoUsed->SetSubItem(item, 2, row.Entry.ProgramPath);
-    List_InfoUsed->SetSubItem(item, 3, row.Entry.RunParams);
-    List_InfoUsed->SetChecked(item, row.Entry.Enabled);
+    RowList->SetCaption(item, row.NamesWatchdog ? util::UiText(IDS_ROW_NAMES_WATCHDOG) : util::Digits(static_cast<std::uint64_t>(row.RestartCount)));
+    RowList->SetSubItem(item, 0, row.Entry.ControlClass);
+    RowList->SetSubItem(item, 1, row.Entry.Signature);
+    RowList->SetSubItem(item, 2, row.Entry.ProgramPath);
+    RowList->SetSubItem(item, 3, row.Entry.RunParams);
+    RowList->SetChecked(item, row.Entry.Enabled);
 }
 
-void TForm_Main::ShowResult(const CheckResult& result)
+void MainWindow::ShowResult(const CheckResult& result)
 {
     if (!result.NoAnswer) {
         Memo1->Clear();
@@ -256,7 +256,7 @@ void TForm_Main::ShowResult(const CheckResult& result)
     PostMessageW(Handle(), kShowAnswer, 0, 0);
 }
 
-void TForm_Main::ShowAnswer()
+void MainWindow::ShowAnswer()
 {
     if (!answer_)
         return;
@@ -266,9 +266,9 @@ void TForm_Main::ShowAnswer()
                 MB_OK | (result.Found ? MB_ICONWARNING : MB_ICONINFORMATION));
 }
 
-void TForm_Main::UpdateTip()
+void MainWindow::UpdateTip()
 {
-    if (!Tray_Main)
+    if (!Tray)
         return;
     std::wstring tip = vcl::Application->Title();
     if (supervisor_ && supervisor_->Paused())
@@ -287,10 +287,10 @@ void TForm_Main::UpdateTip()
             break;
         }
     }
-    Tray_Main->SetHint(tip);
+    Tray->SetHint(tip);
 }
 
-void TForm_Main::WriteMetrics(bool up)
+void MainWindow::WriteMetrics(bool up)
 {
     if (metricsFolder_.empty())
         return;
@@ -298,16 +298,16 @@ void TForm_Main::WriteMetrics(bool up)
     WriteMetricsFile(metricsFolder_, MetricsText({up, startTime_, &rows_, supervisor_.get()}));
 }
 
-void TForm_Main::LayoutClient(int width, int height)
+void MainWindow::LayoutClient(int width, int height)
 {
     const int panelHeight = Scaled(kPanelHeight);
     int listHeight = height > panelHeight ? height - panelHeight : 0;
     Memo1->SetBounds(0, 0, width, listHeight);
-    List_InfoUsed->SetBounds(0, 0, width, listHeight);
-    Panel1->SetBounds(0, listHeight, width, panelHeight);
+    RowList->SetBounds(0, 0, width, listHeight);
+    EditStrip->SetBounds(0, listHeight, width, panelHeight);
 }
 
-void TForm_Main::FormCreate()
+void MainWindow::Build()
 {
     vcl::Application->HintColor = RGB(255, 255, 0);
     vcl::Application->HintPause = 0;
@@ -318,7 +318,7 @@ void TForm_Main::FormCreate()
     const std::string listFile = ListFileOf(vcl::Application->ExeName());
     const ListFileRead read = ReadListFilePatiently(listFile, kListReadPatienceMs);
     // The boxes offer even the rows the list refuses.
-    OfferedItems classes(*Edit_Comp), signatures(*Edit_Code);
+    OfferedItems classes(*ClassBox), signatures(*SignatureBox);
     for (const ListLine& line : read.Lines) {
         if (!IsRowKey(line.Key))
             continue;
@@ -327,7 +327,7 @@ void TForm_Main::FormCreate()
         signatures.Offer(r.Signature);
     }
     {
-        ListUpdate update(*List_InfoUsed);
+        ListUpdate update(*RowList);
         rows_.Load(read);
     }
 
@@ -349,15 +349,15 @@ void TForm_Main::FormCreate()
                                                  settings_.Evidence ? EvidenceFolderOf(listFile) : std::wstring(),
                                                  Handle(), kProgramEnded);
     Supervisor::Host host;
-    host.LaunchMinimized = [this] { return Check_showMin->Checked(); };
+    host.LaunchMinimized = [this] { return MinimizeToTrayBox->Checked(); };
     host.WakeAfter = [this](unsigned ms) {
         wake_.SetInterval(ms);
         wake_.SetEnabled(true);
     };
     host.BusyChanged = [this](bool busy) {
         // Modify and Delete wait while a scan runs, as the rows they would change are being checked.
-        Butt_mod->SetEnabled(!busy);
-        Butt_del->SetEnabled(!busy);
+        ModifyButton->SetEnabled(!busy);
+        DeleteButton->SetEnabled(!busy);
         if (!busy) {
             UpdateTip();
             WriteMetrics();
@@ -376,10 +376,10 @@ void TForm_Main::FormCreate()
         supervisor_->Halt();
 
     Menus = std::make_unique<MainMenus>(*this);
-    List_InfoUsed->OnContextPopup = [this](int row, POINT at) { Menus->List_InfoUsedContextPopup(row, at); };
+    RowList->OnContextPopup = [this](int row, POINT at) { Menus->ShowRowMenu(row, at); };
 }
 
-void TForm_Main::FormShown()
+void MainWindow::AfterShow()
 {
     // A close that came first has ended the run.
     if (closed_)
@@ -408,25 +408,25 @@ void TForm_Main::FormShown()
         reporter_->Record("unsafe-list", unsafe_->Path, unsafe_->Detail);
     // The icon's window, and the shell's answers from another process. Its design sets only
     // Visible: the icon shows the application's icon and title.
-    Tray_Main = std::make_unique<tray::ThTrayIcon>(this);
-    Tray_Main->SetVisible(true);
-    Tray_Main->StartupToTray = startInTray_;
-    Tray_Main->Loaded();
-    Tray_Main->SetPopupMenu(Menus->Menu_Tray.get());
-    OnClick_ShowMin(nullptr);
+    Tray = std::make_unique<tray::TrayIcon>(this);
+    Tray->SetVisible(true);
+    Tray->StartupToTray = startInTray_;
+    Tray->Loaded();
+    Tray->SetPopupMenu(Menus->TrayMenu.get());
+    MinimizeToTrayClicked(nullptr);
     UpdateTip();
     supervisor_->Start();
     WriteMetrics();
     // The tip window is made with the first hint.
-    Check_OnTop->SetHint(util::UiText(IDS_HINT_ON_TOP));
-    Check_showMin->SetHint(util::UiText(IDS_HINT_RUN_MINIMIZED));
+    OnTopBox->SetHint(util::UiText(IDS_HINT_ON_TOP));
+    MinimizeToTrayBox->SetHint(util::UiText(IDS_HINT_RUN_MINIMIZED));
 }
 
-std::wstring TForm_Main::JournalStateText() const { return reporter_ ? reporter_->JournalStateText() : std::wstring(); }
+std::wstring MainWindow::JournalStateText() const { return reporter_ ? reporter_->JournalStateText() : std::wstring(); }
 
-void TForm_Main::SaveList() { rows_.Save(ListFileOf(vcl::Application->ExeName())); }
+void MainWindow::SaveList() { rows_.Save(ListFileOf(vcl::Application->ExeName())); }
 
-bool TForm_Main::ListWritable()
+bool MainWindow::ListWritable()
 {
     if (rows_.ReadError() == 0)
         return true;
@@ -436,7 +436,7 @@ bool TForm_Main::ListWritable()
     return false;
 }
 
-void TForm_Main::FormClose(vcl::TCloseAction& action)
+void MainWindow::Closing(vcl::TCloseAction& action)
 {
     // A close that comes again while the first one is still unwinding has nothing left to do.
     if (!closed_) {
@@ -454,22 +454,22 @@ void TForm_Main::FormClose(vcl::TCloseAction& action)
         }
         // A close before the window had shown ends a run that began all the same.
         if (KillTimer(Handle(), kShownTimer))
-            FormShown();
+            AfterShow();
         // A restart under way ends here: nothing is launched once the window has gone.
         supervisor_->Stop();
         wake_.SetEnabled(false);
         reporter_->Record("exited", OwnExePath(), {});
         WriteMetrics(false);
         // The icon leaves the notification area, and the component goes while this window still exists.
-        Tray_Main->SetPopupMenu(nullptr);
-        Tray_Main->SetVisible(false);
-        Tray_Main.reset();
+        Tray->SetPopupMenu(nullptr);
+        Tray->SetVisible(false);
+        Tray.reset();
         closed_ = true;
     }
     action = vcl::TCloseAction::caFree;
 }
 
-void TForm_Main::WMEndSession(bool ending)
+void MainWindow::SessionEnding(bool ending)
 {
     if (!ending || closed_)
         return;
@@ -483,10 +483,10 @@ void TForm_Main::WMEndSession(bool ending)
     }
 }
 
-void TForm_Main::WakeFromSecondStart()
+void MainWindow::WakeFromSecondStart()
 {
-    if (Tray_Main) {
-        Tray_Main->DisplayMainForm(true);
+    if (Tray) {
+        Tray->DisplayMainForm(true);
     } else {
         vcl::Application->Restore();
         SetVisible(true);
@@ -494,22 +494,22 @@ void TForm_Main::WakeFromSecondStart()
     SetForegroundWindow(Handle());
 }
 
-void TForm_Main::OnClick_Check(vcl::TWinControl* sender)
+void MainWindow::OnTopClicked(vcl::TWinControl* sender)
 {
-    if (sender != Check_OnTop.get())
+    if (sender != OnTopBox.get())
         return;
-    SetFormStyle(Check_OnTop->Checked() ? vcl::TFormStyle::fsStayOnTop : vcl::TFormStyle::fsNormal);
+    SetFormStyle(OnTopBox->Checked() ? vcl::TFormStyle::fsStayOnTop : vcl::TFormStyle::fsNormal);
 }
 
-void TForm_Main::Time_MainTimer()
+void MainWindow::Tick()
 {
     // A tick already queued when the window closed has nothing left to do.
     if (closed_)
         return;
     SYSTEMTIME now = Clock();
-    Time_Main->SetInterval(1000u - now.wMilliseconds);
+    Ticker->SetInterval(1000u - now.wMilliseconds);
 
-    const bool detecting = Check_AutoTest->Checked();
+    const bool detecting = DetectBox->Checked();
     // The title first: the scan looks only at windows that have one, this window included. A
     // pause shows in place of the mode, and so does a list that could not be read (the scan then
     // has nothing to watch) or that others can write (the scan does not run).
@@ -526,7 +526,7 @@ void TForm_Main::Time_MainTimer()
         SetCaption(TitleText(now, IDS_MODE_UNREADABLE_CONTROL));
 }
 
-void TForm_Main::WndProc(vcl::TMessage& message)
+void MainWindow::WndProc(vcl::TMessage& message)
 {
     if (message.Msg == WakeMessage()) {
         WakeFromSecondStart();
@@ -547,20 +547,20 @@ void TForm_Main::WndProc(vcl::TMessage& message)
     case WM_TIMER:
         if (message.WParam == kShownTimer) {
             KillTimer(Handle(), kShownTimer);
-            FormShown();
+            AfterShow();
             return;
         }
         break;
     case WM_ACTIVATEAPP:
         // Turning to another application ends detect mode.
         if (message.WParam == 0)
-            Check_AutoTest->SetChecked(false);
+            DetectBox->SetChecked(false);
         break;
     case WM_ENDSESSION:
-        WMEndSession(message.WParam != 0);
+        SessionEnding(message.WParam != 0);
         return;
     case WM_SIZE:
-        if (message.WParam != SIZE_MINIMIZED && Panel1)
+        if (message.WParam != SIZE_MINIMIZED && EditStrip)
             LayoutClient(LOWORD(message.LParam), HIWORD(message.LParam));
         break;
     }

@@ -15,14 +15,14 @@
 #include "app/EventLog.h"
 #include "app/Evidence.h"
 #include "app/Settings.h"
-#include "app/Vokta_Main.h"
+#include "app/MainWindow.h"
 #include "tests/support/TestSupport.h"
 #include "util/Strings.h"
 #include "util/UiText.h"
 
 namespace vktest {
 
-class MainWindow {
+class MainWindowFixture {
 public:
     struct Start {
         std::string listFile;       // the list file's bytes, written before the window is made
@@ -40,7 +40,7 @@ public:
         app::EventWriter eventLog{};
     };
 
-    explicit MainWindow(Start start) : start_(std::move(start))
+    explicit MainWindowFixture(Start start) : start_(std::move(start))
     {
         if (!start_.filesAsTheTestLeftThem) {
             RemoveFiles();
@@ -50,13 +50,13 @@ public:
                 WriteFileBytes(SuiteListFile(), start_.listFile);
         }
         util::UseUiLanguage(start_.language ? *start_.language : app::UiLanguageOfList(SuiteListFile()));
-        form = std::make_unique<app::TForm_Main>(start_.startInTray);
+        form = std::make_unique<app::MainWindow>(start_.startInTray);
         if (start_.eventLog)
             form->Reports().EventLog = start_.eventLog;
-        form->Time_Main->SetEnabled(start_.timerRuns);
+        form->Ticker->SetEnabled(start_.timerRuns);
         // What the window does once it has shown (the journal's started line, the tray icon) is done
         // before the test goes on; a window that never gets there fails the test at its first look.
-        WaitFor([this] { return form->Tray_Main != nullptr; });
+        WaitFor([this] { return form->Tray != nullptr; });
         form->Clock = [this] {
             ++clockReads;
             if (onClock)
@@ -70,22 +70,22 @@ public:
             return GetTickCount64() + static_cast<std::uint64_t>((app::TicksOf(now) - madeAt) / 10000);
         };
     }
-    explicit MainWindow(const std::string& listFile = {}, bool startInTray = false, bool blockJournal = false)
-        : MainWindow(Start{listFile, startInTray, blockJournal})
+    explicit MainWindowFixture(const std::string& listFile = {}, bool startInTray = false, bool blockJournal = false)
+        : MainWindowFixture(Start{listFile, startInTray, blockJournal})
     {
     }
-    ~MainWindow()
+    ~MainWindowFixture()
     {
         form.reset();
         if (!start_.filesAsTheTestLeftThem)
             RemoveFiles();
         util::UseUiLanguage(util::UiLanguage::Chinese);
     }
-    MainWindow(const MainWindow&) = delete;
-    MainWindow& operator=(const MainWindow&) = delete;
+    MainWindowFixture(const MainWindowFixture&) = delete;
+    MainWindowFixture& operator=(const MainWindowFixture&) = delete;
 
-    app::TForm_Main* operator->() const noexcept { return form.get(); }
-    app::TForm_Main& operator*() const noexcept { return *form; }
+    app::MainWindow* operator->() const noexcept { return form.get(); }
+    app::MainWindow& operator*() const noexcept { return *form; }
 
     static std::string JournalFile() { return app::JournalFileOf(SuiteListFile()); }
     // The folder of the pictures taken before restarts.
@@ -96,7 +96,7 @@ public:
                const std::string& params = {}, bool enabled = true)
     {
         form->Rows().Add(controlClass, signature, path, params, enabled);
-        return form->List_InfoUsed->Count() - 1;
+        return form->RowList->Count() - 1;
     }
     // The same with the row's options: tail is what follows its fifth field ("\thung=2").
     int AddRowWithOptions(const std::string& controlClass, const std::string& signature, const std::string& path,
@@ -107,14 +107,14 @@ public:
         return row;
     }
     // The restart counter as the list view shows it.
-    std::string Count(int row) const { return form->List_InfoUsed->Caption(row); }
+    std::string Count(int row) const { return form->RowList->Caption(row); }
 
     // One tick at the given time, as the timer would run it; returns when what the tick began (a
     // scan and its restarts) has ended.
     void TickAt(const SYSTEMTIME& time)
     {
         now = time;
-        form->Time_MainTimer();
+        form->Tick();
         Settle();
     }
     // Lets the supervision finish what it began (a scan waiting in a restart, a check on demand)
@@ -148,7 +148,7 @@ public:
         return nullptr;
     }
 
-    std::unique_ptr<app::TForm_Main> form;
+    std::unique_ptr<app::MainWindow> form;
     SYSTEMTIME now = At(12, 0, 0);
     int clockReads = 0;
     std::function<void()> onClock;

@@ -16,38 +16,38 @@
 #include "app/Settings.h"
 #include "app/Supervisor.h"
 #include "app/WatchRows.h"
-#include "tray/hTrayIcon.h"
+#include "tray/TrayIcon.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 
 namespace app {
 
-class TForm_Main : public vcl::TForm {
+class MainWindow : public vcl::TForm {
 public:
     // startInTray: the window starts hidden, only the tray icon shows (the /tray switch).
-    explicit TForm_Main(bool startInTray = false);
-    ~TForm_Main() override;
+    explicit MainWindow(bool startInTray = false);
+    ~MainWindow() override;
 
     // Controls, in the window's design order.
-    std::unique_ptr<vcl::TTimer> Time_Main;  // the minute scan and the title clock, every second
+    std::unique_ptr<vcl::TTimer> Ticker;  // the minute scan and the title clock, every second
     std::unique_ptr<vcl::TMemo> Memo1;  // hidden: the last control text a check read
-    std::unique_ptr<vcl::TPanel> Panel1;  // the editing strip below the list
-    std::unique_ptr<vcl::TPanel> Pane_TTYPath;  // label IDS_LABEL_PROGRAM
-    std::unique_ptr<vcl::TComboBox> Edit_File;  // the watched program's path; dropping it down opens a file picker
-    std::unique_ptr<vcl::TListView> List_InfoUsed;  // the watch list, one row per entry
-    std::unique_ptr<vcl::TPanel> Panel2;  // label IDS_LABEL_CLASS
-    std::unique_ptr<vcl::TPanel> Panel3;  // label IDS_LABEL_SIGNATURE
-    std::unique_ptr<vcl::TComboBox> Edit_Comp;  // the control class to read
-    std::unique_ptr<vcl::TComboBox> Edit_Code;  // the signature text that calls for a restart
-    std::unique_ptr<vcl::TButton> Butt_add;  // adds the fields as a new row
-    std::unique_ptr<vcl::TButton> Butt_mod;  // puts the fields into the chosen row
-    std::unique_ptr<vcl::TCheckBox> Check_AutoTest;  // detect mode: fill the fields from the control under the pointer
-    std::unique_ptr<tray::ThTrayIcon> Tray_Main;  // the notification-area icon, there once the window has shown
-    std::unique_ptr<vcl::TCheckBox> Check_showMin;  // minimize to the tray
-    std::unique_ptr<vcl::TCheckBox> Check_OnTop;  // keep the window on top
-    std::unique_ptr<vcl::TButton> Butt_del;  // deletes the chosen row
-    std::unique_ptr<vcl::TPanel> Panel4;  // label IDS_LABEL_PARAMS
-    std::unique_ptr<vcl::TEdit> Edit_Para;  // the run parameters the program is started with
+    std::unique_ptr<vcl::TPanel> EditStrip;  // the editing strip below the list
+    std::unique_ptr<vcl::TPanel> ProgramLabel;  // label IDS_LABEL_PROGRAM
+    std::unique_ptr<vcl::TComboBox> ProgramBox;  // the watched program's path; dropping it down opens a file picker
+    std::unique_ptr<vcl::TListView> RowList;  // the watch list, one row per entry
+    std::unique_ptr<vcl::TPanel> ClassLabel;  // label IDS_LABEL_CLASS
+    std::unique_ptr<vcl::TPanel> SignatureLabel;  // label IDS_LABEL_SIGNATURE
+    std::unique_ptr<vcl::TComboBox> ClassBox;  // the control class to read
+    std::unique_ptr<vcl::TComboBox> SignatureBox;  // the signature text that calls for a restart
+    std::unique_ptr<vcl::TButton> AddButton;  // adds the fields as a new row
+    std::unique_ptr<vcl::TButton> ModifyButton;  // puts the fields into the chosen row
+    std::unique_ptr<vcl::TCheckBox> DetectBox;  // detect mode: fill the fields from the control under the pointer
+    std::unique_ptr<tray::TrayIcon> Tray;  // the notification-area icon, there once the window has shown
+    std::unique_ptr<vcl::TCheckBox> MinimizeToTrayBox;  // minimize to the tray
+    std::unique_ptr<vcl::TCheckBox> OnTopBox;  // keep the window on top
+    std::unique_ptr<vcl::TButton> DeleteButton;  // deletes the chosen row
+    std::unique_ptr<vcl::TPanel> ParamsLabel;  // label IDS_LABEL_PARAMS
+    std::unique_ptr<vcl::TEdit> ParamsBox;  // the run parameters the program is started with
     std::unique_ptr<MainMenus> Menus;  // the row's and the tray icon's menus
 
     // The local time the tick reads; tests set it to say what time it is.
@@ -72,30 +72,30 @@ public:
     bool ListWritable();
 
     // Window events.
-    void FormCreate();
+    void Build();
     // What the start need not wait for, once the window has shown and been drawn (or stays hidden,
     // with /tray): the journal's started line, the tray icon and its menu, the hints.
-    void FormShown();
-    void FormClose(vcl::TCloseAction& action);
+    void AfterShow();
+    void Closing(vcl::TCloseAction& action);
     // At a log-off or shut-down the list is saved before the session ends; a failure is kept
     // quiet, since nobody is there to answer a message.
-    void WMEndSession(bool ending);
+    void SessionEnding(bool ending);
     // A second start with this list asked for the window: out of the tray and to the front.
     void WakeFromSecondStart();
-    void OnClick_Check(vcl::TWinControl* sender);
-    void Time_MainTimer();
+    void OnTopClicked(vcl::TWinControl* sender);
+    void Tick();
 
     // Detect mode and watch list editing.
     // False when the control at the point (not the desktop) gives no text the scan could find again.
     bool DetectAtPoint(POINT point);
-    void Edit_CodeKeyPress(wchar_t& key);
-    void Butt_addClick();
-    void Butt_modClick();
-    void Butt_delClick();
-    void List_InfoUsedClick();
-    void Edit_FileDropDown();
+    void FieldKeyPressed(wchar_t& key);
+    void AddClicked();
+    void ModifyClicked();
+    void DeleteClicked();
+    void RowChosen();
+    void ChooseProgramFile();
     // Without a sender (the start-up call) the minimize pass runs only if none has run yet.
-    void OnClick_ShowMin(vcl::TWinControl* sender);
+    void MinimizeToTrayClicked(vcl::TWinControl* sender);
     void UpdateTip();
 
 protected:

@@ -1,4 +1,4 @@
-#include "tray/hTrayIcon.h"
+#include "tray/TrayIcon.h"
 
 #include <algorithm>
 
@@ -70,7 +70,7 @@ void CopyField(char* field, size_t capacity, std::string_view text)
     field[n] = '\0';
 }
 
-TCustomhTrayIcon::TCustomhTrayIcon(vcl::TWinControl* owner)
+TrayIcon::TrayIcon(vcl::TWinControl* owner)
     : owner_(owner),
       wide_(util::CurrentPlatformFamily() == util::PlatformFamily::NT),
       shownIcon_(std::make_unique<vcl::TIcon>()),
@@ -106,7 +106,7 @@ TCustomhTrayIcon::TCustomhTrayIcon(vcl::TWinControl* owner)
         ownerHookId_ = owner_->AddHook([this](vcl::TMessage& m) { return OwnerHook(m); });
 }
 
-TCustomhTrayIcon::~TCustomhTrayIcon()
+TrayIcon::~TrayIcon()
 {
     NotifyShell(NIM_DELETE);
     shownIcon_.reset();
@@ -118,7 +118,7 @@ TCustomhTrayIcon::~TCustomhTrayIcon()
         owner_->RemoveHook(ownerHookId_);
 }
 
-void TCustomhTrayIcon::Loaded()
+void TrayIcon::Loaded()
 {
     if (owner_) {
         bool show = !StartupToTray;
@@ -132,7 +132,7 @@ void TCustomhTrayIcon::Loaded()
     NotifyShell(NIM_MODIFY);
 }
 
-bool TCustomhTrayIcon::NotifyShell(DWORD request)
+bool TrayIcon::NotifyShell(DWORD request)
 {
     // The record always carries the icon on show as it is now.
     const HICON shown = shownIcon_->Handle();
@@ -143,13 +143,13 @@ bool TCustomhTrayIcon::NotifyShell(DWORD request)
     return ok != FALSE;
 }
 
-void TCustomhTrayIcon::RefreshIcon()
+void TrayIcon::RefreshIcon()
 {
     if (visible_)
         NotifyShell(NIM_MODIFY);
 }
 
-void TCustomhTrayIcon::ResetShownIcon()
+void TrayIcon::ResetShownIcon()
 {
     if (icon_->Empty())
         shownIcon_->AssignHandle(vcl::Application->Icon());
@@ -157,7 +157,7 @@ void TCustomhTrayIcon::ResetShownIcon()
         shownIcon_->Assign(*icon_);
 }
 
-void TCustomhTrayIcon::ApplyVisible(bool value)
+void TrayIcon::ApplyVisible(bool value)
 {
     if (value == visible_)
         return;
@@ -173,14 +173,14 @@ void TCustomhTrayIcon::ApplyVisible(bool value)
         animTimer_->SetEnabled(value);
 }
 
-void TCustomhTrayIcon::SetIcon(const vcl::TIcon& value)
+void TrayIcon::SetIcon(const vcl::TIcon& value)
 {
     icon_->Assign(value);
     shownIcon_->Assign(value);
     RefreshIcon();
 }
 
-void TCustomhTrayIcon::SetIcons(vcl::TImageList* value)
+void TrayIcon::SetIcons(vcl::TImageList* value)
 {
     icons_ = value;
     if (!icons_) {
@@ -189,7 +189,7 @@ void TCustomhTrayIcon::SetIcons(vcl::TImageList* value)
     }
 }
 
-void TCustomhTrayIcon::ApplyIconIndex(int value)
+void TrayIcon::ApplyIconIndex(int value)
 {
     if (value == iconIndex_)
         return;
@@ -199,7 +199,7 @@ void TCustomhTrayIcon::ApplyIconIndex(int value)
     RefreshIcon();
 }
 
-void TCustomhTrayIcon::SetAnimate(bool value)
+void TrayIcon::SetAnimate(bool value)
 {
     if (value == animate_)
         return;
@@ -211,7 +211,7 @@ void TCustomhTrayIcon::SetAnimate(bool value)
         icon_->Assign(*shownIcon_);
 }
 
-void TCustomhTrayIcon::AnimationTick()
+void TrayIcon::AnimationTick()
 {
     if (OnAnimate)
         OnAnimate();
@@ -222,9 +222,9 @@ void TCustomhTrayIcon::AnimationTick()
     RefreshIcon();
 }
 
-void TCustomhTrayIcon::SetTip(const std::wstring& text) { WithRecord([&](auto& d) { PutText(d.szTip, text); }); }
+void TrayIcon::SetTip(const std::wstring& text) { WithRecord([&](auto& d) { PutText(d.szTip, text); }); }
 
-void TCustomhTrayIcon::SetHint(const std::wstring& value)
+void TrayIcon::SetHint(const std::wstring& value)
 {
     if (SameText(value, hint_))
         return;
@@ -237,7 +237,7 @@ void TCustomhTrayIcon::SetHint(const std::wstring& value)
     RefreshIcon();
 }
 
-void TCustomhTrayIcon::SetBalloonHint(const std::wstring& value)
+void TrayIcon::SetBalloonHint(const std::wstring& value)
 {
     if (SameText(value, balloonHint_))
         return;
@@ -246,7 +246,7 @@ void TCustomhTrayIcon::SetBalloonHint(const std::wstring& value)
     NotifyShell(NIM_MODIFY);
 }
 
-void TCustomhTrayIcon::SetBalloonTitle(const std::wstring& value)
+void TrayIcon::SetBalloonTitle(const std::wstring& value)
 {
     if (SameText(value, balloonTitle_))
         return;
@@ -255,14 +255,14 @@ void TCustomhTrayIcon::SetBalloonTitle(const std::wstring& value)
     NotifyShell(NIM_MODIFY);
 }
 
-int TCustomhTrayIcon::BalloonTimeout() const noexcept
+int TrayIcon::BalloonTimeout() const noexcept
 {
     return static_cast<int>(wide_ ? iconDataW_.uTimeout : iconDataA_.uTimeout);
 }
 
-void TCustomhTrayIcon::SetBalloonTimeout(int ms) noexcept { WithRecord([&](auto& d) { d.uTimeout = static_cast<UINT>(ms); }); }
+void TrayIcon::SetBalloonTimeout(int ms) noexcept { WithRecord([&](auto& d) { d.uTimeout = static_cast<UINT>(ms); }); }
 
-bool TCustomhTrayIcon::ShowBalloon()
+bool TrayIcon::ShowBalloon()
 {
     Flags() |= NIF_INFO;
     const DWORD kind = static_cast<DWORD>(balloonFlags_);
@@ -270,7 +270,7 @@ bool TCustomhTrayIcon::ShowBalloon()
     return NotifyShell(NIM_MODIFY);
 }
 
-void TCustomhTrayIcon::DisplayMainForm(bool show)
+void TrayIcon::DisplayMainForm(bool show)
 {
     vcl::TApplication* app = vcl::Application;
     if (!owner_ || !app->MainForm())
@@ -288,20 +288,20 @@ void TCustomhTrayIcon::DisplayMainForm(bool show)
     }
 }
 
-void TCustomhTrayIcon::HideAppWindow()
+void TrayIcon::HideAppWindow()
 {
     HWND appWindow = vcl::Application->Handle();
     if (IsWindowVisible(appWindow))
         ShowWindow(appWindow, SW_HIDE);
 }
 
-void TCustomhTrayIcon::HideToTray()
+void TrayIcon::HideToTray()
 {
     DisplayMainForm(false);
     ApplyVisible(true);
 }
 
-void TCustomhTrayIcon::TIconWindow::WndProc(vcl::TMessage& message)
+void TrayIcon::TIconWindow::WndProc(vcl::TMessage& message)
 {
     // Every message is answered here, none goes on to the default handling: nothing sent to
     // the window, a WM_CLOSE included, may take it (and with it the icon) away.
@@ -322,7 +322,7 @@ void TCustomhTrayIcon::TIconWindow::WndProc(vcl::TMessage& message)
         icon_.NotifyShell(NIM_ADD);
 }
 
-void TCustomhTrayIcon::DispatchCallback(LPARAM notice)
+void TrayIcon::DispatchCallback(LPARAM notice)
 {
     // The notice carries no position: the pointer is where it is now.
     POINT at{};
@@ -399,7 +399,7 @@ void TCustomhTrayIcon::DispatchCallback(LPARAM notice)
     }
 }
 
-void TCustomhTrayIcon::PopupAt(int x, int y)
+void TrayIcon::PopupAt(int x, int y)
 {
     // Our window must be in the foreground, or the menu does not close when the user clicks elsewhere.
     SetForegroundWindow(vcl::Application->Handle());
@@ -409,7 +409,7 @@ void TCustomhTrayIcon::PopupAt(int x, int y)
     popupMenu_->Popup(x, y);
 }
 
-bool TCustomhTrayIcon::AppHook(const vcl::TMessage& message)
+bool TrayIcon::AppHook(const vcl::TMessage& message)
 {
     vcl::TForm* mainForm = vcl::Application->MainForm();
     switch (message.Msg) {
@@ -440,7 +440,7 @@ bool TCustomhTrayIcon::AppHook(const vcl::TMessage& message)
     return false;
 }
 
-bool TCustomhTrayIcon::OwnerHook(vcl::TMessage& message)
+bool TrayIcon::OwnerHook(vcl::TMessage& message)
 {
     switch (message.Msg) {
     case WM_SHOWWINDOW:
@@ -459,7 +459,7 @@ bool TCustomhTrayIcon::OwnerHook(vcl::TMessage& message)
     return false;
 }
 
-bool TCustomhTrayIcon::TryMinimizeToTray(vcl::TMessage& message)
+bool TrayIcon::TryMinimizeToTray(vcl::TMessage& message)
 {
     if (!MinimizeToTray || !OnMinimizeToTray)
         return false;

@@ -49,14 +49,14 @@ using TMouseMoveEvent = std::function<void(TShiftState shift, int x, int y)>;
 // The handler may change showMainForm.
 using TStartupEvent = std::function<void(bool& showMainForm)>;
 
-class TCustomhTrayIcon {
+class TrayIcon {
 public:
     // owner: the control that owns the component; its window gets the minimise hook. May be null.
     // The application object must exist for the component's whole life.
-    explicit TCustomhTrayIcon(vcl::TWinControl* owner);
-    virtual ~TCustomhTrayIcon();
-    TCustomhTrayIcon(const TCustomhTrayIcon&) = delete;
-    TCustomhTrayIcon& operator=(const TCustomhTrayIcon&) = delete;
+    explicit TrayIcon(vcl::TWinControl* owner);
+    virtual ~TrayIcon();
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
 
     // Called by the owner once its design has been applied: decides whether the main form starts hidden.
     virtual void Loaded();
@@ -140,13 +140,13 @@ private:
     // The window the shell sends the icon's callbacks and "TaskbarCreated" to.
     class TIconWindow : public vcl::TMessageWindow {
     public:
-        explicit TIconWindow(TCustomhTrayIcon& icon) : icon_(icon) {}
+        explicit TIconWindow(TrayIcon& icon) : icon_(icon) {}
 
     protected:
         void WndProc(vcl::TMessage& message) override;
 
     private:
-        TCustomhTrayIcon& icon_;
+        TrayIcon& icon_;
     };
 
     // Every field is read and written here, in the one record in use; the other is never filled.
@@ -191,12 +191,6 @@ private:
     bool shellMessagesAllowed_ = false;
     int appHookId_ = 0;
     int ownerHookId_ = 0;
-};
-
-// The component as forms use it.
-class ThTrayIcon : public TCustomhTrayIcon {
-public:
-    using TCustomhTrayIcon::TCustomhTrayIcon;
 };
 
 }  // namespace tray

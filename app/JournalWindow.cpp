@@ -1,4 +1,4 @@
-#include "app/HistoryWindow.h"
+#include "app/JournalWindow.h"
 
 #include <shellapi.h>
 
@@ -38,7 +38,7 @@ void OpenJournalFile(HWND owner, const std::wstring& journal)
                       SW_SHOWNORMAL);
 }
 
-THistoryForm::THistoryForm(std::wstring journal, std::function<SYSTEMTIME()> clock,
+JournalWindow::JournalWindow(std::wstring journal, std::function<SYSTEMTIME()> clock,
                            std::function<std::wstring()> journalState)
     : vcl::TForm(util::UiText(IDS_HISTORY_TITLE) + L" - " + journal, 120, 80, 780, 460),
       history_(std::move(journal)),
@@ -46,35 +46,35 @@ THistoryForm::THistoryForm(std::wstring journal, std::function<SYSTEMTIME()> clo
       journalState_(std::move(journalState))
 {
     SetFont(vcl::TFont{});
-    Panel_Filter = std::make_unique<vcl::TPanel>(this, 0, 0, kLabelWidth, kTopHeight - 1,
+    FilterLabel = std::make_unique<vcl::TPanel>(this, 0, 0, kLabelWidth, kTopHeight - 1,
                                                  util::UiText(IDS_HISTORY_FILTER));
-    Edit_Filter = std::make_unique<vcl::TEdit>(this, kLabelWidth, 0, 500, kTopHeight - 1);
-    Butt_OpenFile = std::make_unique<vcl::TButton>(this, 630, 0, kButtonWidth, kTopHeight - 1,
+    FilterBox = std::make_unique<vcl::TEdit>(this, kLabelWidth, 0, 500, kTopHeight - 1);
+    OpenFileButton = std::make_unique<vcl::TButton>(this, 630, 0, kButtonWidth, kTopHeight - 1,
                                                    util::UiText(IDS_HISTORY_OPEN_FILE));
-    List_Lines = std::make_unique<vcl::TReportView>(
+    LineList = std::make_unique<vcl::TReportView>(
         this, 0, kTopHeight, 760, 280,
         std::vector<vcl::TListColumn>{{util::UiText(IDS_HISTORY_TIME), 150},
                                       {util::UiText(IDS_HISTORY_EVENT), 110},
                                       {util::UiText(IDS_HISTORY_PROGRAM), 170},
                                       {util::UiText(IDS_HISTORY_DETAIL), 200},
                                       {util::UiText(IDS_HISTORY_PICTURE), 130}});
-    List_Counts = std::make_unique<vcl::TReportView>(
+    CountList = std::make_unique<vcl::TReportView>(
         this, 0, 310, 760, kCountsHeight,
         std::vector<vcl::TListColumn>{{util::UiText(IDS_HISTORY_PROGRAM), 480},
                                       {util::UiText(IDS_HISTORY_DAY), 120},
                                       {util::UiText(IDS_HISTORY_WEEK), 120}});
-    Time_Refresh = std::make_unique<vcl::TTimer>();
+    RefreshTicker = std::make_unique<vcl::TTimer>();
 
-    Panel_Filter->SetBevel(BDR_RAISEDINNER | BDR_SUNKENOUTER);
-    Panel_Filter->SetFont(vcl::SongTi(12, RGB(255, 0, 0)));
-    Edit_Filter->SetFont(vcl::SongTi(12));
-    Butt_OpenFile->SetFont(vcl::SongTi(12));
-    List_Lines->SetFont(vcl::SongTi(14));
-    List_Counts->SetFont(vcl::SongTi(14));
-    AddMnemonic(Butt_OpenFile.get());
-    SetTabOrder({Edit_Filter.get(), Butt_OpenFile.get(), List_Lines.get(), List_Counts.get()});
+    FilterLabel->SetBevel(BDR_RAISEDINNER | BDR_SUNKENOUTER);
+    FilterLabel->SetFont(vcl::SongTi(12, RGB(255, 0, 0)));
+    FilterBox->SetFont(vcl::SongTi(12));
+    OpenFileButton->SetFont(vcl::SongTi(12));
+    LineList->SetFont(vcl::SongTi(14));
+    CountList->SetFont(vcl::SongTi(14));
+    AddMnemonic(OpenFileButton.get());
+    SetTabOrder({FilterBox.get(), OpenFileButton.get(), LineList.get(), CountList.get()});
 
-    List_Lines->CellText = [this](int row, int column) -> std::wstring {
+    LineList->CellText = [this](int row, int column) -> std::wstring {
         const HistoryLine* line = LineAt(row);
         if (!line)
             return {};
@@ -91,45 +91,45 @@ THistoryForm::THistoryForm(std::wstring journal, std::function<SYSTEMTIME()> clo
             return line->Picture;
         }
     };
-    List_Counts->CellText = [this](int row, int column) -> std::wstring {
+    CountList->CellText = [this](int row, int column) -> std::wstring {
         if (row < 0 || static_cast<std::size_t>(row) >= counts_.size())
             return {};
         const RestartCounts& c = counts_[static_cast<std::size_t>(row)];
         return column == kCountsProgram ? c.Program : util::Digits(static_cast<std::uint64_t>(column == kCountsDay ? c.Day : c.Week));
     };
-    List_Lines->OnActivate = [this](int row) { ShowPicture(row); };
-    Edit_Filter->OnChange = [this] { ApplyFilter(SelectedLine()); };
-    Butt_OpenFile->OnClick = [this] { OpenJournalFile(Handle(), history_.Journal()); };
+    LineList->OnActivate = [this](int row) { ShowPicture(row); };
+    FilterBox->OnChange = [this] { ApplyFilter(SelectedLine()); };
+    OpenFileButton->OnClick = [this] { OpenJournalFile(Handle(), history_.Journal()); };
     OnClose = [this](vcl::TCloseAction&) {
         // Nothing is read while the window is away, and its lines are let go.
-        Time_Refresh->SetEnabled(false);
+        RefreshTicker->SetEnabled(false);
         history_.Clear();
         shown_.clear();
-        List_Lines->SetRowCount(0);
+        LineList->SetRowCount(0);
     };
-    Time_Refresh->SetEnabled(false);
-    Time_Refresh->SetInterval(kRefreshMs);
-    Time_Refresh->SetOnTimer([this] { Refresh(); });
+    RefreshTicker->SetEnabled(false);
+    RefreshTicker->SetInterval(kRefreshMs);
+    RefreshTicker->SetOnTimer([this] { Refresh(); });
 
     RECT client;
     GetClientRect(Handle(), &client);
     LayoutClient(client.right, client.bottom);
 }
 
-void THistoryForm::Open()
+void JournalWindow::Open()
 {
     const std::optional<HistoryLine> keep = SelectedLine();
     history_.Refresh();
     ApplyFilter(keep);
     Recount();
     ShowJournalState();
-    Time_Refresh->SetEnabled(true);
+    RefreshTicker->SetEnabled(true);
     if (WindowState() == vcl::TWindowState::wsMinimized)
         SetWindowState(vcl::TWindowState::wsNormal);
     Show();
 }
 
-void THistoryForm::Refresh()
+void JournalWindow::Refresh()
 {
     const std::optional<HistoryLine> keep = SelectedLine();
     if (history_.Refresh()) {
@@ -141,7 +141,7 @@ void THistoryForm::Refresh()
     ShowJournalState();
 }
 
-void THistoryForm::ShowJournalState()
+void JournalWindow::ShowJournalState()
 {
     const std::wstring state = journalState_ ? journalState_() : std::wstring();
     const std::wstring caption =
@@ -150,14 +150,14 @@ void THistoryForm::ShowJournalState()
         SetCaption(caption);
 }
 
-const HistoryLine* THistoryForm::LineAt(int row) const
+const HistoryLine* JournalWindow::LineAt(int row) const
 {
     if (row < 0 || static_cast<std::size_t>(row) >= shown_.size())
         return nullptr;
     return &history_.Lines()[shown_[static_cast<std::size_t>(row)]];
 }
 
-void THistoryForm::ShowPicture(int row)
+void JournalWindow::ShowPicture(int row)
 {
     const HistoryLine* line = LineAt(row);
     if (!line)
@@ -174,47 +174,47 @@ void THistoryForm::ShowPicture(int row)
                     MB_OK | MB_ICONWARNING);
 }
 
-std::optional<HistoryLine> THistoryForm::SelectedLine() const
+std::optional<HistoryLine> JournalWindow::SelectedLine() const
 {
-    const HistoryLine* line = LineAt(List_Lines->Selected());
+    const HistoryLine* line = LineAt(LineList->Selected());
     return line ? std::optional<HistoryLine>(*line) : std::nullopt;
 }
 
-void THistoryForm::ApplyFilter(const std::optional<HistoryLine>& keep)
+void JournalWindow::ApplyFilter(const std::optional<HistoryLine>& keep)
 {
-    shown_ = FilterHistory(history_.Lines(), Edit_Filter->Caption());
-    List_Lines->SetRowCount(static_cast<int>(shown_.size()));
+    shown_ = FilterHistory(history_.Lines(), FilterBox->Caption());
+    LineList->SetRowCount(static_cast<int>(shown_.size()));
     for (std::size_t row = 0; keep && row < shown_.size(); ++row) {
         if (SameLine(history_.Lines()[shown_[row]], *keep)) {
-            List_Lines->SetSelected(static_cast<int>(row));
+            LineList->SetSelected(static_cast<int>(row));
             return;
         }
     }
 }
 
-void THistoryForm::Recount()
+void JournalWindow::Recount()
 {
     const SYSTEMTIME now = clock_();
     countedMinute_ = MinuteOf(now);
     counts_ = CountRestarts(history_.Lines(), now);
-    List_Counts->SetRowCount(static_cast<int>(counts_.size()));
+    CountList->SetRowCount(static_cast<int>(counts_.size()));
 }
 
-void THistoryForm::LayoutClient(int width, int height)
+void JournalWindow::LayoutClient(int width, int height)
 {
     const int top = Scaled(kTopHeight);
     const int label = Scaled(kLabelWidth);
     const int button = Scaled(kButtonWidth);
     const int counts = Scaled(kCountsHeight);
-    Edit_Filter->SetBounds(label, 0, width > label + button ? width - label - button : 0, top - 1);
-    Butt_OpenFile->SetBounds(width > button ? width - button : 0, 0, button, top - 1);
-    List_Lines->SetBounds(0, top, width, height > top + counts ? height - top - counts : 0);
-    List_Counts->SetBounds(0, height > counts ? height - counts : 0, width, counts);
+    FilterBox->SetBounds(label, 0, width > label + button ? width - label - button : 0, top - 1);
+    OpenFileButton->SetBounds(width > button ? width - button : 0, 0, button, top - 1);
+    LineList->SetBounds(0, top, width, height > top + counts ? height - top - counts : 0);
+    CountList->SetBounds(0, height > counts ? height - counts : 0, width, counts);
 }
 
-void THistoryForm::WndProc(vcl::TMessage& message)
+void JournalWindow::WndProc(vcl::TMessage& message)
 {
-    if (message.Msg == WM_SIZE && message.WParam != SIZE_MINIMIZED && List_Counts)
+    if (message.Msg == WM_SIZE && message.WParam != SIZE_MINIMIZED && CountList)
         LayoutClient(LOWORD(message.LParam), HIWORD(message.LParam));
     vcl::TForm::WndProc(message);
 }
