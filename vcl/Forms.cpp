@@ -142,53 +142,6 @@ void TForm::Close()
         Hide();
 }
 
-void TForm::SetTabOrder(std::vector<TWinControl*> order) { tabOrder_ = std::move(order); }
-
-void TForm::AddMnemonic(TButton* button) { mnemonics_.push_back(button); }
-
-bool TForm::SelectNext(bool forward)
-{
-    if (tabOrder_.empty())
-        return false;
-    const int n = static_cast<int>(tabOrder_.size());
-    int current = -1;
-    for (int i = 0; i < n; ++i) {
-        if (tabOrder_[i]->Focused()) {
-            current = i;
-            break;
-        }
-    }
-    for (int step = 1; step <= n; ++step) {
-        int i = current < 0 ? (forward ? step - 1 : n - step) : ((current + (forward ? step : -step)) % n + n) % n;
-        TWinControl* c = tabOrder_[i];
-        if (c->TabStop() && c->Enabled() && IsWindowVisible(c->Handle())) {
-            c->SetFocus();
-            return true;
-        }
-    }
-    return true;
-}
-
-bool TForm::DialogChar(wchar_t ch)
-{
-    wchar_t key[2] = {ch, 0};
-    CharUpperW(key);
-    for (TButton* b : mnemonics_) {
-        std::wstring caption = b->Caption();
-        size_t amp = caption.find(L'&');
-        if (amp == std::wstring::npos || amp + 1 >= caption.size())
-            continue;
-        wchar_t mark[2] = {caption[amp + 1], 0};
-        CharUpperW(mark);
-        if (mark[0] == key[0] && b->Enabled() && IsWindowVisible(b->Handle())) {
-            b->SetFocus();
-            b->Click();
-            return true;
-        }
-    }
-    return false;
-}
-
 void TForm::WndProc(TMessage& message)
 {
     const WPARAM wp = message.WParam;
@@ -392,21 +345,6 @@ bool TApplication::ProcessMessage(MSG& msg)
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
     return true;
-}
-
-bool TApplication::IsFormKey(MSG& msg)
-{
-    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSCHAR)
-        return false;
-    auto* form = dynamic_cast<TForm*>(FromHandle(GetAncestor(msg.hwnd, GA_ROOT)));
-    if (!form)
-        return false;
-    if (msg.message == WM_KEYDOWN) {
-        if (msg.wParam != VK_TAB || (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_MENU) & 0x8000))
-            return false;
-        return form->SelectNext(!(GetKeyState(VK_SHIFT) & 0x8000));
-    }
-    return form->DialogChar(static_cast<wchar_t>(msg.wParam));
 }
 
 void TApplication::Terminate()

@@ -9,6 +9,29 @@ namespace {
 // The check box images of a list with LVS_EX_CHECKBOXES: 1 clear, 2 ticked.
 constexpr UINT kBoxClear = 1, kBoxTicked = 2;
 
+// The columns, their widths scaled to dpi.
+void AddListColumns(HWND list, const std::vector<TListColumn>& columns, UINT dpi)
+{
+    for (size_t i = 0; i < columns.size(); ++i) {
+        LVCOLUMNW col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH;
+        col.pszText = const_cast<LPWSTR>(columns[i].Caption.c_str());
+        col.cx = ScaleToDpi(columns[i].Width, dpi);
+        SendMessageW(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
+    }
+}
+
+// Scales the columns' widths now (the user may have dragged one) from one DPI to another.
+void ScaleListColumns(HWND list, UINT from, UINT to)
+{
+    HWND header = ListView_GetHeader(list);
+    const int columns = header ? Header_GetItemCount(header) : 0;
+    for (int i = 0; i < columns; ++i) {
+        int width = ListView_GetColumnWidth(list, i);
+        ListView_SetColumnWidth(list, i, MulDiv(width, static_cast<int>(to), static_cast<int>(from)));
+    }
+}
+
 }  // namespace
 
 TReportView::TReportView(TWinControl* parent, int left, int top, int width, int height,

@@ -13,6 +13,11 @@
 
 namespace vcl {
 
+struct TListColumn {
+    std::wstring Caption;
+    int Width;  // designed at 96 DPI
+};
+
 class TReportView : public TWinControl {
 public:
     // Column widths are designed at 96 DPI, as places are. extendedStyle adds to the grid lines and

@@ -41,26 +41,6 @@ protected:
         list->OnActivate = [this](int row) { activated.push_back(row); };
         form->Show();
     }
-    void TearDown() override { Shift(false); }
-
-    // A key as the keyboard gives it to the focused window, through the loop.
-    void Press(UINT message, WPARAM key, UINT scan)
-    {
-        HWND focus = GetFocus();
-        ASSERT_NE(focus, nullptr);
-        PostMessageW(focus, message, key, static_cast<LPARAM>(scan) << 16 | 1);
-        PostMessageW(focus, message == WM_KEYDOWN ? WM_KEYUP : WM_SYSKEYUP, key,
-                     static_cast<LPARAM>(scan) << 16 | 0xC0000001);
-        vcl::Application->ProcessMessages();
-    }
-    void Shift(bool down)
-    {
-        BYTE keys[256];
-        GetKeyboardState(keys);
-        keys[VK_SHIFT] = down ? 0x80 : 0;
-        SetKeyboardState(keys);
-    }
-
     std::unique_ptr<vcl::TForm> form;
     std::unique_ptr<vcl::TPanel> panel;
     std::unique_ptr<vcl::TEdit> edit;
@@ -74,8 +54,6 @@ protected:
     std::vector<int> activated;
 };
 
-constexpr UINT kTabScan = 0x0F, kEnterScan = 0x1C;
-
 TEST_F(DialogKeys, TabAndShiftTabGoRoundTheControlsThatHaveATabStop)
 {
     const struct {
@@ -88,41 +66,39 @@ TEST_F(DialogKeys, TabAndShiftTabGoRoundTheControlsThatHaveATabStop)
     };
     for (const auto& c : cases) {
         edit->SetFocus();
-        Shift(c.shift);
         for (vcl::TWinControl* next : c.visits) {
-            Press(WM_KEYDOWN, VK_TAB, kTabScan);
+            vktest::PressKeyInLoop(VK_TAB, c.shift);
             EXPECT_TRUE(next->Focused()) << c.name << " to " << util::Narrow(next->Caption());
         }
-        Shift(false);
     }
 }
 
 TEST_F(DialogKeys, AltAndAMarkedLetterClicksItsButtonWhileItIsEnabled)
 {
     edit->SetFocus();
-    Press(WM_SYSCHAR, 'a', 0x1E);
+    vktest::PressAltInLoop(L'a');
     EXPECT_EQ(clicks, std::vector<std::string>{"add"});
-    Press(WM_SYSCHAR, 'D', 0x20);
+    vktest::PressAltInLoop(L'D');
     EXPECT_EQ(clicks, (std::vector<std::string>{"add", "delete"}));
 
     remove->SetEnabled(false);
     edit->SetFocus();
-    Press(WM_SYSCHAR, 'd', 0x20);
+    vktest::PressAltInLoop(L'd');
     EXPECT_EQ(clicks, (std::vector<std::string>{"add", "delete"})) << "a disabled button";
     // A letter no caption marks does nothing.
-    Press(WM_SYSCHAR, 'x', 0x2D);
+    vktest::PressAltInLoop(L'x');
     EXPECT_EQ(clicks.size(), 2u);
 }
 
 TEST_F(DialogKeys, EnterReachesTheComboBoxAndOpensTheListsSelectedRow)
 {
     ::SetFocus(combo->EditHandle());
-    Press(WM_KEYDOWN, VK_RETURN, kEnterScan);
+    vktest::PressKeyInLoop(VK_RETURN);
     EXPECT_EQ(typed, std::vector<wchar_t>{L'\r'});
 
     list->SetFocus();
     list->SetSelected(1);
-    Press(WM_KEYDOWN, VK_RETURN, kEnterScan);
+    vktest::PressKeyInLoop(VK_RETURN);
     EXPECT_EQ(activated, std::vector<int>{1});
     // No click of a button comes with it.
     EXPECT_TRUE(clicks.empty());
