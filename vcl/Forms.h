@@ -12,7 +12,7 @@
 
 namespace vcl {
 
-enum class TFormStyle { fsNormal, fsStayOnTop, fsMDIForm };
+enum class TFormStyle { fsNormal, fsStayOnTop };
 enum class TCloseAction { caNone, caHide, caFree };
 enum class TWindowState { wsNormal, wsMinimized };
 
