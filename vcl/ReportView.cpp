@@ -170,6 +170,9 @@ void TReportView::Notified(TMessage& message)
     switch (header->code) {
     case LVN_GETDISPINFOW: {
         LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(message.LParam)->item;
+        // Only rows the model has are asked of it.
+        if (item.iItem < 0 || item.iItem >= RowCount())
+            return;
         if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
             const std::wstring text = CellText ? CellText(item.iItem, item.iSubItem) : std::wstring();
             lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
