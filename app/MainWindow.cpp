@@ -80,17 +80,26 @@ private:
     std::set<std::wstring, Less> items_;
 };
 
-// The list does not redraw while it is filled, however the fill ends.
-class ListUpdate {
-public:
-    explicit ListUpdate(vcl::TListView& list) : list_(list) { list_.BeginUpdate(); }
-    ~ListUpdate() { list_.EndUpdate(); }
-    ListUpdate(const ListUpdate&) = delete;
-    ListUpdate& operator=(const ListUpdate&) = delete;
+// The list's columns, by position.
+enum RowColumn : int { kColumnCount, kColumnClass, kColumnSignature, kColumnProgram, kColumnParams };
 
-private:
-    vcl::TListView& list_;
-};
+// What a row shows in a column. The counter cell says why the watchdog's own row never counts.
+std::wstring RowCell(const WatchRow& row, int column)
+{
+    switch (column) {
+    case kColumnCount:
+        return row.NamesWatchdog ? util::UiText(IDS_ROW_NAMES_WATCHDOG)
+                                 : util::Digits(static_cast<std::uint64_t>(row.RestartCount));
+    case kColumnClass:
+        return util::Widen(row.Entry.ControlClass);
+    case kColumnSignature:
+        return util::Widen(row.Entry.Signature);
+    case kColumnProgram:
+        return util::Widen(row.Entry.ProgramPath);
+    default:
+        return util::Widen(row.Entry.RunParams);
+    }
+}
 
 // The message that shows a check on demand's answer, once the check has ended.
 constexpr UINT kShowAnswer = WM_APP + 1;
@@ -139,12 +148,13 @@ MainWindow::MainWindow(bool startInTray)
     EditStrip = std::make_unique<vcl::TPanel>(this, 0, 198, 392, kPanelHeight);
     ProgramLabel = std::make_unique<vcl::TPanel>(EditStrip.get(), 0, 0, 64, 23, util::UiText(IDS_LABEL_PROGRAM));
     ProgramBox = std::make_unique<vcl::TComboBox>(EditStrip.get(), 64, 0, 128, 22, vcl::TComboStyle::csDropDownList);
-    RowList = std::make_unique<vcl::TListView>(this, 0, 0, 392, 198,
-                                                     std::vector<vcl::TListColumn>{{util::UiText(IDS_COLUMN_COUNT), 40},
-                                                                                   {util::UiText(IDS_COLUMN_CLASS), 100},
-                                                                                   {util::UiText(IDS_COLUMN_SIGNATURE), 100},
-                                                                                   {util::UiText(IDS_COLUMN_PROGRAM), 500},
-                                                                                   {util::UiText(IDS_COLUMN_PARAMS), 100}});
+    RowList = std::make_unique<vcl::TReportView>(this, 0, 0, 392, 198,
+                                                 std::vector<vcl::TListColumn>{{util::UiText(IDS_COLUMN_COUNT), 40},
+                                                                               {util::UiText(IDS_COLUMN_CLASS), 100},
+                                                                               {util::UiText(IDS_COLUMN_SIGNATURE), 100},
+                                                                               {util::UiText(IDS_COLUMN_PROGRAM), 500},
+                                                                               {util::UiText(IDS_COLUMN_PARAMS), 100}},
+                                                 LVS_EX_CHECKBOXES | LVS_EX_TRACKSELECT);
     ClassLabel = std::make_unique<vcl::TPanel>(EditStrip.get(), 0, 24, 64, 23, util::UiText(IDS_LABEL_CLASS));
     SignatureLabel = std::make_unique<vcl::TPanel>(EditStrip.get(), 200, 24, 64, 23, util::UiText(IDS_LABEL_SIGNATURE));
     ClassBox = std::make_unique<vcl::TComboBox>(EditStrip.get(), 64, 24, 128, 22, vcl::TComboStyle::csDropDown);
@@ -174,15 +184,9 @@ MainWindow::MainWindow(bool startInTray)
     ParamsBox->SetFont(vcl::SongTi(12));
     DetectBox->SetFont(vcl::SongTi(12));
     MinimizeToTrayBox->SetFont(vcl::SongTi(12));
-    for (vcl::TButton* b : {AddButton.get(), ModifyButton.get(), DeleteButton.get()}) {
+    for (vcl::TButton* b : {AddButton.get(), ModifyButton.get(), DeleteButton.get()})
         b->SetFont(vcl::SongTi(14));
-        AddMnemonic(b);
-    }
     SendMessageW(OnTopBox->Handle(), BM_SETCHECK, BST_CHECKED, 0);
-
-    SetTabOrder({ProgramBox.get(), ClassBox.get(), SignatureBox.get(), AddButton.get(), ModifyButton.get(),
-                 DetectBox.get(), MinimizeToTrayBox.get(), OnTopBox.get(), DeleteButton.get(), ParamsBox.get(),
-                 RowList.get()});
 
     OnTopBox->OnClick = [this] { OnTopClicked(OnTopBox.get()); };
     DetectBox->OnClick = [this] { SignatureBox->SetFocus(); };
@@ -191,11 +195,15 @@ MainWindow::MainWindow(bool startInTray)
     AddButton->OnClick = [this] { AddClicked(); };
     ModifyButton->OnClick = [this] { ModifyClicked(); };
     DeleteButton->OnClick = [this] { DeleteClicked(); };
-    RowList->OnClick = [this] { RowChosen(); };
-    RowList->OnItemChecked = [this](int row) {
-        rows_.SetEnabled(rows_[static_cast<std::size_t>(row)].Id, RowList->Checked(row));
+    // The list shows the rows; a row's place in the list is its place in the model.
+    RowList->CellText = [this](int row, int column) { return RowCell(rows_[static_cast<std::size_t>(row)], column); };
+    RowList->RowChecked = [this](int row) { return rows_[static_cast<std::size_t>(row)].Entry.Enabled; };
+    RowList->OnCheckClick = [this](int row) {
+        const WatchRow& clicked = rows_[static_cast<std::size_t>(row)];
+        rows_.SetEnabled(clicked.Id, !clicked.Entry.Enabled);
         SaveList();
     };
+    RowList->OnClick = [this] { RowChosen(); };
     ProgramBox->OnDropDown = [this] { ChooseProgramFile(); };
     MinimizeToTrayBox->OnClick = [this] { MinimizeToTrayClicked(MinimizeToTrayBox.get()); };
     OnClose = [this](vcl::TCloseAction& action) { Closing(action); };
@@ -213,13 +221,9 @@ MainWindow::MainWindow(bool startInTray)
         if (supervisor_)
             supervisor_->Advance();
     });
-    // The list view shows the rows; a row's place in the view is its place in the list.
-    rows_.OnAdded = [this](std::size_t index) {
-        RowList->Add("0");
-        ShowRow(index);
-    };
-    rows_.OnRemoving = [this](std::size_t index) { RowList->Delete(static_cast<int>(index)); };
-    rows_.OnChanged = [this](std::size_t index) { ShowRow(index); };
+    rows_.OnAdded = [this](std::size_t) { RowList->AddRow(); };
+    rows_.OnRemoving = [this](std::size_t index) { RowList->DeleteRow(static_cast<int>(index)); };
+    rows_.OnChanged = [this](std::size_t index) { RowList->RedrawRow(static_cast<int>(index)); };
 
     // A second start runs with the user's rights, which may be fewer than ours.
     util::AllowMessageFromAnyProcess(Handle(), WakeMessage());
@@ -240,19 +244,6 @@ MainWindow::~MainWindow()
     // The menu goes before the component that points to it.
     if (Tray)
         Tray->SetPopupMenu(nullptr);
-}
-
-void MainWindow::ShowRow(std::size_t index)
-{
-    const WatchRow& row = rows_[index];
-    const int item = static_cast<int>(index);
-    // The counter cell says why the watchdog's own row never counts.
-    RowList->SetCaption(item, row.NamesWatchdog ? util::UiText(IDS_ROW_NAMES_WATCHDOG) : util::Digits(static_cast<std::uint64_t>(row.RestartCount)));
-    RowList->SetSubItem(item, 0, row.Entry.ControlClass);
-    RowList->SetSubItem(item, 1, row.Entry.Signature);
-    RowList->SetSubItem(item, 2, row.Entry.ProgramPath);
-    RowList->SetSubItem(item, 3, row.Entry.RunParams);
-    RowList->SetChecked(item, row.Entry.Enabled);
 }
 
 void MainWindow::ShowResult(const CheckResult& result)
@@ -338,10 +329,7 @@ void MainWindow::Build()
         classes.Offer(r.ControlClass);
         signatures.Offer(r.Signature);
     }
-    {
-        ListUpdate update(*RowList);
-        rows_.Load(read);
-    }
+    rows_.Load(read);
 
     settings_ = ReadSettings(listFile);
     // With administrator rights, what others could have written would run with them: the rows'

@@ -19,6 +19,7 @@
 #include "tray/TrayIcon.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/ReportView.h"
 
 namespace app {
 
@@ -34,7 +35,7 @@ public:
     std::unique_ptr<vcl::TPanel> EditStrip;  // the editing strip below the list
     std::unique_ptr<vcl::TPanel> ProgramLabel;  // label IDS_LABEL_PROGRAM
     std::unique_ptr<vcl::TComboBox> ProgramBox;  // the watched program's path; dropping it down opens a file picker
-    std::unique_ptr<vcl::TListView> RowList;  // the watch list, one row per entry
+    std::unique_ptr<vcl::TReportView> RowList;  // the watch list, one row per entry
     std::unique_ptr<vcl::TPanel> ClassLabel;  // label IDS_LABEL_CLASS
     std::unique_ptr<vcl::TPanel> SignatureLabel;  // label IDS_LABEL_SIGNATURE
     std::unique_ptr<vcl::TComboBox> ClassBox;  // the control class to read
@@ -103,8 +104,6 @@ protected:
 
 private:
     void LayoutClient(int width, int height);
-    // The list view's row as the list holds it.
-    void ShowRow(std::size_t index);
     // What a check did: its text in the memo, and for a check on demand, the answer in a box.
     void ShowResult(const CheckResult& result);
     void ShowAnswer();

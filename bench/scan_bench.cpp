@@ -263,15 +263,15 @@ int main(int argc, char** argv)
             readAll = readAll && !text.empty();
 
         // The main window's list holds exactly the case's rows.
-        while (form.RowList->Count() > static_cast<int>(c.entries))
+        while (form.RowList->RowCount() > static_cast<int>(c.entries))
             form.Rows().Remove(form.Rows()[form.Rows().Count() - 1].Id);
-        while (form.RowList->Count() < static_cast<int>(c.entries)) {
+        while (form.RowList->RowCount() < static_cast<int>(c.entries)) {
             // Rows that watch the same program differ in their signature, or the list refuses them.
-            const int row = form.RowList->Count();
+            const int row = form.RowList->RowCount();
             std::string signature = kSignature;
             signature += std::to_string(row);
             form.Rows().Add("Static", signature, paths[row], "", true);
-            if (form.RowList->Count() == row) {
+            if (form.RowList->RowCount() == row) {
                 std::fprintf(stderr, "scan_bench: the main window refused row %d\n", row);
                 return 2;
             }
@@ -283,8 +283,8 @@ int main(int argc, char** argv)
         bool found = false;
         for (const std::string& text : ourTexts)
             found = found || util::ContainsText(text, kSignature);
-        for (int row = 0; row < form.RowList->Count(); ++row)
-            found = found || form.RowList->Caption(row) != "0";
+        for (int row = 0; row < form.RowList->RowCount(); ++row)
+            found = found || vktest::ListViewText(form.RowList->Handle(), row, 0) != "0";
         if (found) {
             std::fprintf(stderr, "scan_bench: a row found its signature\n");
             return 2;

@@ -115,22 +115,22 @@ int main(int argc, char** argv)
         app::MainWindow form;
         form.Ticker->SetEnabled(false);
         form.Clock = bench::SecondZeroNow;
-        vcl::TListView& list = *form.RowList;
+        const HWND list = form.RowList->Handle();
         for (int i = 0; i < kQuietRows; ++i)
             form.Rows().Add("Static", "Signature", quiet.Path(i % kQuietPrograms), "", true);
         // Switched on and off through the list, which the check box's click reaches too.
         const app::RowId restartId = *form.Rows().Add("Static", "error", restartedPath, JoinQuoted(restartedOptions), false);
-        const int restartRow = list.Count() - 1;
+        const int restartRow = form.RowList->RowCount() - 1;
         const app::RowId goneId = *form.Rows().Add("Static", "Signature", gonePath, JoinQuoted(goneOptions), true);
         form.Rows().SetTail(goneId, "\tgone=1");
-        const int goneRow = list.Count() - 1;
+        const int goneRow = form.RowList->RowCount() - 1;
 
         const bench::ResourceMeter meter;
         std::printf("%s", meter.Sources().c_str());
         std::printf("%8s %7s %9s %9s %6s %6s %12s %9s\n", "", "scans", "restarts", "handles", "GDI", "USER",
                     "private KB", "seconds");
         const double start = bench::NowMs();
-        const auto counts = [&] { return list.Caption(restartRow) + "+" + list.Caption(goneRow); };
+        const auto counts = [&] { return vktest::ListViewText(list, restartRow, 0) + "+" + vktest::ListViewText(list, goneRow, 0); };
         PrintRow("start", 0, counts(), meter.Measure(), 0);
 
         bench::Resources warm{};
@@ -185,12 +185,12 @@ int main(int argc, char** argv)
         // The last kill's relaunch comes a second later: the scans go on until it has.
         vktest::WaitFor([&] {
             form.Tick();
-            return list.Caption(goneRow) == std::to_string(restarts);
+            return vktest::ListViewText(list, goneRow, 0) == std::to_string(restarts);
         }, 30s);
         const bool allRestarted =
-            list.Caption(restartRow) == std::to_string(restarts) && list.Caption(goneRow) == std::to_string(restarts);
-        std::printf("restarts counted by the row: %s of %d\n", list.Caption(restartRow).c_str(), restarts);
-        std::printf("relaunches of the killed program counted by its row: %s of %d\n", list.Caption(goneRow).c_str(),
+            vktest::ListViewText(list, restartRow, 0) == std::to_string(restarts) && vktest::ListViewText(list, goneRow, 0) == std::to_string(restarts);
+        std::printf("restarts counted by the row: %s of %d\n", vktest::ListViewText(list, restartRow, 0).c_str(), restarts);
+        std::printf("relaunches of the killed program counted by its row: %s of %d\n", vktest::ListViewText(list, goneRow, 0).c_str(),
                     restarts);
         std::printf("after the warm-up of %d scans, handles and objects unchanged and memory within 1%%: %s%s\n",
                     reportEvery, flat ? "yes" : "NO", smoke ? " (no target in a smoke run)" : "");

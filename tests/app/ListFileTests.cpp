@@ -66,8 +66,8 @@ std::vector<std::string> TempFilesOf(const std::string& listFile)
 std::vector<std::string> Rows(const app::MainWindow& form)
 {
     std::vector<std::string> rows;
-    for (int i = 0; i < form.RowList->Count(); ++i)
-        rows.push_back(form.RowList->Caption(i) + "|" + app::FormatListValue(form.Rows()[i].Entry));
+    for (int i = 0; i < form.RowList->RowCount(); ++i)
+        rows.push_back(vktest::ListViewText(form.RowList->Handle(), i, 0) + "|" + app::FormatListValue(form.Rows()[i].Entry));
     return rows;
 }
 
@@ -286,7 +286,7 @@ TEST_F(ListFileTest, ReadListFileGivesEveryLineOfTheSectionAsTheFileHoldsIt)
 TEST_F(ListFileTest, FirstRunWithoutFileThenTwoRowsSaved)
 {
     MainWindowFixture form(OnTheTestsFiles());
-    EXPECT_EQ(form->RowList->Count(), 0);
+    EXPECT_EQ(form->RowList->RowCount(), 0);
     form->Rows().Add("Static", "Error", "C:\\Server\\server.exe", "-auto", true);
     form->Rows().Add("Edit", "Timeout", "D:\\Tools\\agent.exe", "", false);
     form->SaveList();
@@ -301,7 +301,7 @@ TEST_F(ListFileTest, EmptyFileOrNoSectionGivesEmptyList)
     for (const char* text : {"", "[Other]\r\nItem001=1\tA\tB\tC\tD\r\n", "[Item]\r\n"}) {
         WriteFile(text);
         MainWindowFixture form(OnTheTestsFiles());
-        EXPECT_EQ(form->RowList->Count(), 0) << text;
+        EXPECT_EQ(form->RowList->RowCount(), 0) << text;
     }
 }
 
@@ -355,7 +355,7 @@ TEST_F(ListFileTest, LoadShowsEveryRowItTakesAndSavesEveryLineBack)
     }
     // The next start shows the same and keeps the same: the file stays as it is.
     MainWindowFixture again(OnTheTestsFiles());
-    EXPECT_EQ(again->RowList->Count(), 6);
+    EXPECT_EQ(again->RowList->RowCount(), 6);
     SendMessageW(again->Handle(), WM_CLOSE, 0, 0);
     EXPECT_EQ(FileText(), saved);
 }
@@ -383,7 +383,7 @@ TEST_F(ListFileTest, LargeLoadComesOutAsAddingRowByRowDoes)
     WriteFile(file);
 
     MainWindowFixture loaded(OnTheTestsFiles());
-    EXPECT_EQ(loaded->RowList->Count(), 300);
+    EXPECT_EQ(loaded->RowList->RowCount(), 300);
     EXPECT_EQ(Rows(*loaded), Rows(*expected));
     EXPECT_EQ(Items(*loaded->ClassBox), Items(*expected->ClassBox));
     EXPECT_EQ(Items(*loaded->SignatureBox), Items(*expected->SignatureBox));
@@ -433,7 +433,7 @@ TEST_F(ListFileTest, LoadReadsEachLineAsTheProfileFunctionsGiveItsValue)
         WriteFile(c.file);
         MainWindowFixture loaded(OnTheTestsFiles());
         std::vector<std::string> rows;
-        for (int i = 0; i < loaded->RowList->Count(); ++i)
+        for (int i = 0; i < loaded->RowList->RowCount(); ++i)
             rows.push_back(app::FormatListValue(loaded->Rows()[i].Entry));
         EXPECT_EQ(rows, c.rows);
         loaded->SaveList();
@@ -475,8 +475,8 @@ TEST_F(ListFileTest, ThousandRowsReachItem1000)
     EXPECT_EQ(Value(999), "1\tC\tS\tC:\\p999.exe\t");
     EXPECT_EQ(Value(1000), "1\tC\tS\tC:\\p1000.exe\t");
     MainWindowFixture form(OnTheTestsFiles());
-    ASSERT_EQ(form->RowList->Count(), 1000);
-    EXPECT_EQ(form->RowList->SubItem(999, 2), "C:\\p1000.exe");
+    ASSERT_EQ(form->RowList->RowCount(), 1000);
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 999, 3), "C:\\p1000.exe");
 }
 
 TEST_F(ListFileTest, ShrunkListLeavesNoStaleKeysAndKeepsOtherSections)
@@ -503,8 +503,8 @@ TEST_F(ListFileTest, EmptiedListLeavesNoRowsAndKeepsOtherSections)
     WriteFile("[Mine]\r\nkeep=yes\r\n[Item]\r\nItem001=1\tA\tS\tC:\\1.exe\t\r\nItem002=0\tB\tT\tC:\\2.exe\t\r\n");
     {
         MainWindowFixture form(OnTheTestsFiles());
-        ASSERT_EQ(form->RowList->Count(), 2);
-        while (form->RowList->Count() > 0)
+        ASSERT_EQ(form->RowList->RowCount(), 2);
+        while (form->RowList->RowCount() > 0)
             form->Rows().Remove(form->Rows()[0].Id);
         form->SaveList();
     }
@@ -514,7 +514,7 @@ TEST_F(ListFileTest, EmptiedListLeavesNoRowsAndKeepsOtherSections)
     GetPrivateProfileStringA("Mine", "keep", "", keep, sizeof keep, SuiteListFile().c_str());
     EXPECT_STREQ(keep, "yes");
     MainWindowFixture form(OnTheTestsFiles());
-    EXPECT_EQ(form->RowList->Count(), 0);
+    EXPECT_EQ(form->RowList->RowCount(), 0);
 }
 
 TEST_F(ListFileTest, AddEntryRefusesIncompleteDuplicateAndOverlongRows)
@@ -532,7 +532,7 @@ TEST_F(ListFileTest, AddEntryRefusesIncompleteDuplicateAndOverlongRows)
     // A UI Automation control type that does not exist would never be read; UIA's own names are.
     form->Rows().Add("UIA:Label", "S", "P5", "", true);
     form->Rows().Add("uia:TEXT", "S", "P6", "", true);
-    ASSERT_EQ(list->Count(), 3);
+    ASSERT_EQ(list->RowCount(), 3);
     EXPECT_EQ(app::FormatListValue(form->Rows()[0].Entry), "1\tC\tS\tP\t");
     EXPECT_EQ(form->Rows()[1].Entry.Signature.size(), 2039u);
     EXPECT_EQ(app::FormatListValue(form->Rows()[2].Entry), "1\tuia:TEXT\tS\tP6\t");
@@ -547,7 +547,7 @@ TEST_F(ListFileTest, TabsAndLineBreaksNeverShiftFields)
         form->SaveList();
     }
     MainWindowFixture form(OnTheTestsFiles());
-    ASSERT_EQ(form->RowList->Count(), 1);
+    ASSERT_EQ(form->RowList->RowCount(), 1);
     app::WatchEntry e = form->Rows()[0].Entry;
     EXPECT_EQ(e.ControlClass, "Cls");
     EXPECT_EQ(e.Signature, "one two");
@@ -764,7 +764,7 @@ TEST_F(ListFileTest, AListHeldForAMomentAtStartIsReadOnceItIsFree)
     MainWindowFixture form(OnTheTestsFiles());
     release.Join();
     EXPECT_EQ(form->Rows().ReadError(), 0u);
-    EXPECT_EQ(form->RowList->Count(), 1);
+    EXPECT_EQ(form->RowList->RowCount(), 1);
 }
 
 // Held the whole start: the window says why the list is empty, every change is refused with the
@@ -782,7 +782,7 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
     held.reset();
     EXPECT_GE(waited, app::kListReadPatienceMs) << "tried again before giving up";
     EXPECT_EQ(form->Rows().ReadError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    EXPECT_EQ(form->RowList->Count(), 0);
+    EXPECT_EQ(form->RowList->RowCount(), 0);
 
     form->Clock = [] { return vktest::At(12, 30, 30); };
     form->Tick();
@@ -816,7 +816,7 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
         ASSERT_TRUE(box.Answered());
         EXPECT_NE(box.Text().find(util::Widen(SuiteListFile())), std::wstring::npos) << util::Narrow(box.Text());
         EXPECT_NE(box.Text().find(app::SystemErrorText(ERROR_SHARING_VIOLATION)), std::wstring::npos);
-        ASSERT_EQ(form->RowList->Count(), 1);
+        ASSERT_EQ(form->RowList->RowCount(), 1);
         EXPECT_EQ(app::FormatListValue(form->Rows()[0].Entry), "1\tStatic\tError\tC:\\a.exe\t");
         EXPECT_EQ(FileText(), bytes);
     }

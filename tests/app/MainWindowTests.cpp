@@ -114,27 +114,45 @@ TEST_F(MainWindowTest, ListHasItsColumnsAndSettings)
     EXPECT_FALSE(style & (LVS_EDITLABELS | LVS_SORTASCENDING | LVS_SORTDESCENDING));
 }
 
-TEST_F(MainWindowTest, TabVisitsTheFieldsInOrder)
+TEST_F(MainWindowTest, TabAndShiftTabVisitTheFieldsInOrder)
 {
     form->Show();
-    form->ProgramBox->SetFocus();
-    std::vector<vcl::TWinControl*> expected = {form->ClassBox.get(),      form->SignatureBox.get(),
-                                               form->AddButton.get(),       form->ModifyButton.get(),
-                                               form->DetectBox.get(), form->MinimizeToTrayBox.get(),
-                                               form->OnTopBox.get(),    form->DeleteButton.get(),
-                                               form->ParamsBox.get(),      form->RowList.get(),
-                                               form->ProgramBox.get()};
-    for (vcl::TWinControl* next : expected) {
-        MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
-        EXPECT_TRUE(vcl::Application->IsFormKey(tab));
-        EXPECT_TRUE(next->Focused()) << util::Narrow(next->Caption());
+    const std::vector<vcl::TWinControl*> order = {
+        form->ProgramBox.get(), form->ClassBox.get(),     form->SignatureBox.get(), form->AddButton.get(),
+        form->ModifyButton.get(), form->DetectBox.get(),  form->MinimizeToTrayBox.get(), form->OnTopBox.get(),
+        form->DeleteButton.get(), form->ParamsBox.get(),  form->RowList.get()};
+    for (const bool back : {false, true}) {
+        form->ProgramBox->SetFocus();
+        const int n = static_cast<int>(order.size());
+        for (int step = 1; step <= n; ++step) {
+            vcl::TWinControl* next = order[static_cast<size_t>(((back ? -step : step) % n + n) % n)];
+            vktest::PressKeyInLoop(VK_TAB, back);
+            EXPECT_TRUE(next->Focused()) << (back ? "Shift+Tab to " : "Tab to ") << util::Narrow(next->Caption());
+        }
     }
     // A control without its tab stop is passed over.
     form->MinimizeToTrayBox->SetTabStop(false);
     form->DetectBox->SetFocus();
-    MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
-    vcl::Application->IsFormKey(tab);
+    vktest::PressKeyInLoop(VK_TAB);
     EXPECT_TRUE(form->OnTopBox->Focused());
+}
+
+TEST_F(MainWindowTest, AltAndTheMarkedLetterClicksItsButton)
+{
+    form->Show();
+    int added = 0, modified = 0, deleted = 0;
+    form->AddButton->OnClick = [&] { ++added; };
+    form->ModifyButton->OnClick = [&] { ++modified; };
+    form->DeleteButton->OnClick = [&] { ++deleted; };
+    const struct {
+        wchar_t letter;
+        std::vector<int> counts;  // Add, Modify, Delete after the key
+    } cases[] = {{L'a', {1, 0, 0}}, {L'M', {1, 1, 0}}, {L'd', {1, 1, 1}}, {L'x', {1, 1, 1}}};
+    for (const auto& c : cases) {
+        form->ParamsBox->SetFocus();
+        vktest::PressAltInLoop(c.letter);
+        EXPECT_EQ((std::vector<int>{added, modified, deleted}), c.counts) << static_cast<char>(c.letter);
+    }
 }
 
 TEST_F(MainWindowTest, TitleIsEmptyUntilTheFirstTickThenShowsClockAndMode)

@@ -96,7 +96,7 @@ public:
                const std::string& params = {}, bool enabled = true)
     {
         form->Rows().Add(controlClass, signature, path, params, enabled);
-        return form->RowList->Count() - 1;
+        return form->RowList->RowCount() - 1;
     }
     // The same with the row's options: tail is what follows its fifth field ("\thung=2").
     int AddRowWithOptions(const std::string& controlClass, const std::string& signature, const std::string& path,
@@ -107,7 +107,7 @@ public:
         return row;
     }
     // The restart counter as the list view shows it.
-    std::string Count(int row) const { return form->RowList->Caption(row); }
+    std::string Count(int row) const { return vktest::ListViewText(form->RowList->Handle(), row, 0); }
 
     // One tick at the given time, as the timer would run it; returns when what the tick began (a
     // scan and its restarts) has ended.

@@ -139,7 +139,7 @@ TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
     EXPECT_EQ(form->ProgramBox->Count(), 1);
     EXPECT_EQ(form->ProgramBox->ItemIndex(), 0);
     EXPECT_EQ(form->ProgramBox->Hint(), util::Widen(form->ProgramBox->Text()));
-    EXPECT_EQ(form->RowList->Count(), 0) << "detection adds no row";
+    EXPECT_EQ(form->RowList->RowCount(), 0) << "detection adds no row";
     const std::wstring title = form->Caption();
     EXPECT_NE(title.find(c.readable ? L" 侦测状态" : L" 无法读取状态"), std::wstring::npos) << util::Narrow(title);
 
@@ -209,14 +209,14 @@ TEST_P(DetectThenAdd, TheRowMadeFromAMessageBoxRestartsItsProgramAtSecondZero)
     form->Ticker->SetEnabled(false);
     form->ParamsBox->SetText(program.RelaunchParams("calm"));
     Click(*form->AddButton);
-    ASSERT_EQ(form->RowList->Count(), 1);
-    EXPECT_EQ(form->RowList->SubItem(0, 1), "Cannot find the file.");
-    EXPECT_EQ(form->RowList->SubItem(0, 0), "Static");
+    ASSERT_EQ(form->RowList->RowCount(), 1);
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 2), "Cannot find the file.");
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 1), "Static");
 
     form->Clock = [] { return At(12, 31, 0); };
     form->Tick();
 
-    EXPECT_EQ(form->RowList->Caption(0), "1");
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 0), "1");
     EXPECT_TRUE(program.WaitRelaunches(1));
     EXPECT_TRUE(WaitFor([&] { return !first.Running(); }));
 }
@@ -267,13 +267,13 @@ TEST_F(Detect, DrawnTextGivesItsElementAndTheRowMadeFromItRestartsTheProgram)
         params += (params.empty() ? "" : " ") + QuoteArg(a);
     form->ParamsBox->SetText(params);
     Click(*form->AddButton);
-    ASSERT_EQ(form->RowList->Count(), 1);
-    EXPECT_EQ(form->RowList->SubItem(0, 0), "UIA:Text");
-    EXPECT_EQ(form->RowList->SubItem(0, 1), "Runtime error 217");
+    ASSERT_EQ(form->RowList->RowCount(), 1);
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 1), "UIA:Text");
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 2), "Runtime error 217");
 
     form->Clock = [] { return At(12, 31, 0); };
     form->Tick();
-    EXPECT_EQ(form->RowList->Caption(0), "1");
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 0), "1");
     EXPECT_TRUE(WaitFor([&] { return Starts(info).size() == 2; }, 20s)) << "relaunched once";
     EXPECT_TRUE(first.WaitExit(10s));
 }
@@ -488,14 +488,14 @@ TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)
     form->Tick();
 
     EXPECT_EQ(form->SignatureBox->Text(), "Runtime error 217") << "the tick detected";
-    EXPECT_EQ(form->RowList->Caption(0), "0") << "and did not scan";
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 0), "0") << "and did not scan";
     EXPECT_EQ(vktest::ReadFileBytes(log), "") << "the program was not asked to close";
     EXPECT_TRUE(fixture.Process().Running());
 
     // The same tick with the mode off scans, so the row above was one the scan would restart.
     Click(*form->DetectBox);
     form->Tick();
-    EXPECT_EQ(form->RowList->Caption(0), "1");
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 0), "1");
     EXPECT_NE(vktest::ReadFileBytes(log).find(" F060 "), std::string::npos);
 }
 

@@ -204,7 +204,7 @@ TEST(MinuteTick, RowAddedDuringScanWaitsForTheNextMinute)
     dog.TickAt(At(12, 0, 0));
 
     ASSERT_TRUE(added);
-    ASSERT_EQ(dog.form->RowList->Count(), 2);
+    ASSERT_EQ(dog.form->RowList->RowCount(), 2);
     EXPECT_EQ(dog.Count(0), "1");
     EXPECT_EQ(dog.Count(1), "0");
     EXPECT_TRUE(lateFirst.Running());

@@ -134,7 +134,7 @@ const Captions kEnglish{
     L"Signature not found.\n\nText read:\n",
 };
 
-std::vector<std::wstring> ColumnsOf(const vcl::TListView& list)
+std::vector<std::wstring> ColumnsOf(const vcl::TReportView& list)
 {
     std::vector<std::wstring> columns;
     for (int i = 0; i < 5; ++i) {

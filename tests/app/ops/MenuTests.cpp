@@ -337,7 +337,7 @@ TEST(ListFileOptions, TheSixthFieldAndTheSettingsSectionAreKeptAcrossLoadAndSave
     EXPECT_EQ(dog.form->Rows()[0].Entry.Tail, "\thung=2;future=yes");
     EXPECT_EQ(dog.form->Rows()[1].Entry.Tail, "\t;;=odd\tseventh");
     EXPECT_EQ(dog.form->Rows()[2].Entry.Tail, "");
-    EXPECT_EQ(dog.form->RowList->SubItem(0, 3), "-auto") << "the sixth field stays out of the parameters";
+    EXPECT_EQ(vktest::ListViewText(dog.form->RowList->Handle(), 0, 4), "-auto") << "the sixth field stays out of the parameters";
     EXPECT_EQ(dog.form->CurrentSettings().RestartLimit, 3);
     EXPECT_EQ(dog.form->CurrentSettings().StableMinutes, 60);
     const JournalEntry started = dog.Journal().at(0);
