@@ -155,9 +155,14 @@ TEST_F(MainWindowTest, AltAndTheMarkedLetterClicksItsButton)
     }
 }
 
-TEST_F(MainWindowTest, TitleIsEmptyUntilTheFirstTickThenShowsClockAndMode)
+// The window has its title before the first tick (it shows whole), and each tick writes it anew.
+TEST_F(MainWindowTest, TitleShowsClockAndModeBeforeTheFirstTickAndAtEachTick)
 {
-    EXPECT_EQ(form->Caption(), L"");
+    const std::wstring first = form->Caption();
+    ASSERT_EQ(first.size(), 13u) << util::Narrow(first);
+    EXPECT_EQ(first.substr(8), L" 监控状态");
+    EXPECT_EQ(first[2], L':');
+    EXPECT_EQ(first[5], L':');
     const struct {
         WORD h, m, s, ms;
         bool detect;
@@ -180,8 +185,10 @@ TEST_F(MainWindowTest, TitleIsEmptyUntilTheFirstTickThenShowsClockAndMode)
 
 TEST_F(MainWindowTest, TheRealTimerRealignsAndWritesTheTitle)
 {
+    // The window was made with its title: the timer's tick writes the next second.
+    const std::wstring made = form->Caption();
     form->Ticker->SetEnabled(true);
-    ASSERT_TRUE(vktest::WaitFor([&] { return !form->Caption().empty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(vktest::WaitFor([&] { return form->Caption() != made; }, std::chrono::seconds(5)));
     SYSTEMTIME now;
     GetLocalTime(&now);
     std::wstring title = form->Caption();
