@@ -104,4 +104,20 @@ TEST_F(DialogKeys, EnterReachesTheComboBoxAndOpensTheListsSelectedRow)
     EXPECT_TRUE(clicks.empty());
 }
 
+TEST_F(DialogKeys, ArrowsMoveInTheListAndEscapeChangesNothing)
+{
+    list->SetFocus();
+    list->SetSelected(0);
+    vktest::PressKeyInLoop(VK_DOWN);
+    EXPECT_EQ(list->Selected(), 1);
+    EXPECT_EQ(list->Chosen(), 1);
+    EXPECT_TRUE(list->Focused()) << "the arrow stays in the list";
+
+    edit->SetFocus();
+    vktest::PressKeyInLoop(VK_ESCAPE);
+    EXPECT_TRUE(edit->Focused());
+    EXPECT_TRUE(IsWindowVisible(form->Handle()));
+    EXPECT_TRUE(clicks.empty());
+}
+
 }  // namespace

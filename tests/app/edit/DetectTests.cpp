@@ -330,6 +330,22 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"OtherKeyPassesOnWithTheModeOff", false, true, L'x', false, false, "abcx"}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
+// Enter as the keyboard gives it, through the message loop and its dialog keys, in either box.
+TEST_F(Detect, EnterPressedInABoxEndsTheModeAndIsNotTyped)
+{
+    for (vcl::TComboBox* box : {form->ClassBox.get(), form->SignatureBox.get()}) {
+        ASSERT_TRUE(BringFormToFront());
+        Click(*form->DetectBox);
+        ASSERT_TRUE(form->DetectBox->Checked());
+        box->SetText("abc");
+        ::SetFocus(box->EditHandle());
+        vktest::PressKeyInLoop(VK_RETURN);
+        EXPECT_FALSE(form->DetectBox->Checked()) << (box == form->ClassBox.get() ? "class" : "signature");
+        EXPECT_TRUE(form->SignatureBox->Focused());
+        EXPECT_EQ(box->Text(), "abc");
+    }
+}
+
 TEST_F(Detect, EnterIsSwallowedOnlyWhileTheModeIsOn)
 {
     // The key as the combo box would receive it after the handler.
