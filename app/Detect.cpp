@@ -19,11 +19,11 @@ bool MainWindow::DetectAtPoint(POINT point)
     if (processId == GetCurrentProcessId())
         return true;
     ClassBox->SetText({});
-    char className[256];
-    int length = GetClassNameA(window, className, 256);
+    wchar_t className[256];
+    int length = GetClassNameW(window, className, 256);
     if (length <= 0)
         return true;
-    const std::string controlClass(className, static_cast<size_t>(length));
+    const std::string controlClass = util::Narrow(std::wstring_view(className, static_cast<size_t>(length)));
     ClassBox->SetText(controlClass);
 
     // One pass for the tick, as for a scan: pointing at the desktop asks each program once.

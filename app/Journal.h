@@ -54,6 +54,7 @@ inline constexpr JournalEventWord kJournalEvents[] = {
     // the list file
     {"unsafe-list", 401, EventLevel::Error, false},
     {"list-unreadable", 402, EventLevel::Error, false},
+    {"list-utf16", 403, EventLevel::Information, false},
     // the pause
     {"paused", 501, EventLevel::Information, false},
     {"resumed", 502, EventLevel::Information, false},

@@ -5,6 +5,8 @@
 #include "app/Alert.h"
 #include "inspect/PathRules.h"
 #include "util/Handle.h"
+#include "util/Strings.h"
+#include "util/Text.h"
 #include "util/SystemLibrary.h"
 
 namespace app {
@@ -15,11 +17,11 @@ namespace {
 bool SystemFolderRedirected(const std::string& windowsFolder)
 {
     using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
-    const auto isWow64 = util::BindFunction<IsWow64Fn>(::GetModuleHandleA("kernel32.dll"), "IsWow64Process");
+    const auto isWow64 = util::BindFunction<IsWow64Fn>(::GetModuleHandleW(L"kernel32.dll"), "IsWow64Process");
     BOOL wow64 = FALSE;
     if (!isWow64 || !isWow64(::GetCurrentProcess(), &wow64) || !wow64)
         return false;
-    const DWORD alias = ::GetFileAttributesA((windowsFolder + "\\Sysnative").c_str());
+    const DWORD alias = ::GetFileAttributesW(util::Widen(windowsFolder + "\\Sysnative").c_str());
     return alias != INVALID_FILE_ATTRIBUTES && (alias & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -76,16 +78,11 @@ std::string_view RequestedLevel(std::string_view manifest)
     return {};
 }
 
-bool SameWord(std::string_view a, std::string_view b) noexcept
-{
-    return a.size() == b.size() &&
-           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
-                          static_cast<int>(b.size())) == CSTR_EQUAL;
-}
+bool SameWord(std::string_view a, std::string_view b) { return util::EqualIgnoringCase(a, b); }
 
 }  // namespace
 
-bool NeedsElevationPrompt(std::string_view manifest, Elevation own, bool ownElevated) noexcept
+bool NeedsElevationPrompt(std::string_view manifest, Elevation own, bool ownElevated)
 {
     const std::string_view level = RequestedLevel(manifest);
     if (SameWord(level, "requireAdministrator"))
@@ -99,13 +96,13 @@ bool NeedsElevationPrompt(std::string_view manifest, Elevation own, bool ownElev
 
 std::string ProgramManifest(const std::string& programPath)
 {
-    const HMODULE module = LoadLibraryExA(programPath.c_str(), nullptr,
+    const HMODULE module = LoadLibraryExW(util::Widen(programPath).c_str(), nullptr,
                                           LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!module)
         return {};
     std::string text;
     // The manifest a process is started with has the id 1.
-    if (const HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24))) {
+    if (const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24))) {
         const HGLOBAL loaded = LoadResource(module, found);
         const void* bytes = loaded ? LockResource(loaded) : nullptr;
         if (bytes)
@@ -145,19 +142,20 @@ std::string NativeProgramPath(const std::string& programPath, const std::string&
 
 LaunchResult LaunchProgram(HWND owner, const std::string& programPath, const std::string& runParams, int show)
 {
-    SHELLEXECUTEINFOA info{};
+    SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     // A failure goes to the journal: an error box would hold the scan until someone came by.
     // Nobody answers a prompt either: no security warning for a file marked as downloaded.
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS;
     info.hwnd = owner;
-    info.lpVerb = "open";
-    const std::string windowsFolder = inspect::SystemFolderText(::GetWindowsDirectoryA);
-    const std::string file = NativeProgramPath(programPath, inspect::SystemFolderText(::GetSystemDirectoryA), windowsFolder,
-                                               SystemFolderRedirected(windowsFolder));
+    info.lpVerb = L"open";
+    const std::string windowsFolder = inspect::SystemFolderText(::GetWindowsDirectoryW);
+    const std::wstring file = util::Widen(NativeProgramPath(programPath, inspect::SystemFolderText(::GetSystemDirectoryW),
+                                                            windowsFolder, SystemFolderRedirected(windowsFolder)));
     info.lpFile = file.c_str();
-    info.lpParameters = runParams.c_str();
-    const std::string folder = ProgramFolder(programPath);
+    const std::wstring params = util::Widen(runParams);
+    info.lpParameters = params.c_str();
+    const std::wstring folder = util::Widen(ProgramFolder(programPath));
     info.lpDirectory = folder.c_str();
     info.nShow = show;
     LaunchResult result;
@@ -168,7 +166,7 @@ LaunchResult LaunchProgram(HWND owner, const std::string& programPath, const std
         result.NeedsElevation = true;
         return result;
     }
-    if (!ShellExecuteExA(&info)) {
+    if (!ShellExecuteExW(&info)) {
         const DWORD error = GetLastError();
         result.NeedsElevation = error == kElevationRequired;
         result.Error = result.NeedsElevation ? L"needs administrator rights" : SystemErrorText(error);

@@ -30,7 +30,7 @@ std::string NativeProgramPath(const std::string& programPath, const std::string&
 // The rights a program's manifest asks for, and the watchdog's own; whether starting the
 // program would bring up the elevation prompt, which would hold the scan until someone came by.
 enum class Elevation { Default, Limited, Full };  // as the system names a token's elevation type
-bool NeedsElevationPrompt(std::string_view manifest, Elevation own, bool ownElevated) noexcept;
+bool NeedsElevationPrompt(std::string_view manifest, Elevation own, bool ownElevated);
 
 // The manifest embedded in a program (empty when it has none or cannot be read).
 std::string ProgramManifest(const std::string& programPath);

@@ -8,6 +8,7 @@
 #include "app/ListFile.h"
 #include "util/Handle.h"
 #include "util/IniFile.h"
+#include "util/Strings.h"
 
 namespace app {
 
@@ -19,10 +20,9 @@ namespace {
 }
 
 // One write for the whole section: key by key, the profile functions rewrite the file each time.
-void WriteRows(const std::string& fileName, const std::vector<WatchEntry>& rows, const std::vector<ListLine>& kept)
+void WriteRows(const std::string& fileName, const std::vector<std::string>& lines)
 {
     util::IniFile ini(fileName);
-    const std::vector<std::string> lines = ListSectionLines(rows, kept);
     if (lines.empty())
         ini.EraseSection(kListSection);
     else
@@ -34,14 +34,15 @@ void WriteRows(const std::string& fileName, const std::vector<WatchEntry>& rows,
 // Only names made from this list's own name are touched: other lists may share the folder.
 void RemoveStaleTemps(const std::string& folder, const std::string& listName)
 {
-    WIN32_FIND_DATAA found;
-    const util::FindHandle find(FindFirstFileA((folder + listName + ".vk*").c_str(), &found));
+    WIN32_FIND_DATAW found;
+    const util::FindHandle find(FindFirstFileW(util::Widen(folder + listName + ".vk*").c_str(), &found));
     if (!find)
         return;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsListTempName(listName, found.cFileName))
-            DeleteFileA((folder + found.cFileName).c_str());
-    } while (FindNextFileA(find.get(), &found));
+        const std::string name = util::Narrow(found.cFileName);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsListTempName(listName, name))
+            DeleteFileW(util::Widen(folder + name).c_str());
+    } while (FindNextFileW(find.get(), &found));
 }
 
 // A new empty temp file beside the list, or an empty name when the folder takes none.
@@ -50,7 +51,7 @@ std::string MakeTempFile(const std::string& fileName)
     unsigned number = GetTickCount() ^ (GetCurrentProcessId() << 16);
     for (int attempt = 0; attempt < 16; ++attempt, ++number) {
         const std::string name = ListTempName(fileName, number & 0xFFFFu);
-        const util::FileHandle file(CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        const util::FileHandle file(CreateFileW(util::Widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file)
             return name;
@@ -64,50 +65,67 @@ std::string MakeTempFile(const std::string& fileName)
 // list is then the old one or the new one, never a file of the right name with nothing in it.
 bool FlushToDisk(const std::string& fileName)
 {
-    const util::FileHandle file(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    const util::FileHandle file(CreateFileW(util::Widen(fileName).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
     return file && FlushFileBuffers(file.get());
 }
 
 }  // namespace
 
-void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& rows, const std::vector<ListLine>& kept)
+bool SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& rows, const std::vector<ListLine>& kept)
 {
     const size_t slash = fileName.find_last_of("\\/");
     const std::string folder = fileName.substr(0, slash + 1);
     RemoveStaleTemps(folder, fileName.substr(slash + 1));
 
     // A file marked read-only is not to be replaced, whatever the file system would allow.
-    const DWORD attributes = GetFileAttributesA(fileName.c_str());
+    const std::wstring wideName = util::Widen(fileName);
+    const DWORD attributes = GetFileAttributesW(wideName.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
         WriteFailed(fileName);
 
+    // An ANSI list stays ANSI while the code page spells every row exactly; else the whole file
+    // becomes UTF-16, which spells them all. A UTF-8 list is written as UTF-16 as well: the
+    // profile functions of Windows cannot write UTF-8.
+    const std::vector<std::string> lines = ListSectionLines(rows, kept);
+    const util::FileForm form = util::FormOfFile(fileName);
+    bool utf16 = form != util::FileForm::Ansi;
+    for (const std::string& line : lines)
+        utf16 = utf16 || !util::SpelledInAnsi(line);
+    const bool becomesUtf16 = utf16 && form != util::FileForm::Utf16;
+
     const std::string tempName = MakeTempFile(fileName);
     if (tempName.empty()) {
-        // A folder that takes no new file may still let the list itself be written: in place.
-        WriteRows(fileName, rows, kept);
-        return;
+        // A folder that takes no new file may still let the list itself be written: in place,
+        // but never turned into another form there, where a failure half-way would lose it.
+        if (becomesUtf16)
+            WriteFailed(fileName);
+        WriteRows(fileName, lines);
+        return false;
     }
     // The new list is written beside the file and then put in the file's place in one step,
     // so a failure or a kill half-way leaves the old file whole. Other sections are carried over.
+    const std::wstring wideTemp = util::Widen(tempName);
     try {
-        if (attributes != INVALID_FILE_ATTRIBUTES && !CopyFileA(fileName.c_str(), tempName.c_str(), FALSE))
+        if (becomesUtf16 ? !util::CopyAsUtf16(fileName, tempName)
+                         : attributes != INVALID_FILE_ATTRIBUTES && !CopyFileW(wideName.c_str(), wideTemp.c_str(), FALSE))
             WriteFailed(fileName);
-        WriteRows(tempName, rows, kept);
+        WriteRows(tempName, lines);
         if (!FlushToDisk(tempName) ||
-            !MoveFileExA(tempName.c_str(), fileName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            !MoveFileExW(wideTemp.c_str(), wideName.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             WriteFailed(fileName);
     } catch (const util::IniWriteError&) {
-        DeleteFileA(tempName.c_str());
+        DeleteFileW(wideTemp.c_str());
         WriteFailed(fileName);
     }
+    return becomesUtf16;
 }
 
 ListFileRead ReadListFile(const std::string& fileName)
 {
     // The profile functions take a file they cannot open for an empty one: opening it first
     // tells a list another program holds from a list that is not there.
-    if (const util::FileHandle file(CreateFileA(fileName.c_str(), GENERIC_READ,
+    if (const util::FileHandle file(CreateFileW(util::Widen(fileName).c_str(), GENERIC_READ,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         !file) {

@@ -27,9 +27,11 @@ inline constexpr DWORD kListReadPatienceMs = 5000;
 // Replaces the list section of fileName with rows and then the kept lines (see ListSectionLines),
 // keeping its other sections. The new file takes the old one's place in one step; where the
 // folder takes no temp file, the file is written in place. Temp files an earlier save of this
-// list left behind are removed. Throws util::IniWriteError "Unable to write to <fileName>"
-// when the list cannot be written.
-void SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& rows,
+// list left behind are removed. The file keeps its form: ANSI while the code page spells every
+// line exactly, else UTF-16 LE with a byte-order mark, as a UTF-16 or UTF-8 file is written.
+// True when this save turned the file into UTF-16. Throws util::IniWriteError "Unable to write
+// to <fileName>" when the list cannot be written, or not in a form that spells every row.
+bool SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& rows,
                   const std::vector<ListLine>& kept = {});
 
 }  // namespace app

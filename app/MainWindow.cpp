@@ -424,7 +424,12 @@ void MainWindow::AfterShow()
 
 std::wstring MainWindow::JournalStateText() const { return reporter_ ? reporter_->JournalStateText() : std::wstring(); }
 
-void MainWindow::SaveList() { rows_.Save(ListFileOf(vcl::Application->ExeName())); }
+void MainWindow::SaveList()
+{
+    const std::string listFile = ListFileOf(vcl::Application->ExeName());
+    if (rows_.Save(listFile) && reporter_)
+        reporter_->Record("list-utf16", util::Widen(listFile), L"a row holds characters the ANSI code page cannot spell");
+}
 
 bool MainWindow::ListWritable()
 {

@@ -55,7 +55,7 @@ std::string ListLockFileOf(std::string_view listFile)
 std::optional<FileIdentity> IdentityOf(const std::string& path)
 {
     // No access but the attributes: a folder another program has open is read all the same.
-    const util::FileHandle file(CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+    const util::FileHandle file(CreateFileW(util::Widen(path).c_str(), FILE_READ_ATTRIBUTES,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
@@ -100,7 +100,7 @@ std::optional<ListHolder> ParseListHolder(std::string_view text)
 std::optional<ListHolder> ReadListHolder(const std::string& lockFile)
 {
     // Shared every way: the owner holds it open for writing, and deletes it as it ends.
-    const util::FileHandle file(CreateFileA(lockFile.c_str(), GENERIC_READ,
+    const util::FileHandle file(CreateFileW(util::Widen(lockFile).c_str(), GENERIC_READ,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     char text[512];
@@ -139,10 +139,10 @@ ListClaim::ListClaim(const std::string& listFile)
         owned_ = false;
         return;
     }
-    if (error == ERROR_ACCESS_DENIED && GetFileAttributesA(lockFile_.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (error == ERROR_ACCESS_DENIED && GetFileAttributesW(util::Widen(lockFile_).c_str()) != INVALID_FILE_ATTRIBUTES) {
         // A holder has it open for writing, which a read that shares no writing is refused for.
         // Opened all the same, it is held by nobody: a file this start may not write.
-        const util::FileHandle probe(CreateFileA(lockFile_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+        const util::FileHandle probe(CreateFileW(util::Widen(lockFile_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!probe && GetLastError() == ERROR_SHARING_VIOLATION) {
             owned_ = false;
@@ -167,7 +167,7 @@ bool ListClaim::TryTake()
 {
     // Deleted when the last handle goes, the process's end included.
     // Others may read who holds it, and nothing more.
-    lock_.reset(CreateFileA(lockFile_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    lock_.reset(CreateFileW(util::Widen(lockFile_).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!lock_)
         return false;

@@ -7,6 +7,7 @@
 #include "inspect/PathRules.h"
 #include "util/IniFile.h"
 #include "util/Strings.h"
+#include "util/Text.h"
 
 namespace app {
 
@@ -39,15 +40,11 @@ void ReadNumber(const std::function<std::string(std::string_view)>& reader, std:
     value = number;
 }
 
-bool SameWord(std::string_view a, std::string_view b) noexcept
-{
-    return a.size() == b.size() && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()),
-                                                  b.data(), static_cast<int>(b.size())) == CSTR_EQUAL;
-}
+bool SameWord(std::string_view a, std::string_view b) { return util::EqualIgnoringCase(a, b); }
 
 }  // namespace
 
-bool IsLanguageSetting(std::string_view value) noexcept
+bool IsLanguageSetting(std::string_view value)
 {
     return SameWord(value, kLanguageChinese) || SameWord(value, kLanguageEnglish);
 }
@@ -91,7 +88,7 @@ Settings ReadSettings(const std::string& listFile)
     });
 }
 
-util::UiLanguage ChooseUiLanguage(std::string_view setting, LANGID userUiLanguage) noexcept
+util::UiLanguage ChooseUiLanguage(std::string_view setting, LANGID userUiLanguage)
 {
     if (SameWord(setting, kLanguageChinese))
         return util::UiLanguage::Chinese;

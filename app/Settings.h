@@ -45,7 +45,7 @@ struct SettingKey {
 inline constexpr char kLanguageChinese[] = "zh-CN";
 inline constexpr char kLanguageEnglish[] = "en";
 // One of the two words, in any case.
-bool IsLanguageSetting(std::string_view value) noexcept;
+bool IsLanguageSetting(std::string_view value);
 // A folder named from a drive or a server: a relative one would follow the current folder.
 bool IsAbsoluteFolderSetting(std::string_view value);
 
@@ -68,7 +68,7 @@ Settings ReadSettings(const std::string& listFile);
 // The language the program speaks: the setting where it names one, otherwise Chinese for a user
 // whose UI language is Chinese (any of its forms: the texts are in simplified characters, still
 // closer to a reader of traditional ones than English), otherwise English.
-util::UiLanguage ChooseUiLanguage(std::string_view setting, LANGID userUiLanguage) noexcept;
+util::UiLanguage ChooseUiLanguage(std::string_view setting, LANGID userUiLanguage);
 // The same for the list file's setting and this user, as the program chooses at start.
 util::UiLanguage UiLanguageOfList(const std::string& listFile);
 

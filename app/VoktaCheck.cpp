@@ -10,6 +10,7 @@
 #include "app/StartAtLogon.h"
 #include "app/MainWindow.h"
 #include "app/WatchList.h"
+#include "util/Strings.h"
 #include "util/SystemLibrary.h"
 #include "util/UiText.h"
 #include "vcl/Forms.h"
@@ -37,11 +38,11 @@ void LoadLibrariesFromSystemOnly()
 // same claim.
 std::string OwnListFile()
 {
-    char exe[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    char longPath[MAX_PATH] = {};
-    const DWORD n = GetLongPathNameA(exe, longPath, MAX_PATH);
-    return app::ListFileOf(n > 0 && n < MAX_PATH ? longPath : exe);
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    wchar_t longPath[MAX_PATH] = {};
+    const DWORD n = GetLongPathNameW(exe, longPath, MAX_PATH);
+    return app::ListFileOf(util::Narrow(n > 0 && n < MAX_PATH ? longPath : exe));
 }
 
 // A line for whoever ran the command: into its output where a script redirected it, else in a

@@ -54,7 +54,7 @@ std::string CleanField(std::string_view text)
     return out;
 }
 
-bool FitsListValue(const WatchEntry& entry) { return FormatListValue(entry).size() <= kMaxListValue; }
+bool FitsListValue(const WatchEntry& entry) { return util::Widen(FormatListValue(entry)).size() <= kMaxListValue; }
 
 namespace {
 
@@ -140,13 +140,14 @@ std::vector<std::string> ListSectionLines(const std::vector<WatchEntry>& rows, c
 
 bool IsOwnProgram(std::string_view programPath)
 {
-    char own[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, own, MAX_PATH);
+    wchar_t own[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, own, MAX_PATH);
     if (n == 0 || n >= MAX_PATH)
         return false;
     // Only a path that ends in our file name, or in a short name, can be ours: the other rows of a
     // long list are told apart without asking the file system.
-    const std::string_view ownPath(own, n);
+    const std::string ownText = util::Narrow(std::wstring_view(own, n));
+    const std::string_view ownPath(ownText);
     const std::string_view name = ownPath.substr(ownPath.find_last_of("\\/") + 1);
     const size_t slash = programPath.find_last_of("\\/");
     const std::string_view rowName = slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
@@ -186,7 +187,7 @@ bool IsListTempName(std::string_view listName, std::string_view fileName)
     const size_t fixed = listName.size() + kTempMark.size() + kTempEnd.size();
     if (listName.empty() || fileName.size() <= fixed || fileName.size() > fixed + 8)
         return false;
-    // Names are compared as paths are: ASCII letters without regard to case.
+    // Names are compared as paths are: letters without regard to case.
     if (!inspect::SamePath(fileName.substr(0, listName.size() + kTempMark.size()),
                            std::string(listName) + std::string(kTempMark)) ||
         !inspect::SamePath(fileName.substr(fileName.size() - kTempEnd.size()), kTempEnd))

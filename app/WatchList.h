@@ -20,7 +20,7 @@ struct WatchEntry {
 };
 
 inline constexpr char kListSection[] = "Item";
-// The profile functions return at most this many bytes of a value.
+// The profile functions return at most this many characters (UTF-16 units) of a value.
 inline constexpr size_t kMaxListValue = 2047;
 
 // "Item001" ... "Item999", "Item1000".

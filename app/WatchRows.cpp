@@ -59,11 +59,10 @@ void WatchRows::Load(const ListFileRead& read)
         Push(std::move(entry));
 }
 
-void WatchRows::Save(const std::string& fileName) const
+bool WatchRows::Save(const std::string& fileName) const
 {
     // A list that could not be read is not written over with the empty one shown instead.
-    if (readError_ == 0)
-        SaveListFile(fileName, Entries(), kept_);
+    return readError_ == 0 && SaveListFile(fileName, Entries(), kept_);
 }
 
 bool WatchRows::Modify(RowId id, const std::string& controlClass, const std::string& signature,

@@ -66,8 +66,9 @@ public:
     // A file that is there but could not be read is never written in this session.
     void Load(const ListFileRead& read);
     // Writes the rows and the kept lines to the list file; nothing when the file could not be
-    // read at the start. An error of the write escapes to the caller.
-    void Save(const std::string& fileName) const;
+    // read at the start. An error of the write escapes to the caller. True when the save turned
+    // the file into UTF-16 (see SaveListFile).
+    bool Save(const std::string& fileName) const;
     // The system's error for a list file that could not be read at the start; 0 when it was read.
     DWORD ReadError() const noexcept { return readError_; }
     // How many rows of the file the list keeps without showing them.

@@ -14,13 +14,13 @@ namespace {
 // Where the system keeps its programs, and the 32-bit ones on 64-bit Windows.
 const std::string& SystemFolder()
 {
-    static const std::string folder = SystemFolderText(::GetSystemDirectoryA);
+    static const std::string folder = SystemFolderText(::GetSystemDirectoryW);
     return folder;
 }
 
 const std::string& SystemTwinFolder()
 {
-    static const std::string folder = SystemFolderText(::GetSystemWow64DirectoryA);
+    static const std::string folder = SystemFolderText(::GetSystemWow64DirectoryW);
     return folder;
 }
 

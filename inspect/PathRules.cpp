@@ -1,34 +1,17 @@
 #include "inspect/PathRules.h"
 
+#include "util/Strings.h"
+#include "util/Text.h"
+
 namespace inspect {
 
-bool SamePath(std::string_view a, std::string_view b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    }
-    return true;
-}
+bool SamePath(std::string_view a, std::string_view b) { return util::EqualIgnoringCase(a, b); }
 
-bool EndsWithExe(std::string_view path, UINT codePage) noexcept
+bool EndsWithExe(std::string_view path)
 {
     constexpr std::string_view ending = ".exe";
-    if (path.size() < ending.size())
-        return false;
-    const std::size_t start = path.size() - ending.size();
-    // Walk the characters from the front: a byte that follows a lead byte is its second half.
-    for (std::size_t i = 0; i < start; ++i) {
-        if (::IsDBCSLeadByteEx(codePage, static_cast<BYTE>(path[i]))) {
-            if (++i == start)
-                return false;
-        }
-    }
-    return ::CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, path.data() + start, static_cast<int>(ending.size()),
-                            ending.data(), static_cast<int>(ending.size())) == CSTR_EQUAL;
+    // The ending is ASCII, and no byte of another UTF-8 character is.
+    return path.size() >= ending.size() && SamePath(path.substr(path.size() - ending.size()), ending);
 }
 
 std::string LongPath(std::string_view path)
@@ -36,15 +19,16 @@ std::string LongPath(std::string_view path)
     std::string text(path);
     if (text.find('~') == std::string::npos)
         return text;
-    const DWORD needed = ::GetLongPathNameA(text.c_str(), nullptr, 0);
+    const std::wstring wide = util::Widen(text);
+    const DWORD needed = ::GetLongPathNameW(wide.c_str(), nullptr, 0);
     if (needed == 0)
         return text;
-    std::string full(needed, '\0');
-    const DWORD length = ::GetLongPathNameA(text.c_str(), full.data(), needed);
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetLongPathNameW(wide.c_str(), full.data(), needed);
     if (length == 0 || length >= needed)
         return text;
     full.resize(length);
-    return full;
+    return util::Narrow(full);
 }
 
 bool SameFile(std::string_view a, std::string_view b)
@@ -52,7 +36,7 @@ bool SameFile(std::string_view a, std::string_view b)
     return SamePath(a, b) || SamePath(LongPath(a), LongPath(b));
 }
 
-bool IsUnknown(std::string_view path) noexcept
+bool IsUnknown(std::string_view path)
 {
     return SamePath(path, kUnknownPath);
 }
@@ -65,11 +49,19 @@ bool IsAbsolutePath(std::wstring_view path) noexcept
     return path.size() >= 3 && slash(path[0]) && slash(path[1]);
 }
 
-std::string SystemFolderText(UINT(WINAPI* get)(LPSTR, UINT))
+std::string SystemFolderText(UINT(WINAPI* get)(LPWSTR, UINT))
 {
-    char folder[MAX_PATH] = {};
+    wchar_t folder[MAX_PATH] = {};
     const UINT n = get(folder, MAX_PATH);
-    return n < MAX_PATH ? std::string(folder, n) : std::string();
+    return n < MAX_PATH ? util::Narrow(std::wstring_view(folder, n)) : std::string();
+}
+
+std::string FixedText(const wchar_t* chars, std::size_t size)
+{
+    std::size_t n = 0;
+    while (n < size && chars[n] != L'\0')
+        ++n;
+    return util::Narrow(std::wstring_view(chars, n));
 }
 
 }  // namespace inspect

@@ -1,7 +1,7 @@
 // How paths are told apart here: a program is known only by the full path of its executable,
-// compared without regard to the case of ASCII letters; "unknown" stands for a path that could
-// not be found. Pure decisions, no system state beyond the code page, except LongPath, which
-// asks the file system how a short (8.3) name is spelled in full.
+// compared as the file system compares names (every letter without regard to case, nothing else
+// folded); "unknown" stands for a path that could not be found. Paths are UTF-8 texts. Pure
+// decisions, except LongPath, which asks the file system how a short (8.3) name is spelled in full.
 #pragma once
 #include <windows.h>
 
@@ -15,13 +15,13 @@ namespace inspect {
 // its letters.
 inline constexpr std::string_view kUnknownPath = "unknown";
 
-// Path equality: same length, bytes equal once "A".."Z" are folded to "a".."z". Nothing else is
-// folded, so non-ASCII letters must match exactly.
-bool SamePath(std::string_view a, std::string_view b) noexcept;
+// Path equality: the UTF-16 spellings are equal under the file system's case rule
+// (CompareStringOrdinal ignoring case). Only case is let go: a look-alike of another block (a
+// full-width "Ｐ" against "P") or another normalization of a character is another path.
+bool SamePath(std::string_view a, std::string_view b);
 
-// True when path ends with ".exe" without regard to case in the user's locale, and that ending
-// does not start on the second byte of a double-byte character of codePage.
-bool EndsWithExe(std::string_view path, UINT codePage = CP_ACP) noexcept;
+// True when path ends with ".exe", in any case of its letters.
+bool EndsWithExe(std::string_view path);
 
 // The path with each short (8.3) name in it spelled in full, so that a program started by its
 // short name and a row that names it in full meet. Only a path with a "~" can hold a short name;
@@ -34,21 +34,19 @@ bool SameFile(std::string_view a, std::string_view b);
 // "C:\..." or "\\server\share...": whatever else names a file depends on the current folder or drive.
 bool IsAbsolutePath(std::wstring_view path) noexcept;
 
-// A folder of the system as get (GetSystemDirectoryA, GetWindowsDirectoryA, ...) names it; empty
+// A folder of the system as get (GetSystemDirectoryW, GetWindowsDirectoryW, ...) names it; empty
 // where it names none.
-std::string SystemFolderText(UINT(WINAPI* get)(LPSTR, UINT));
+std::string SystemFolderText(UINT(WINAPI* get)(LPWSTR, UINT));
 
 // Compared as paths are, so that no spelling of the placeholder slips through.
-bool IsUnknown(std::string_view path) noexcept;
+bool IsUnknown(std::string_view path);
 
-// The text before the first NUL, reading no further than the array.
+// The text before the first NUL, reading no further than the array, in UTF-8.
+std::string FixedText(const wchar_t* chars, std::size_t size);
 template <std::size_t N>
-std::string FixedText(const char (&chars)[N])
+std::string FixedText(const wchar_t (&chars)[N])
 {
-    std::size_t n = 0;
-    while (n < N && chars[n] != '\0')
-        ++n;
-    return std::string(chars, n);
+    return FixedText(chars, N);
 }
 
 }  // namespace inspect

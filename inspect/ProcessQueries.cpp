@@ -15,8 +15,8 @@
 namespace inspect {
 namespace {
 
-static_assert(sizeof(PROCESSENTRY32::szExeFile[0]) == 1, "the ANSI process entry is meant");
-static_assert(sizeof(MODULEENTRY32::szExePath[0]) == 1, "the ANSI module entry is meant");
+// Names are read in the wide form: the ANSI one would give "?" or a look-alike for every
+// character the code page lacks.
 
 // A module path holds at most this many characters plus its NUL.
 constexpr DWORD kModuleNameChars = 1025;
@@ -25,9 +25,9 @@ constexpr DWORD kModuleNameChars = 1025;
 // starts and merely finds nothing.
 struct Kernel32 {
     using CreateSnapshotFn = HANDLE(WINAPI*)(DWORD, DWORD);
-    using ProcessWalkFn = BOOL(WINAPI*)(HANDLE, PROCESSENTRY32*);
-    using ModuleWalkFn = BOOL(WINAPI*)(HANDLE, MODULEENTRY32*);
-    using QueryImageNameFn = BOOL(WINAPI*)(HANDLE, DWORD, LPSTR, PDWORD);
+    using ProcessWalkFn = BOOL(WINAPI*)(HANDLE, PROCESSENTRY32W*);
+    using ModuleWalkFn = BOOL(WINAPI*)(HANDLE, MODULEENTRY32W*);
+    using QueryImageNameFn = BOOL(WINAPI*)(HANDLE, DWORD, LPWSTR, PDWORD);
     using MemoryInfoFn = BOOL(WINAPI*)(HANDLE, PROCESS_MEMORY_COUNTERS*, DWORD);
 
     CreateSnapshotFn createSnapshot = nullptr;
@@ -40,13 +40,13 @@ struct Kernel32 {
 
     Kernel32() noexcept
     {
-        const HMODULE k = ::GetModuleHandleA("kernel32.dll");
+        const HMODULE k = ::GetModuleHandleW(L"kernel32.dll");
         createSnapshot = util::BindFunction<CreateSnapshotFn>(k, "CreateToolhelp32Snapshot");
-        process32First = util::BindFunction<ProcessWalkFn>(k, "Process32First");
-        process32Next = util::BindFunction<ProcessWalkFn>(k, "Process32Next");
-        module32First = util::BindFunction<ModuleWalkFn>(k, "Module32First");
-        module32Next = util::BindFunction<ModuleWalkFn>(k, "Module32Next");
-        queryFullProcessImageName = util::BindFunction<QueryImageNameFn>(k, "QueryFullProcessImageNameA");
+        process32First = util::BindFunction<ProcessWalkFn>(k, "Process32FirstW");
+        process32Next = util::BindFunction<ProcessWalkFn>(k, "Process32NextW");
+        module32First = util::BindFunction<ModuleWalkFn>(k, "Module32FirstW");
+        module32Next = util::BindFunction<ModuleWalkFn>(k, "Module32NextW");
+        queryFullProcessImageName = util::BindFunction<QueryImageNameFn>(k, "QueryFullProcessImageNameW");
         processMemoryInfo = util::BindFunction<MemoryInfoFn>(k, "K32GetProcessMemoryInfo");
     }
 };
@@ -90,7 +90,7 @@ void ForEachProcess(Visit visit)
     const util::SnapshotHandle snapshot = TakeSnapshot(TH32CS_SNAPPROCESS, 0);
     if (!snapshot)
         return;
-    PROCESSENTRY32 entry{};
+    PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = k.process32First(snapshot.get(), &entry); more; more = k.process32Next(snapshot.get(), &entry)) {
         if (!visit(entry))
@@ -103,7 +103,7 @@ using NtQueryProcessFn = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
 NtQueryProcessFn NtQueryProcess() noexcept
 {
     static const auto query =
-        util::BindFunction<NtQueryProcessFn>(::GetModuleHandleA("ntdll.dll"), "NtQueryInformationProcess");
+        util::BindFunction<NtQueryProcessFn>(::GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess");
     return query;
 }
 
@@ -161,7 +161,7 @@ std::optional<std::wstring> StoredCommandLine(NtQueryProcessFn query, HANDLE pro
 }
 
 // The path of a process opened from a walk's entry, in the spelling GetProcessPath gives.
-std::string PathOf(HANDLE process, const PROCESSENTRY32& entry)
+std::string PathOf(HANDLE process, const PROCESSENTRY32W& entry)
 {
     return util::CurrentPlatformFamily() == util::PlatformFamily::NT ? GetProcessExePath(process)
                                                                       : FixedText(entry.szExeFile);
@@ -180,7 +180,7 @@ bool InOurSession(DWORD processId)
 std::vector<ProcessEntry> ListProcesses()
 {
     std::vector<ProcessEntry> processes;
-    ForEachProcess([&](const PROCESSENTRY32& entry) {
+    ForEachProcess([&](const PROCESSENTRY32W& entry) {
         processes.push_back({entry.th32ProcessID, entry.th32ParentProcessID, FixedText(entry.szExeFile)});
         return true;
     });
@@ -228,7 +228,7 @@ std::string GetProcessPath(DWORD processId)
 std::string GetProcessPath9x(DWORD processId)
 {
     std::string path(kUnknownPath);
-    ForEachProcess([&](const PROCESSENTRY32& entry) {
+    ForEachProcess([&](const PROCESSENTRY32W& entry) {
         if (entry.th32ProcessID != processId)
             return true;
         path = FixedText(entry.szExeFile);
@@ -247,7 +247,7 @@ std::string GetProcessImagePath(HANDLE process)
     const auto query = Kernel().queryFullProcessImageName;
     if (!query || !process)
         return std::string(kUnknownPath);
-    char name[kModuleNameChars] = {};
+    wchar_t name[kModuleNameChars] = {};
     DWORD size = kModuleNameChars;
     if (!query(process, 0, name, &size) || size == 0)
         return std::string(kUnknownPath);
@@ -261,7 +261,7 @@ bool FindOrKillProcess(std::string_view path, ProcessMode mode)
         return false;
     const std::string wanted = LongPath(path);
     bool found = false;
-    ForEachProcess([&](const PROCESSENTRY32& entry) {
+    ForEachProcess([&](const PROCESSENTRY32W& entry) {
         if (mode == ProcessMode::Check) {
             found = found || (SamePath(GetProcessPath(entry.th32ProcessID), wanted) && InOurSession(entry.th32ProcessID));
             return true;
@@ -308,7 +308,7 @@ std::string GetModuleExePath(DWORD processId)
     const util::SnapshotHandle snapshot = TakeSnapshot(TH32CS_SNAPMODULE, processId);
     if (!snapshot)
         return std::string(kUnknownPath);
-    MODULEENTRY32 entry{};
+    MODULEENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = k.module32First(snapshot.get(), &entry); more; more = k.module32Next(snapshot.get(), &entry)) {
         std::string path = FixedText(entry.szExePath);

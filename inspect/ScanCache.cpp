@@ -5,6 +5,7 @@
 #include "inspect/PathRules.h"
 #include "inspect/ProcessQueries.h"
 #include "inspect/WindowQueries.h"
+#include "util/Strings.h"
 
 namespace inspect {
 namespace {
@@ -162,9 +163,10 @@ std::vector<HWND> ScanCache::ChildrenOfClass(HWND parent, const std::string& cla
     // A control that is the parent's last child has no control of the class after it, so the
     // search that would say so is spared (most windows have one control of a kind).
     const bool allListed = children.size() < static_cast<std::size_t>(kMaxWindowsSearchedPerWindow);
-    for (HWND control = ::FindWindowExA(parent, nullptr, className.c_str(), nullptr);
+    const std::wstring wideClass = util::Widen(className);
+    for (HWND control = ::FindWindowExW(parent, nullptr, wideClass.c_str(), nullptr);
          control && controls.size() < static_cast<std::size_t>(kMaxControlsPerWindow);
-         control = ::FindWindowExA(parent, control, className.c_str(), nullptr)) {
+         control = ::FindWindowExW(parent, control, wideClass.c_str(), nullptr)) {
         controls.push_back(control);
         if (allListed && control == children.back())
             break;

@@ -47,7 +47,7 @@ constexpr int kValueProperty = 30045;
 constexpr int kEditType = 50004;
 constexpr int kDocumentType = 50030;
 constexpr int kFirstControlType = 50000;
-constexpr std::size_t kMaxTextBytes = 2048;
+constexpr std::size_t kMaxTextChars = 2048;
 // Time left for the calls under way when a walk stops at its deadline.
 constexpr DWORD kWalkMarginMs = 500;
 
@@ -140,15 +140,13 @@ public:
     {
         return value_.vt == VT_I4 ? std::optional<int>(value_.lVal) : std::nullopt;
     }
-    // Text in the ANSI code page, as a control's message gives it, at most kMaxTextBytes.
+    // The text, at most kMaxTextChars characters as a control's message gives it.
     std::string Text() const
     {
         if (value_.vt != VT_BSTR || !value_.bstrVal)
             return {};
-        std::string text = util::Narrow(std::wstring_view(value_.bstrVal, api_.StringLength(value_.bstrVal)));
-        if (text.size() > kMaxTextBytes)
-            text.resize(kMaxTextBytes);
-        return text;
+        const std::wstring_view text(value_.bstrVal, api_.StringLength(value_.bstrVal));
+        return util::Narrow(text.substr(0, kMaxTextChars));
     }
     // Left, top, width and height on the screen.
     std::optional<std::array<double, 4>> Bounds() const

@@ -5,6 +5,7 @@
 #include "inspect/PathRules.h"
 #include "inspect/ProcessQueries.h"
 #include "inspect/ScanCache.h"
+#include "util/Strings.h"
 #include "util/SystemLibrary.h"
 #include "util/Text.h"
 
@@ -23,7 +24,7 @@ using InternalGetWindowTextFn = int(WINAPI*)(HWND, LPWSTR, int);
 InternalGetWindowTextFn StoredTextReader() noexcept
 {
     static const InternalGetWindowTextFn reader =
-        util::BindFunction<InternalGetWindowTextFn>(::GetModuleHandleA("user32.dll"), "InternalGetWindowText");
+        util::BindFunction<InternalGetWindowTextFn>(::GetModuleHandleW(L"user32.dll"), "InternalGetWindowText");
     return reader;
 }
 
@@ -42,8 +43,8 @@ bool HasTitle(HWND window)
         wchar_t first[2] = {};
         return reader(window, first, 2) > 0;
     }
-    char title[kTitleChars + 1] = {};
-    return ::GetWindowTextA(window, title, kTitleChars) > 0;
+    wchar_t title[kTitleChars + 1] = {};
+    return ::GetWindowTextW(window, title, kTitleChars) > 0;
 }
 
 bool HasChild(ScanCache* cache, HWND window)
@@ -140,7 +141,7 @@ private:
 bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs) noexcept
 {
     DWORD_PTR result = 0;
-    return ::SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_NORMAL, timeoutMs,
+    return ::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG | SMTO_NORMAL, timeoutMs,
                                  &result) != 0;
 }
 
@@ -190,7 +191,7 @@ std::string ReadControlText(std::string_view path, std::string_view className, s
     if (signature.empty()) {
         const HWND window = FindProgramWindow(path, cache);
         *shownBy = window;
-        const HWND control = window ? ::FindWindowExA(window, nullptr, cls.c_str(), nullptr) : nullptr;
+        const HWND control = window ? ::FindWindowExW(window, nullptr, util::Widen(cls).c_str(), nullptr) : nullptr;
         if (!control)
             return {};
         return (cache ? cache->ControlText(control) : ReadWindowText(control)).value_or(std::string());
@@ -218,9 +219,9 @@ std::string ReadControlText(std::string_view path, std::string_view className, s
     return first ? search.Read(first).value_or(std::string()) : std::string();
 }
 
-bool TextIsCaption(std::string_view className) noexcept
+bool TextIsCaption(std::string_view className)
 {
-    // Class names fold ASCII letters only, as paths do here.
+    // Class names fold letters without regard to case, as paths do here.
     return SamePath(className, "Static") || SamePath(className, "Button");
 }
 
@@ -229,21 +230,17 @@ std::string ReadStoredText(HWND window)
     const InternalGetWindowTextFn reader = StoredTextReader();
     if (!reader)
         return {};
-    // As many characters as a message gives bytes: each character is one byte at least.
+    // As many characters as a message gives.
     std::wstring wide(kControlTextChars, L'\0');
     const int length = reader(window, wide.data(), static_cast<int>(kControlTextChars));
     if (length <= 0)
         return {};
-    // The conversion a message to a Unicode window makes for an ANSI reader.
-    const int bytes = ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, wide.data(), length, text.data(), bytes, nullptr, nullptr);
-    return text;
+    return util::Narrow(std::wstring_view(wide.data(), static_cast<std::size_t>(length)));
 }
 
 std::optional<std::string> ReadWindowText(HWND window, UINT timeoutMs)
 {
-    char text[kControlTextChars] = {};
+    wchar_t text[kControlTextChars] = {};
     if (!SendBounded(window, WM_GETTEXT, kControlTextChars, reinterpret_cast<LPARAM>(text), timeoutMs))
         return std::nullopt;
     return FixedText(text);

@@ -29,7 +29,7 @@ std::vector<HWND> TopLevelWindows();
 // With a cache it answers from that; without, each window visited costs a query of its process.
 HWND FindProgramWindow(std::string_view path, ScanCache* cache = nullptr);
 
-// The text (at most 2048 bytes) a row's check looks at. Without a signature: that of the first
+// The text (at most 2048 characters) a row's check looks at. Without a signature: that of the first
 // direct child of className in the program's window. With one: of the program's qualifying
 // windows in Z order, the first control of className whose text holds the signature, looked for
 // among each window's direct children in order and then further down, breadth first; when none
@@ -54,17 +54,16 @@ inline constexpr DWORD kMaxReadMsPerRow = 5000;
 // True for the classes whose text is the window's own caption ("Static", "Button", without
 // regard to case), so that the caption stored with the window is their live text. Others (Edit,
 // rich edits, a program's own classes) keep their text themselves; their caption can be stale.
-bool TextIsCaption(std::string_view className) noexcept;
+bool TextIsCaption(std::string_view className);
 // A window's caption as the system stores it, by InternalGetWindowText: no message, so a hung
-// program answers too. At most 2048 characters, in the code page's bytes, converted as a
-// WM_GETTEXT would convert them; empty where the system has no such call.
+// program answers too. At most 2048 characters; empty where the system has no such call.
 std::string ReadStoredText(HWND window);
 
 // Sends a message and waits at most timeoutMs for the answer, nothing for a window the system
 // already takes for hung; false when no answer came.
 bool SendBounded(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs = kMessageTimeoutMs) noexcept;
 
-// A window's text by WM_GETTEXT (at most 2048 bytes), with the bounded wait; std::nullopt when it
+// A window's text by WM_GETTEXT (at most 2048 characters), with the bounded wait; std::nullopt when it
 // does not answer in time.
 std::optional<std::string> ReadWindowText(HWND window, UINT timeoutMs = kMessageTimeoutMs);
 

@@ -39,18 +39,22 @@ void PutText(wchar_t (&field)[N], const std::wstring& text)
     CopyField<wchar_t>(field, text);
 }
 
+// The ANSI record, for a shell that has no wide one: the only place a text goes to the code page.
 template <size_t N>
 void PutText(char (&field)[N], const std::wstring& text)
 {
-    CopyField<char>(field, util::Narrow(text));
+    std::string ansi(text.size() * 2, '\0');
+    ansi.resize(static_cast<size_t>(std::max(0, WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                                                     ansi.data(), static_cast<int>(ansi.size()), nullptr,
+                                                                     nullptr))));
+    CopyField<char>(field, ansi);
 }
 
-// Texts count as equal when they read the same in the ANSI code page.
-bool SameText(const std::wstring& a, const std::wstring& b) { return util::Narrow(a) == util::Narrow(b); }
+bool SameText(const std::wstring& a, const std::wstring& b) { return a == b; }
 
 }  // namespace
 
-const UINT TaskbarCreatedMsg = RegisterWindowMessageA("TaskbarCreated");
+const UINT TaskbarCreatedMsg = RegisterWindowMessageW(L"TaskbarCreated");
 
 void SetShellObserver(ShellObserver observer) { Observer() = std::move(observer); }
 

@@ -1,19 +1,24 @@
 #include "util/Fields.h"
 
+#include "util/Strings.h"
+
 namespace util {
 
 std::string GetField(std::string_view source, std::string_view delimiter, int index, std::string_view def)
 {
     if (source.empty() || delimiter.empty())
         return std::string(def);
-    const size_t length = source.size();
-    const size_t dlen = delimiter.size();
+    // Compared as UTF-16, so that a delimiter is matched on whole characters only.
+    const std::wstring wide = Widen(source);
+    const std::wstring limit = Widen(delimiter);
+    const size_t length = wide.size();
+    const size_t dlen = limit.size();
     size_t p = 0, start = 0;
     int field = 1;
     while (p < length) {
         bool match = length - p >= dlen &&
-                     CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, source.data() + p, static_cast<int>(dlen),
-                                    delimiter.data(), static_cast<int>(dlen)) == CSTR_EQUAL;
+                     CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wide.data() + p, static_cast<int>(dlen),
+                                    limit.data(), static_cast<int>(dlen)) == CSTR_EQUAL;
         if (match) {
             if (field >= index)
                 break;
@@ -26,7 +31,7 @@ std::string GetField(std::string_view source, std::string_view delimiter, int in
     }
     std::string result;
     if (field == index)
-        result = source.substr(start, p - start);
+        result = Narrow(std::wstring_view(wide).substr(start, p - start));
     return result.empty() ? std::string(def) : result;
 }
 

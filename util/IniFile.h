@@ -1,4 +1,5 @@
-// An INI file over the Windows profile functions, as the list file needs it.
+// An INI file over the Windows profile functions (their wide forms), as the list file needs it.
+// Names and lines are UTF-8; the file itself is ANSI or UTF-16 as the profile functions find it.
 #pragma once
 #include <stdexcept>
 #include <string>
@@ -6,6 +7,21 @@
 #include <vector>
 
 namespace util {
+
+// How a text file is spelled on the disk: in the ANSI code page, or in UTF-16 LE or UTF-8 after
+// the byte-order mark that says so.
+enum class FileForm { Ansi, Utf16, Utf8 };
+
+// The form of a file from its first bytes; a missing or empty file is an ANSI one.
+FileForm FormOfFile(const std::string& fileName);
+// Whether every character of text is spelled in the ANSI code page as it is: a character the
+// code page lacks, or has only a look-alike of ("best fit"), is not.
+bool SpelledInAnsi(std::string_view text);
+// Writes into the file to (which must exist, empty) the whole text of from, read in its form,
+// as UTF-16 LE after the byte-order mark: the form the profile functions read and write in full.
+// A from that is not there is an empty text. False when from cannot be read whole or to cannot
+// be written.
+bool CopyAsUtf16(const std::string& from, const std::string& to);
 
 class IniWriteError : public std::runtime_error {
 public:

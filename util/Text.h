@@ -1,4 +1,4 @@
-// Text rules that need no window: bytes in the ANSI code page, as the watched programs give them.
+// Text rules that need no window, on UTF-8 texts as the program holds them.
 #pragma once
 #include <windows.h>
 
@@ -15,14 +15,16 @@ std::string FirstLine(std::string_view text);
 // with LF alone would otherwise give a signature holding line breaks, which no row can store.
 std::string SignatureOfText(std::string_view text);
 
-// The text upper-cased character by character as the user's locale does it. A character whose
-// upper case takes another number of bytes, or that is not valid in codePage, stays as it is,
-// so every byte keeps its position and every character its boundaries.
-std::string LocaleUpper(std::string_view text, UINT codePage = CP_ACP);
+// Whether two texts are equal once the case of every letter is let go, as the file system
+// compares names (CompareStringOrdinal): nothing else is folded.
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
-// Whether text holds pattern without regard to case, by LocaleUpper. A match must begin on a
-// character boundary, not on the trail byte of a double-byte character. An empty pattern is
-// held by nothing, and an empty text holds nothing.
-bool ContainsText(std::string_view text, std::string_view pattern, UINT codePage = CP_ACP);
+// The text upper-cased character by character as the user's locale does it.
+std::wstring LocaleUpper(std::wstring_view text);
+
+// Whether text holds pattern without regard to case, by LocaleUpper. Only the case of a letter is
+// let go: a look-alike from another block (a full-width "Ａ" against "A") is another character.
+// An empty pattern is held by nothing, and an empty text holds nothing.
+bool ContainsText(std::string_view text, std::string_view pattern);
 
 }  // namespace util

@@ -306,9 +306,9 @@ void TApplication::SetTitle(std::wstring title)
 
 std::string TApplication::ExeName() const
 {
-    char path[MAX_PATH]{};
-    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, n);
+    wchar_t path[MAX_PATH]{};
+    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return util::Narrow(std::wstring_view(path, n));
 }
 
 void TApplication::Run()

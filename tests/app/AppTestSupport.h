@@ -8,6 +8,7 @@
 #include "app/MainWindow.h"
 #include "tests/support/MainWindowFixture.h"
 #include "tests/support/TestSupport.h"
+#include "util/Strings.h"
 
 namespace vktest {
 
@@ -37,10 +38,25 @@ protected:
     app::MainWindow* form = nullptr;
 };
 
-// A text that differs between the code pages the suites run under: Chinese in 936, Latin-1 elsewhere.
-inline std::string LocalText()
+// A text that differs between the code pages the suites run under: Chinese in 936, Latin-1
+// elsewhere; each spelled in its code page, and held in UTF-8 as the program holds texts.
+inline std::string LocalText() { return GetACP() == 936 ? std::string("错误") : std::string("Fehler ä"); }
+
+// A UTF-8 text in the ANSI code page's bytes, as an ANSI list file holds it, and back.
+inline std::string AnsiOf(const std::string& utf8)
 {
-    return GetACP() == 936 ? std::string("\xB4\xED\xCE\xF3") /* 错误 */ : std::string("Fehler \xE4");
+    const std::wstring wide = util::Widen(utf8);
+    std::string ansi(wide.size() * 2, '\0');
+    ansi.resize(static_cast<size_t>(WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                                        ansi.data(), static_cast<int>(ansi.size()), nullptr, nullptr)));
+    return ansi;
+}
+inline std::string FromAnsi(const std::string& ansi)
+{
+    std::wstring wide(ansi.size(), L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
+                                                        wide.data(), static_cast<int>(wide.size()))));
+    return util::Narrow(wide);
 }
 
 }  // namespace vktest

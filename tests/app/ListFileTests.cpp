@@ -35,8 +35,9 @@ protected:
     }
     void TearDown() override { SetUp(); }
 
-    static void WriteFile(const std::string& text) { vktest::WriteFileBytes(SuiteListFile(), text); }
-    static std::string FileText() { return vktest::ReadFileBytes(SuiteListFile()); }
+    // The list as an ANSI file: its text in the code page's bytes.
+    static void WriteFile(const std::string& text) { vktest::WriteFileBytes(SuiteListFile(), vktest::AnsiOf(text)); }
+    static std::string FileText() { return vktest::FromAnsi(vktest::ReadFileBytes(SuiteListFile())); }
     // The value as it stands in the file: the profile functions would drop a trailing tab.
     static std::string Value(int n)
     {
@@ -365,8 +366,9 @@ TEST_F(ListFileTest, LargeLoadComesOutAsAddingRowByRowDoes)
     // Duplicates far apart, rows and values that differ only in case, local text: the load
     // decides on the values it read, and must agree with the list's and the boxes' own answers.
     const std::string local = vktest::LocalText();
-    std::string upper = local;
-    CharUpperBuffA(upper.data(), static_cast<DWORD>(upper.size()));
+    std::wstring wideUpper = util::Widen(local);
+    CharUpperBuffW(wideUpper.data(), static_cast<DWORD>(wideUpper.size()));
+    const std::string upper = util::Narrow(wideUpper);
     const std::string classes[] = {"Static", "STATIC", "Edit " + local, "EDIT " + upper};
     const std::string paths[] = {"C:\\a.exe", "c:\\A.exe", "C:\\" + local + ".exe"};
     std::vector<app::WatchEntry> values;

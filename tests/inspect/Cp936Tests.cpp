@@ -1,4 +1,4 @@
-// Double-byte paths on real files, processes and windows, with the system code page 936.
+// Chinese paths on real files, processes and windows, with the system code page 936.
 #include <gtest/gtest.h>
 
 #include "tests/inspect/InspectSupport.h"
@@ -11,12 +11,12 @@ using inspect::ProcessMode;
 TEST(Cp936, TheSystemCodePageIs936)
 {
     ASSERT_EQ(::GetACP(), 936u) << "this suite must run in a zh_CN locale";
-    // The default code page is the system's: 0x81 opens a double-byte character there.
-    EXPECT_FALSE(inspect::EndsWithExe("C:\\\x81.exe"));
-    EXPECT_TRUE(inspect::EndsWithExe("C:\\\x81\x40.exe"));
+    // A character whose code-page bytes end in "." or a letter is still one character.
+    EXPECT_TRUE(inspect::EndsWithExe("C:\\丂.exe"));
+    EXPECT_FALSE(inspect::SamePath("C:\\丄.exe", "C:\\乤.exe"));
 }
 
-// A program in a folder named 监控 followed by the character 0x81 0x41, whose second byte is "A".
+// A program in a folder named 监控 followed by 丄, whose second byte in code page 936 is "A".
 class ChinesePath : public testing::Test {
 protected:
     void SetUp() override
@@ -28,40 +28,41 @@ protected:
         ASSERT_TRUE(fixture_->Ready());
     }
 
-    CopiedProgram copy_{"\xBC\xE0\xBF\xD8\x81\x41\\\xBC\xE0\xBF\xD8.exe"};
+    CopiedProgram copy_{"监控丄\\监控.exe"};
     std::string exe_;
     std::optional<Fixture> fixture_;  // ends before the copy goes
 };
 
-TEST_F(ChinesePath, IsFoundByItsBytes)
+TEST_F(ChinesePath, IsFoundByItsCharacters)
 {
-    const HWND window = fixture_->Window("\xBC\xE0");
+    // The fixture's window and control are ANSI ones: its texts are code-page bytes (监, 控).
+    const HWND window = fixture_->Window("监");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(inspect::GetProcessPath(fixture_->Id()), exe_);
     EXPECT_EQ(inspect::GetWindowExePath(window), exe_);
-    // The image-name query and the module walk give the same bytes.
+    // The image-name query and the module walk give the same characters.
     EXPECT_EQ(inspect::GetProcessImagePath(fixture_->Id()), exe_);
     EXPECT_EQ(inspect::GetModuleExePath(fixture_->Id()), exe_);
     EXPECT_EQ(inspect::FindProgramWindow(exe_), window);
-    EXPECT_EQ(inspect::ReadControlText(exe_, "Static"), "\xBF\xD8 ok");
-    EXPECT_EQ(inspect::ReadControlText(exe_, "Static", "\xBF\xD8"), "\xBF\xD8 ok");
-    EXPECT_EQ(inspect::ReadControlText(exe_, "Static", "\xBF\xD8 OK"), "\xBF\xD8 ok");
+    EXPECT_EQ(inspect::ReadControlText(exe_, "Static"), "控 ok");
+    EXPECT_EQ(inspect::ReadControlText(exe_, "Static", "控"), "控 ok");
+    EXPECT_EQ(inspect::ReadControlText(exe_, "Static", "控 OK"), "控 ok");
     EXPECT_TRUE(inspect::FindOrKillProcess(exe_, ProcessMode::Check));
 }
 
-TEST_F(ChinesePath, FoldsSecondBytesInTheLetterRangeAndNothingElse)
+TEST_F(ChinesePath, TellsCharactersApartWhateverTheirBytes)
 {
-    // 0x81 0x61 is another character, yet the byte rule folds "A" to "a" wherever it stands.
-    std::string folded = exe_;
-    folded[folded.find("\x81\x41") + 1] = '\x61';
-    EXPECT_TRUE(inspect::FindOrKillProcess(folded, ProcessMode::Check));
-    EXPECT_EQ(inspect::FindProgramWindow(folded), fixture_->Window("\xBC\xE0"));
-
-    // A different character with no letter byte is a different path.
-    std::string other = exe_;
-    other[other.find("\xBF\xD8")] = '\xBE';
-    EXPECT_FALSE(inspect::FindOrKillProcess(other, ProcessMode::Check));
-    EXPECT_EQ(inspect::FindProgramWindow(other), nullptr);
+    // 乤 is 0x81 0x61 in code page 936, 丄 0x81 0x41: folding the second byte as a letter would
+    // take one for the other.
+    const auto with = [&](const std::string& from, const std::string& to) {
+        std::string path = exe_;
+        return path.replace(path.find(from), from.size(), to);
+    };
+    for (const std::string& other : {with("丄", "乤"), with("控", "矩")}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(inspect::FindOrKillProcess(other, ProcessMode::Check));
+        EXPECT_EQ(inspect::FindProgramWindow(other), nullptr);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The path rules that need no window: equality with ASCII-only folding and the ".exe" ending.
+// The path rules that need no window: equality under the file system's case rule and the ".exe" ending.
 #include <gtest/gtest.h>
 
 #include "inspect/PathRules.h"
@@ -13,7 +13,7 @@ struct PathPair {
 
 class SamePathCases : public testing::TestWithParam<PathPair> {};
 
-TEST_P(SamePathCases, FoldsAsciiLettersOnly)
+TEST_P(SamePathCases, FoldsCaseOnly)
 {
     const PathPair& c = GetParam();
     EXPECT_EQ(inspect::SamePath(c.a, c.b), c.same) << '"' << c.a << "\" vs \"" << c.b << '"';
@@ -32,46 +32,50 @@ INSTANTIATE_TEST_SUITE_P(
                     PathPair{"@", "`", false},  // 0x40 and 0x60 lie outside the letters
                     PathPair{"[", "{", false},
                     PathPair{"Z", "z", true},
-                    PathPair{"C:\\\xC4rger.exe", "C:\\\xE4rger.exe", false},  // non-ASCII case: exact
-                    PathPair{"C:\\\xC4rger.exe", "c:\\\xC4RGER.EXE", true},
-                    // A second byte of a double-byte character in "A".."Z" folds like any other.
-                    PathPair{"C:\\\x81\x41.exe", "C:\\\x81\x61.exe", true},
-                    PathPair{"C:\\\xBC\xE0.exe", "C:\\\xBC\xC0.exe", false}));
+                    // Every letter folds as the file system folds it; nothing else does.
+                    PathPair{"C:\\Ärger.exe", "C:\\ärger.exe", true},
+                    PathPair{"C:\\Ärger.exe", "c:\\ÄRGER.EXE", true},
+                    PathPair{"C:\\Ärger.exe", "C:\\Arger.exe", false},
+                    PathPair{"C:\\监控\\A.exe", "c:\\监控\\a.EXE", true},
+                    PathPair{"C:\\监控\\a.exe", "C:\\监空\\a.exe", false},
+                    PathPair{"C:\\프로그램\\앱.exe", "C:\\프로그램\\앱.exe", true},
+                    PathPair{"C:\\프로그램\\앱.exe", "C:\\프로그램\\압.exe", false},
+                    // A look-alike is another character, whatever a code page would make of it.
+                    PathPair{"C:\\Ｐrogram\\app.exe", "C:\\Program\\app.exe", false},
+                    PathPair{"C:\\Ｐrogram\\app.exe", "C:\\?rogram\\app.exe", false},
+                    PathPair{"C:\\Ｐrogram\\app.exe", "C:\\ｐROGRAM\\APP.EXE", true},
+                    // A composed "é" and "e" with a combining accent are two spellings.
+                    PathPair{"C:\\caf\xC3\xA9.exe", "C:\\cafe\xCC\x81.exe", false}));
 
 struct Ending {
     const char* path;
-    UINT codePage;
     bool exe;
 };
 
 class EndsWithExeCases : public testing::TestWithParam<Ending> {};
 
-TEST_P(EndsWithExeCases, NeedsExeOnACharacterBoundary)
+TEST_P(EndsWithExeCases, NeedsExeInAnyCase)
 {
     const Ending& c = GetParam();
-    EXPECT_EQ(inspect::EndsWithExe(c.path, c.codePage), c.exe) << '"' << c.path << "\" in code page " << c.codePage;
+    EXPECT_EQ(inspect::EndsWithExe(c.path), c.exe) << '"' << c.path << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EndsWithExeCases,
-    testing::Values(Ending{"C:\\a\\prog.exe", 1252, true},
-                    Ending{"C:\\a\\PROG.EXE", 1252, true},
-                    Ending{"C:\\a\\prog.ExE", 1252, true},
-                    Ending{".exe", 1252, true},
-                    Ending{"exe", 1252, false},
-                    Ending{"", 1252, false},
-                    Ending{"C:\\a\\prog.scr", 1252, false},
-                    Ending{"C:\\a\\prog.exe ", 1252, false},
-                    Ending{"C:\\a\\prog.exe\\x", 1252, false},
-                    Ending{"C:\\a\\progexe", 1252, false},
-                    // 0x81 starts a double-byte character in 936 only: there the dot is its
-                    // second byte, and the ending does not count.
-                    Ending{"C:\\\x81.exe", 1252, true},
-                    Ending{"C:\\\x81.exe", 936, false},
-                    Ending{"C:\\\x81\x40.exe", 936, true},
-                    Ending{"C:\\\x81\x81.exe", 936, true},
-                    Ending{"C:\\\x81\x81\x81.exe", 936, false},
-                    Ending{"\x81.exe", 936, false},
-                    Ending{"\xBC\xE0\xBF\xD8.exe", 936, true}));
+    testing::Values(Ending{"C:\\a\\prog.exe", true},
+                    Ending{"C:\\a\\PROG.EXE", true},
+                    Ending{"C:\\a\\prog.ExE", true},
+                    Ending{".exe", true},
+                    Ending{"exe", false},
+                    Ending{"", false},
+                    Ending{"C:\\a\\prog.scr", false},
+                    Ending{"C:\\a\\prog.exe ", false},
+                    Ending{"C:\\a\\prog.exe\\x", false},
+                    Ending{"C:\\a\\progexe", false},
+                    Ending{"C:\\监控\\监控.exe", true},
+                    Ending{"C:\\프로그램\\앱.EXE", true},
+                    // Full-width letters only look like the ending.
+                    Ending{"C:\\a\\prog.ｅｘｅ", false},
+                    Ending{"C:\\a\\prog．exe", false}));
 
 }  // namespace

@@ -62,15 +62,17 @@ protected:
         ASSERT_TRUE(fixture_->Ready());
     }
 
-    CopiedProgram copy_{"Watch\xC4\\Server.exe"};  // "WatchÄ" in code page 1252
+    CopiedProgram copy_{"WatchÄ\\Server.exe"};
     std::string exe_;
     std::optional<Fixture> fixture_;  // ends before the copy goes
 };
 
-TEST_F(PathCase, AsciiLettersFoldAndOthersMustMatchExactly)
+TEST_F(PathCase, LettersFoldInAnyScriptAndNothingElseDoes)
 {
-    std::string otherNonAscii = exe_;
-    otherNonAscii[otherNonAscii.find('\xC4')] = '\xE4';  // "ä"
+    const auto with = [&](const std::string& letter) {
+        std::string path = exe_;
+        return path.replace(path.find("Ä"), std::string("Ä").size(), letter);
+    };
 
     const struct {
         std::string path;
@@ -78,8 +80,11 @@ TEST_F(PathCase, AsciiLettersFoldAndOthersMustMatchExactly)
     } cases[] = {
         {exe_, true},
         {AsciiUpper(exe_), true},
-        {otherNonAscii, false},
-        {AsciiUpper(otherNonAscii), false},
+        {with("ä"), true},
+        {AsciiUpper(with("ä")), true},
+        {with("A"), false},
+        {with("Ａ"), false},  // full width
+        {with("?"), false},
         {exe_ + " ", false},
         {FileNameOf(exe_), false},
         {"", false},

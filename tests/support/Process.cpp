@@ -20,7 +20,7 @@ std::string BuiltPath(const std::vector<std::string>& places, const std::string&
 {
     for (const std::string& place : places) {
         const std::string path = ExeFolder() + place + name + ".exe";
-        if (::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        if (::GetFileAttributesW(util::Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES)
             return path;
     }
     return ExeFolder() + places.front() + name + ".exe";
@@ -28,20 +28,20 @@ std::string BuiltPath(const std::vector<std::string>& places, const std::string&
 
 void RemoveTree(const std::string& folder)
 {
-    WIN32_FIND_DATAA found;
-    const util::FindHandle search(::FindFirstFileA((folder + "*").c_str(), &found));
+    WIN32_FIND_DATAW found;
+    const util::FindHandle search(::FindFirstFileW(util::Widen(folder + "*").c_str(), &found));
     if (search) {
         do {
-            const std::string name = found.cFileName;
+            const std::string name = util::Narrow(found.cFileName);
             if (name == "." || name == "..")
                 continue;
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 RemoveTree(folder + name + "\\");
             else
-                ::DeleteFileA((folder + name).c_str());
-        } while (::FindNextFileA(search.get(), &found));
+                ::DeleteFileW(util::Widen(folder + name).c_str());
+        } while (::FindNextFileW(search.get(), &found));
     }
-    ::RemoveDirectoryA(folder.c_str());
+    ::RemoveDirectoryW(util::Widen(folder).c_str());
 }
 
 // The folder VOKTA_OTHER_FIXTURES names, as Windows writes it: the build gives a Unix path,
@@ -72,7 +72,7 @@ std::string OtherFixturePath(const std::string& name)
 {
     const std::string folder = OtherFixtureFolder();
     const std::string path = folder + name + ".exe";
-    return !folder.empty() && ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? path : std::string();
+    return !folder.empty() && ::GetFileAttributesW(util::Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES ? path : std::string();
 }
 
 std::string OtherFixtureMissing(const std::string& name)
@@ -101,12 +101,12 @@ std::string ProgramPath() { return BuiltPath({"..\\..\\", "..\\"}, "VoktaCheck")
 
 TempDir::TempDir()
 {
-    char base[MAX_PATH] = {};
-    ::GetTempPathA(MAX_PATH, base);
+    wchar_t base[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, base);
     static unsigned counter = 0;
     for (;;) {
-        path_ = std::string(base) + "vk" + std::to_string(::GetCurrentProcessId()) + "_" + std::to_string(++counter);
-        if (::CreateDirectoryA(path_.c_str(), nullptr))
+        path_ = util::Narrow(base) + "vk" + std::to_string(::GetCurrentProcessId()) + "_" + std::to_string(++counter);
+        if (::CreateDirectoryW(util::Widen(path_).c_str(), nullptr))
             break;
     }
     path_ += '\\';
@@ -144,10 +144,11 @@ bool ChildProcess::Start(const std::string& exe, const std::vector<std::string>&
         line += ' ';
         line += QuoteArg(a);
     }
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    std::wstring wideLine = util::Widen(line);
+    if (!::CreateProcessW(util::Widen(exe).c_str(), wideLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return false;
     ::CloseHandle(pi.hThread);
     process_.reset(pi.hProcess);
@@ -232,8 +233,8 @@ std::string CopyFixture(const TempDir& dir, const std::string& fileName, const s
 {
     const std::string copy = dir.File(fileName);
     for (size_t slash = fileName.find('\\'); slash != std::string::npos; slash = fileName.find('\\', slash + 1))
-        ::CreateDirectoryA(dir.File(fileName.substr(0, slash)).c_str(), nullptr);
-    return ::CopyFileA(builtPath.c_str(), copy.c_str(), FALSE) ? copy : std::string();
+        ::CreateDirectoryW(util::Widen(dir.File(fileName.substr(0, slash))).c_str(), nullptr);
+    return ::CopyFileW(util::Widen(builtPath).c_str(), util::Widen(copy).c_str(), FALSE) ? copy : std::string();
 }
 
 CopiedProgram::CopiedProgram(const std::string& fileName, const std::string& builtPath)
@@ -269,8 +270,9 @@ std::vector<HWND> TopLevelWindowsOf(DWORD processId, const char* className)
     for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
         DWORD owner = 0;
         ::GetWindowThreadProcessId(w, &owner);
-        char cls[256] = {};
-        if (owner == processId && (!className || (::GetClassNameA(w, cls, sizeof cls) && ::lstrcmpiA(cls, className) == 0)))
+        wchar_t cls[256] = {};
+        if (owner == processId &&
+            (!className || (::GetClassNameW(w, cls, 256) && ::lstrcmpiW(cls, util::Widen(className).c_str()) == 0)))
             found.push_back(w);
     }
     return found;
@@ -278,9 +280,9 @@ std::vector<HWND> TopLevelWindowsOf(DWORD processId, const char* className)
 
 std::string WindowTitle(HWND window)
 {
-    char title[512] = {};
-    const int n = ::GetWindowTextA(window, title, sizeof title);
-    return std::string(title, n > 0 ? n : 0);
+    wchar_t title[512] = {};
+    const int n = ::GetWindowTextW(window, title, 512);
+    return util::Narrow(std::wstring_view(title, n > 0 ? n : 0));
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "util/Handle.h"
+#include "util/Strings.h"
 
 namespace vktest {
 
@@ -73,6 +74,25 @@ private:
     util::KernelHandle process_;
     DWORD id_ = 0;
 };
+
+// A fixture's TEXT for any bytes: each byte outside ASCII as its \xHH escape, so that the command
+// line stays ASCII whatever the code page.
+inline std::string FixtureEscaped(const std::string& bytes)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return out;
+}
 
 // A vkfixture run: starts it with --info in a folder of its own and waits for "ready".
 class Fixture {
@@ -157,7 +177,7 @@ public:
     ~UnixLink();
     UnixLink(const UnixLink&) = delete;
     UnixLink& operator=(const UnixLink&) = delete;
-    bool Ready() const { return ::GetFileAttributesA(link_.c_str()) != INVALID_FILE_ATTRIBUTES; }
+    bool Ready() const { return ::GetFileAttributesW(util::Widen(link_).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 private:
     std::string link_, unixLink_;

@@ -2,8 +2,6 @@
 
 #include <commctrl.h>
 
-#include <fstream>
-#include <iterator>
 
 #include "app/WatchList.h"
 #include "util/Handle.h"
@@ -28,9 +26,9 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds d
 
 std::string ExeFolder()
 {
-    char path[MAX_PATH]{};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string p(path);
+    wchar_t path[MAX_PATH]{};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::string p = util::Narrow(path);
     return p.substr(0, p.find_last_of("\\/") + 1);
 }
 
@@ -38,27 +36,35 @@ std::string SuiteListFile() { return app::ListFileOf(vcl::Application->ExeName()
 
 std::string ReadFileBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    const util::FileHandle file(CreateFileW(util::Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    char chunk[4096];
+    DWORD read = 0;
+    while (file && ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr) && read > 0)
+        bytes.append(chunk, read);
+    return bytes;
 }
 
 bool WriteFileBytes(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-    return static_cast<bool>(out);
+    const util::FileHandle file(CreateFileW(util::Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file && (bytes.empty() || (WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                                                nullptr) && written == bytes.size()));
 }
 
 std::vector<std::string> FileNamesIn(const std::string& pattern)
 {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    const util::FindHandle find(FindFirstFileA(pattern.c_str(), &found));
+    WIN32_FIND_DATAW found;
+    const util::FindHandle find(FindFirstFileW(util::Widen(pattern).c_str(), &found));
     if (!find)
         return names;
     do
-        names.push_back(found.cFileName);
-    while (FindNextFileA(find.get(), &found));
+        names.push_back(util::Narrow(found.cFileName));
+    while (FindNextFileW(find.get(), &found));
     return names;
 }
 

@@ -14,60 +14,61 @@
 namespace {
 
 struct ContainsCase {
-    UINT codePage;
     const char* text;
     const char* pattern;
     bool contained;
 };
 
-// 0xB4 0xED 0xCE 0xF3 is 错误 in code page 936; 0x81 0x41 is one character whose trail byte is "A".
+// Texts as the program holds them, UTF-8: every script at once, whatever the code page.
 const ContainsCase kContainsCases[] = {
-    {1252, "Runtime error 217", "ERROR", true},
-    {1252, "RUNTIME ERROR", "error", true},
-    {1252, "Error", "Error", true},
-    {1252, "Err", "Error", false},
-    {1252, "Runtime error", "", false},
-    {1252, "", "error", false},
-    {1252, "", "", false},
-    {1252, "no match here", "error", false},
-    {1252, "line one\r\nline two\r\nfatal Error\r\n", "FATAL ERROR", true},
-    {1252, "Fehler \xE4nderung", "\xC4NDERUNG", true},      // a-umlaut against A-umlaut
-    {1252, "\xE9tat", "\xC9TAT", true},                     // e-acute against E-acute
-    {936, "\xB4\xED\xCE\xF3: disk", "\xB4\xED\xCE\xF3", true},
-    {936, "x\x81\x41y", "A", false},                        // "A" only as a trail byte
-    {936, "x\x81\x41y", "a", false},
-    {936, "x\x81\x41yA", "A", true},                        // and once on its own
-    {936, "\x81\x41\x42", "\x41\x42", false},               // match would start on the trail byte
-    {936, "\x81\x41\x42", "\x81\x41\x42", true},
-    {936, "abc\xA3\xE1", "ABC\xA3\xC1", true},              // full-width a upper-cases to full-width A
-    {1252, "x\x81\x41y", "A", true},                        // one byte a character in 1252
+    {"Runtime error 217", "ERROR", true},
+    {"RUNTIME ERROR", "error", true},
+    {"Error", "Error", true},
+    {"Err", "Error", false},
+    {"Runtime error", "", false},
+    {"", "error", false},
+    {"", "", false},
+    {"no match here", "error", false},
+    {"line one\r\nline two\r\nfatal Error\r\n", "FATAL ERROR", true},
+    {"Fehler änderung", "ÄNDERUNG", true},  // a-umlaut against A-umlaut
+    {"état", "ÉTAT", true},                 // e-acute against E-acute
+    {"错误: disk", "错误", true},
+    {"오류가 발생했습니다", "오류", true},
+    {"오류가 발생했습니다", "错误", false},
+    {"x丄y", "A", false},    // 丄 is 0x81 0x41 in code page 936: no "A" in it here
+    {"x丄yA", "A", true},
+    {"abcａ", "ABCＡ", true},  // full-width a upper-cases to full-width A
+    // A look-alike of another block is another character.
+    {"C:\\Ｐrogram\\app.exe", "Program", false},
+    {"fatal Ｅrror", "error", false},
+    {"ｅｒｒｏｒ", "ＥＲＲＯＲ", true},
+    {"Runtime ERROR 217", "runtime error", true},
 };
 
 TEST(ContainsText, TableOfCases)
 {
     for (const ContainsCase& c : kContainsCases) {
-        SCOPED_TRACE(std::to_string(c.codePage) + ": \"" + c.text + "\" holds \"" + c.pattern + "\"");
-        EXPECT_EQ(util::ContainsText(c.text, c.pattern, c.codePage), c.contained);
+        SCOPED_TRACE(std::string("\"") + c.text + "\" holds \"" + c.pattern + "\"");
+        EXPECT_EQ(util::ContainsText(c.text, c.pattern), c.contained);
     }
 }
 
-TEST(LocaleUpper, KeepsEveryByteInPlace)
+TEST(LocaleUpper, KeepsEveryCharacterInPlace)
 {
     struct Case {
-        UINT codePage;
-        std::string text, upper;
+        std::wstring text, upper;
     };
     const Case cases[] = {
-        {1252, "abc xyz 123", "ABC XYZ 123"},
-        {1252, "\xE4\xF6\xFC", "\xC4\xD6\xDC"},
-        {1252, std::string("a\0b", 3), std::string("A\0B", 3)},
-        {936, "\xB4\xED\xCE\xF3" "a", "\xB4\xED\xCE\xF3" "A"},
-        {936, "\x81\x61", "\x81\x61"},  // "a" as a trail byte is not a letter
-        {936, "a\x81", "A\x81"},        // a lead byte with nothing after it stays
+        {L"abc xyz 123", L"ABC XYZ 123"},
+        {L"\u00E4\u00F6\u00FC", L"\u00C4\u00D6\u00DC"},
+        {std::wstring(L"a\0b", 3), std::wstring(L"A\0B", 3)},
+        {L"\u9519\u8BEF" L"a", L"\u9519\u8BEF" L"A"},
+        {L"\uFF41\uD55C", L"\uFF21\uD55C"},  // full-width a; a Hangul syllable has no case
+        {L"", L""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(util::LocaleUpper(c.text, c.codePage), c.upper);
+        SCOPED_TRACE(util::Narrow(c.text));
+        EXPECT_EQ(util::LocaleUpper(c.text), c.upper);
     }
 }
 
@@ -85,6 +86,7 @@ TEST(FirstLine, OnlyCrLfEndsTheLine)
         {"one\rtwo\r\n", "one\rtwo"},
         {"lone\rcr\r\nx", "lone\rcr"},
         {"lone\nlf", "lone\nlf"},
+        {"错误\r\n第二行", "错误"},
         {"", ""},
         {"no break", "no break"},
     };
@@ -111,6 +113,8 @@ TEST(SignatureOfText, AnyLineBreakEndsItAndTrailingBlanksGo)
         {"\r\n\n", ""},
         {"", ""},
         {"no break", "no break"},
+        {"오류가 발생했습니다 \n자세히", "오류가 발생했습니다"},
+        {"错误\r第二行", "错误"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(util::SignatureOfText(c.text), c.signature) << c.text;

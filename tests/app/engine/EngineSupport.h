@@ -105,8 +105,12 @@ inline int CommandCount(const std::string& logFile, const char* command)
 // object goes is ended.
 class WatchedProgram {
 public:
-    // A copy of the fixture built at builtPath (another architecture's, say).
-    explicit WatchedProgram(const std::string& builtPath = FixturePath()) : copy_("watched.exe", builtPath) {}
+    // A copy of the fixture built at builtPath (another architecture's, say), as fileName (a name,
+    // or a path whose folders are made) in a folder of its own.
+    explicit WatchedProgram(const std::string& builtPath = FixturePath(), const std::string& fileName = "watched.exe")
+        : copy_(fileName, builtPath)
+    {
+    }
 
     const std::string& Path() const noexcept { return copy_.Path(); }
     std::string InfoFile() const { return copy_.File("info.txt"); }

@@ -32,7 +32,8 @@ const MessageCase kMessageCases[] = {
     {"not-responding", {3, 4, 6}}, {"crashed", {3, 4, 6}}, {"memory", {3, 4, 6}},  {"scheduled", {3, 4, 6}},
     {"gone", {3, 4, 6}},       {"manual", {3, 6}},       {"closed", {3}},          {"killed", {3}},
     {"stop-failed", {3}},      {"launched", {3, 5}},     {"launch-failed", {3, 4}}, {"backing-off", {3, 4}},
-    {"unsafe-list", {3, 4}},   {"list-unreadable", {3, 4}}, {"paused", {4}},       {"resumed", {}},
+    {"unsafe-list", {3, 4}},   {"list-unreadable", {3, 4}}, {"list-utf16", {3, 4}}, {"paused", {4}},
+    {"resumed", {}},
 };
 
 std::wstring Format(HMODULE module, DWORD id, LANGID language)

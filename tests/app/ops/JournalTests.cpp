@@ -34,7 +34,7 @@ TEST(Journal, ARealRestartIsJournaledFromTheSignatureToTheNewProcess)
         SCOPED_TRACE(c.stopWord);
         // 错误 where the code page is 936, a-umlaut elsewhere: the journal has them in UTF-8.
         const bool cp936 = GetACP() == 936;
-        const std::string local = cp936 ? "\xB4\xED\xCE\xF3" : "\xE4";
+        const std::string local = cp936 ? "错误" : "ä";
         WatchedProgram program;
         program.Start(std::string("status ok\\r\\n") + (cp936 ? "\\xB4\\xED\\xCE\\xF3" : "\\xE4") +
                           " Runtime\\tError 217\\r\\nthird",
@@ -350,7 +350,7 @@ TEST(Alert, TheEventReachesTheCommandOnlyThroughItsEnvironmentByteForByte)
     EXPECT_EQ(alerts[0].commandLine, util::Widen(command)) << "nothing was added to the command line";
     // The text as the control holds it, widened from the code page: line breaks, quotes and all.
     const std::vector<std::wstring> expected{L"VOKTA_EVENT=restart", L"VOKTA_PROGRAM=" + util::Widen(program.Path()),
-                                             L"VOKTA_DETAIL=" + util::Widen(hostile), L"VOKTA_COUNT=1",
+                                             L"VOKTA_DETAIL=" + FromCodePage(hostile), L"VOKTA_COUNT=1",
                                              L"VOKTA_TIME=2026-12-15 12:00:00"};
     EXPECT_EQ(alerts[0].variables, expected);
     EXPECT_TRUE(AlertsIn(marker).empty()) << "the detail ran a command";

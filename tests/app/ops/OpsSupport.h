@@ -67,7 +67,15 @@ private:
     }
 };
 
-inline std::string Utf8Of(const std::string& ansi) { return app::Utf8(util::Widen(ansi)); }
+inline std::string Utf8Of(const std::string& text) { return app::Utf8(util::Widen(text)); }
+// Bytes in the ANSI code page, as an ANSI window of a fixture holds them, in UTF-16.
+inline std::wstring FromCodePage(const std::string& ansi)
+{
+    std::wstring wide(ansi.size(), L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
+                                                        wide.data(), static_cast<int>(wide.size()))));
+    return wide;
+}
 
 // Every message box our thread shows while this lives: counted, its text kept, and answered with
 // OK. Runs inside the box's own message loop through a timer.
