@@ -91,7 +91,7 @@ TEST(ListForms, EachFormIsReadAndKeptOrTurnedIntoUtf16)
     };
     for (const FormCase& c : cases) {
         SCOPED_TRACE(c.name);
-        MainWindow form(c.fileBytes);
+        MainWindowFixture form(c.fileBytes);
         EXPECT_EQ(Shown(*form), c.shown);
         if (!c.added.empty()) {
             ASSERT_TRUE(form->Rows().Add("Static", "added", c.added, "", true));
@@ -118,7 +118,7 @@ TEST(ListForms, EachFormIsReadAndKeptOrTurnedIntoUtf16)
         std::vector<std::string> shown = c.shown;
         if (!c.added.empty())
             shown.push_back("1\tStatic\tadded\t" + c.added + "\t");
-        MainWindow again(vktest::OnTheTestsFiles());
+        MainWindowFixture again(vktest::OnTheTestsFiles());
         EXPECT_EQ(Shown(*again), shown);
     }
 }
@@ -185,7 +185,7 @@ TEST(AnyScriptProgram, IsRestartedFromAUtf16ListThatComesBackByteForByte)
         program.Start("calm", false, {"--wide-child", "Static", vktest::FixtureEscaped(c.text)});
         const std::string list = Utf16File("[Item]\r\nItem001=1\tStatic\t" + std::string(c.signature) + "\t" +
                                            program.Path() + "\t" + program.RelaunchParams("calm") + "\r\n");
-        MainWindow dog(list);
+        MainWindowFixture dog(list);
         ASSERT_EQ(dog->Rows().Count(), 1u);
         EXPECT_EQ(dog->Rows()[0].Entry.ProgramPath, program.Path());
 
