@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "app/EventLog.h"
 #include "app/Journal.h"
@@ -10,6 +11,7 @@
 #include "app/StartAtLogon.h"
 #include "app/MainWindow.h"
 #include "app/WatchList.h"
+#include "app/Watchdog.h"
 #include "util/SystemLibrary.h"
 #include "util/UiText.h"
 #include "vcl/Forms.h"
@@ -104,10 +106,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             return 0;
     }
 
+    // The watchdog outlives the window that shows it, which the application destroys.
+    std::optional<app::Watchdog> dog;
     vcl::TApplication application;
     application.Initialize();
     try {
-        claim.Publish(application.CreateForm<app::MainWindow>(app::HasTraySwitch(GetCommandLineW()))->Handle());
+        dog.emplace(listFile);
+        claim.Publish(application.CreateForm<app::MainWindow>(*dog, app::HasTraySwitch(GetCommandLineW()))->Handle());
     } catch (const std::exception& e) {
         application.ShowException(e);
         return 1;
