@@ -72,17 +72,22 @@ Watchdog::Watchdog(std::string listFile, WrapPrograms wrap)
     metricsFolder_ = util::Widen(settings_.Metrics);
     while (metricsFolder_.size() > 3 && (metricsFolder_.back() == L'\\' || metricsFolder_.back() == L'/'))
         metricsFolder_.pop_back();
-    reporter_->OnJournalStateChanged = [this] {
-        if (Screen.StateChanged)
-            Screen.StateChanged();
-    };
     exitWindow_ = std::make_unique<ExitWindow>(*this);
     system_ = std::make_unique<SystemPrograms>(vcl::Application->Handle(),
                                                settings_.Evidence ? EvidenceFolderOf(listFile_) : std::wstring(),
                                                exitWindow_->Handle(), kProgramEnded);
     if (wrap)
         wrapped_ = wrap(*system_);
+    Wire();
+}
 
+// Apart from the constructor, so that its functions' type names stay short in the exe.
+void Watchdog::Wire()
+{
+    reporter_->OnJournalStateChanged = [this] {
+        if (Screen.StateChanged)
+            Screen.StateChanged();
+    };
     Supervisor::Host host;
     host.LaunchMinimized = [this] { return Screen.LaunchMinimized && Screen.LaunchMinimized(); };
     host.WakeAfter = [this](unsigned ms) {

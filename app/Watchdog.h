@@ -84,6 +84,7 @@ public:
 
 private:
     class ExitWindow;
+    void Wire();
     void ProgramEnded(LPARAM id);
 
     std::string listFile_;
