@@ -69,10 +69,10 @@ double TimeToHistory(vktest::MainWindowFixture& dog)
 {
     const double start = bench::NowMs();
     dog->Menus->TrayMenu->Click(app::kTrayJournal);
-    HWND window = dog->Menus->History->Handle();
+    HWND window = dog->Journal->Handle();
     RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     const double shown = bench::NowMs() - start;
-    return IsWindowVisible(window) && dog->Menus->History->LineList->RowCount() > 0 ? shown : -1;
+    return IsWindowVisible(window) && dog->Journal->LineList->RowCount() > 0 ? shown : -1;
 }
 
 int Show()

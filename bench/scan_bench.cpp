@@ -208,9 +208,10 @@ int main(int argc, char** argv)
         return 2;
     }
     ::DeleteFileA(vktest::SuiteListFile().c_str());
-    app::MainWindow form;
+    app::Watchdog dog(vktest::SuiteListFile());
+    app::MainWindow form(dog);
     form.Ticker->SetEnabled(false);
-    form.Clock = bench::SecondZeroNow;
+    dog.Clock = bench::SecondZeroNow;
 
     std::printf("%7s %9s %5s %7s | %7s %9s | %6s %8s | %6s %8s | %8s | %6s %8s | %8s %6s %6s\n", "windows",
                 "top-level", "procs", "entries", "literal", "literal", "first", "first", "ours", "ours", "floor",
@@ -264,13 +265,13 @@ int main(int argc, char** argv)
 
         // The main window's list holds exactly the case's rows.
         while (form.RowList->RowCount() > static_cast<int>(c.entries))
-            form.Rows().Remove(form.Rows()[form.Rows().Count() - 1].Id);
+            dog.Rows().Remove(dog.Rows()[dog.Rows().Count() - 1].Id);
         while (form.RowList->RowCount() < static_cast<int>(c.entries)) {
             // Rows that watch the same program differ in their signature, or the list refuses them.
             const int row = form.RowList->RowCount();
             std::string signature = kSignature;
             signature += std::to_string(row);
-            form.Rows().Add("Static", signature, paths[row], "", true);
+            dog.Rows().Add("Static", signature, paths[row], "", true);
             if (form.RowList->RowCount() == row) {
                 std::fprintf(stderr, "scan_bench: the main window refused row %d\n", row);
                 return 2;
@@ -278,7 +279,7 @@ int main(int argc, char** argv)
         }
         const Cost tick = Measure([&] { form.Tick(); });
         const Cost metrics = Measure([&] {
-            app::WriteMetricsFile(metricsFolder, app::MetricsText({true, 0, &form.Rows(), &form.Supervision()}));
+            app::WriteMetricsFile(metricsFolder, app::MetricsText({true, 0, &dog.Rows(), &dog.Supervision()}));
         });
         bool found = false;
         for (const std::string& text : ourTexts)

@@ -112,17 +112,18 @@ int main(int argc, char** argv)
     ::DeleteFileA(vktest::SuiteListFile().c_str());
     int result = 0;
     {
-        app::MainWindow form;
+        app::Watchdog dog(vktest::SuiteListFile());
+        app::MainWindow form(dog);
         form.Ticker->SetEnabled(false);
-        form.Clock = bench::SecondZeroNow;
+        dog.Clock = bench::SecondZeroNow;
         const HWND list = form.RowList->Handle();
         for (int i = 0; i < kQuietRows; ++i)
-            form.Rows().Add("Static", "Signature", quiet.Path(i % kQuietPrograms), "", true);
+            dog.Rows().Add("Static", "Signature", quiet.Path(i % kQuietPrograms), "", true);
         // Switched on and off through the list, which the check box's click reaches too.
-        const app::RowId restartId = *form.Rows().Add("Static", "error", restartedPath, JoinQuoted(restartedOptions), false);
+        const app::RowId restartId = *dog.Rows().Add("Static", "error", restartedPath, JoinQuoted(restartedOptions), false);
         const int restartRow = form.RowList->RowCount() - 1;
-        const app::RowId goneId = *form.Rows().Add("Static", "Signature", gonePath, JoinQuoted(goneOptions), true);
-        form.Rows().SetTail(goneId, "\tgone=1");
+        const app::RowId goneId = *dog.Rows().Add("Static", "Signature", gonePath, JoinQuoted(goneOptions), true);
+        dog.Rows().SetTail(goneId, "\tgone=1");
         const int goneRow = form.RowList->RowCount() - 1;
 
         const bench::ResourceMeter meter;
@@ -161,11 +162,11 @@ int main(int argc, char** argv)
                     result = 1;
                     break;
                 }
-                form.Rows().SetEnabled(restartId, true);
+                dog.Rows().SetEnabled(restartId, true);
             }
             form.Tick();
             if (restart)
-                form.Rows().SetEnabled(restartId, false);
+                dog.Rows().SetEnabled(restartId, false);
             application.ProcessMessages();
 
             if (scan % reportEvery == 0) {

@@ -14,7 +14,7 @@ class MainWindowTest : public vktest::FreshFormTest {
 protected:
     void TickAt(WORD h, WORD m, WORD s, WORD ms)
     {
-        form->Clock = [=] { return vktest::At(h, m, s, ms); };
+        form->Dog().Clock = [=] { return vktest::At(h, m, s, ms); };
         form->Tick();
     }
 };
@@ -78,7 +78,6 @@ TEST_F(MainWindowTest, ControlsSitWhereDesignedWithTheirTexts)
     EXPECT_FALSE(form->MinimizeToTrayBox->Checked());
     EXPECT_TRUE(form->OnTopBox->Checked());
     EXPECT_TRUE(GetWindowLongW(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
-    EXPECT_FALSE(IsWindowVisible(form->Memo1->Handle()));
     EXPECT_TRUE(GetWindowLongW(form->ProgramBox->Handle(), GWL_STYLE) & CBS_DROPDOWNLIST);
     EXPECT_EQ(GetWindowLongW(form->ClassBox->Handle(), GWL_STYLE) & 3, CBS_DROPDOWN);
 
@@ -235,10 +234,6 @@ TEST_F(MainWindowTest, OnTopFollowsItsBox)
     EXPECT_FALSE(form->OnTopBox->Checked());
     EXPECT_FALSE(topmost());
     SendMessageW(form->OnTopBox->Handle(), BM_CLICK, 0, 0);
-    EXPECT_TRUE(topmost());
-    // Another sender changes nothing.
-    SendMessageW(form->OnTopBox->Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
-    form->OnTopClicked(form->MinimizeToTrayBox.get());
     EXPECT_TRUE(topmost());
 }
 

@@ -135,7 +135,8 @@ TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
     })) << form->ClassBox->Text() << " / " << form->ProgramBox->Text() << " at " << spot.x << "," << spot.y
         << " over " << ClassAt(spot);
     EXPECT_EQ(form->SignatureBox->Text(), c.signature);
-    EXPECT_EQ(form->Memo1->Text(), c.memo);
+    // The text read, as a line of its own.
+    EXPECT_EQ(form->Dog().LastText() + "\r\n", c.memo);
     EXPECT_EQ(form->ProgramBox->Count(), 1);
     EXPECT_EQ(form->ProgramBox->ItemIndex(), 0);
     EXPECT_EQ(form->ProgramBox->Hint(), util::Widen(form->ProgramBox->Text()));
@@ -213,7 +214,7 @@ TEST_P(DetectThenAdd, TheRowMadeFromAMessageBoxRestartsItsProgramAtSecondZero)
     EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 2), "Cannot find the file.");
     EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 1), "Static");
 
-    form->Clock = [] { return At(12, 31, 0); };
+    form->Dog().Clock = [] { return At(12, 31, 0); };
     form->Tick();
 
     EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 0), "1");
@@ -257,7 +258,7 @@ TEST_F(Detect, DrawnTextGivesItsElementAndTheRowMadeFromItRestartsTheProgram)
                inspect::SamePath(form->ProgramBox->Text(), copy.Path());
     })) << form->ClassBox->Text() << " / " << form->ProgramBox->Text() << " over " << ClassAt(spot);
     EXPECT_EQ(form->SignatureBox->Text(), "Runtime error 217");
-    EXPECT_EQ(form->Memo1->Text(), "Runtime error 217\r\nat 00410000\r\n");
+    EXPECT_EQ(form->Dog().LastText(), "Runtime error 217\r\nat 00410000");
     EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos);
 
     Click(*form->DetectBox);
@@ -271,7 +272,7 @@ TEST_F(Detect, DrawnTextGivesItsElementAndTheRowMadeFromItRestartsTheProgram)
     EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 1), "UIA:Text");
     EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 2), "Runtime error 217");
 
-    form->Clock = [] { return At(12, 31, 0); };
+    form->Dog().Clock = [] { return At(12, 31, 0); };
     form->Tick();
     EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 0), "1");
     EXPECT_TRUE(WaitFor([&] { return Starts(info).size() == 2; }, 20s)) << "relaunched once";
@@ -499,7 +500,7 @@ TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)
     const POINT p = SpotPoint(fixture.Window("Target"), nullptr, Spot::FirstChild);
     ASSERT_TRUE(PointAt(p));
     Click(*form->DetectBox);
-    form->Clock = [] { return At(12, 30, 0); };
+    form->Dog().Clock = [] { return At(12, 30, 0); };
 
     form->Tick();
 

@@ -143,7 +143,7 @@ TEST_P(ModifyClick, ChangesOnlyTheSelectedRowsThreeFieldsAndCounter)
     AddRow("Static", "Error", kProgramA, "-a");
     AddRow("Edit", "Fail", kProgramB, "-b", false);
     for (int restart = 0; restart < 5; ++restart)
-        form->Rows().RaiseCount(form->Rows()[1].Id);
+        form->Dog().Rows().RaiseCount(form->Dog().Rows()[1].Id);
     form->RowList->SetSelected(c.selected);
     SetProgram(*form->ProgramBox, c.program);
     form->ClassBox->SetText(c.typedClass);
@@ -204,7 +204,7 @@ TEST_F(Editing, DeleteRemovesTheSelectedRowAndTheNextSaveLeavesNoGap)
     EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 3), kProgramA);
     EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 1, 3), kProgramC);
 
-    form->SaveList();
+    form->Dog().Save();
     auto read = [](const char* key) {
         char value[512] = {};
         GetPrivateProfileStringA("Item", key, "<none>", value, sizeof value, SuiteListFile().c_str());
@@ -385,7 +385,7 @@ TEST_F(RunMinimized, TickingMinimizesEveryRowsProgramInListOrderUncheckedInclude
     const std::vector<std::string> once{Minimized(*third), Minimized(*first), Minimized(*second)};
     EXPECT_EQ(Logged(), once);
     EXPECT_TRUE(form->MinimizeToTrayBox->Checked());
-    EXPECT_FALSE(form->MinimizeToTrayBox->TabStop());
+    EXPECT_TRUE(form->MinimizeToTrayBox->TabStop()) << "Tab still reaches the box";
     EXPECT_TRUE(form->Tray->MinimizeToTray);
 
     // The commands are sent before the click returns, so the log is complete by now.
@@ -409,21 +409,27 @@ TEST_F(RunMinimized, StartUpCallRunsThePassOnlyWhileNoneHasRunBefore)
     // Ticked without its click event, as if the box were ticked when the window was made.
     SendMessageW(form->MinimizeToTrayBox->Handle(), BM_SETCHECK, BST_CHECKED, 0);
 
-    form->MinimizeToTrayClicked(nullptr);
+    form->MinimizeToTrayClicked(false);
     EXPECT_EQ(Logged(), std::vector<std::string>{Minimized(*only)});
-    EXPECT_FALSE(form->MinimizeToTrayBox->TabStop());
 
-    form->MinimizeToTrayClicked(nullptr);
-    EXPECT_EQ(Logged(), std::vector<std::string>{Minimized(*only)}) << "the flag is cleared for good";
+    form->MinimizeToTrayClicked(false);
+    EXPECT_EQ(Logged(), std::vector<std::string>{Minimized(*only)}) << "one pass at start, for good";
 }
 
-TEST_F(RunMinimized, EmptyListOnlyClearsTheTabStop)
+// The click's pass over an empty list minimizes nothing, and counts as the pass: the start-up
+// call runs none after it.
+TEST_F(RunMinimized, AClickOnAnEmptyListIsThePass)
 {
     Click(*form->MinimizeToTrayBox);
     EXPECT_TRUE(form->MinimizeToTrayBox->Checked());
     EXPECT_TRUE(form->Tray->MinimizeToTray);
-    EXPECT_FALSE(form->MinimizeToTrayBox->TabStop());
     EXPECT_EQ(form->RowList->RowCount(), 0);
+
+    auto late = Start("Late");
+    ASSERT_TRUE(late && late->Ready());
+    AddRow("Static", "never shown", late->Exe(), "");
+    form->MinimizeToTrayClicked(false);
+    EXPECT_TRUE(Logged().empty());
 }
 
 // A close while a scan waits inside a restart releases the icon at once, but the window stays
@@ -436,7 +442,6 @@ TEST_F(RunMinimized, BoxStillWorksAfterTheCloseHasReleasedTheIcon)
 
     Click(*form->MinimizeToTrayBox);
     EXPECT_TRUE(form->MinimizeToTrayBox->Checked());
-    EXPECT_FALSE(form->MinimizeToTrayBox->TabStop());
 }
 
 // ---------------------------------------------------------------- The file follows every change

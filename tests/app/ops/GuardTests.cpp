@@ -109,7 +109,7 @@ TEST(OwnProgram, AddAndModifyRefuseTheWatchdogsOwnProgramInAnySpelling)
         dog.form->RowList->SetSelected(0);
         PickProgram(*dog.form->ProgramBox, path);
         dog.form->ModifyClicked();
-        EXPECT_EQ(dog.form->Rows()[0].Entry.ProgramPath, "C:\\Server\\server.exe");
+        EXPECT_EQ(dog.form->Dog().Rows()[0].Entry.ProgramPath, "C:\\Server\\server.exe");
     }
 }
 
@@ -250,10 +250,10 @@ TEST(CheckNow, SaysWhenTheRestartFailedAfterTheSignatureWasFound)
             path = admin.Path();
         }
         ElevationStandIn standIn(false);
+        MainWindowFixture dog;
         std::optional<KillRefused> refused;
         if (c.refuseStop)
-            refused.emplace();
-        MainWindowFixture dog;
+            refused.emplace(dog);
         const int row = dog.AddRow("Static", "error", path);
 
         MessageBoxCounter box;
