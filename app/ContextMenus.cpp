@@ -2,7 +2,6 @@
 
 #include "app/Alert.h"
 #include "app/StartAtLogon.h"
-#include "app/MainWindow.h"
 #include "res/TextIds.h"
 #include "util/Strings.h"
 #include "util/UiText.h"
@@ -19,7 +18,7 @@ std::wstring OptionCaption(unsigned id, const RowOption& option, std::optional<i
 
 }  // namespace
 
-MainMenus::MainMenus(MainWindow& form) : form_(form)
+MainMenus::MainMenus(Watchdog& dog, MenuHost host) : dog_(dog), host_(std::move(host))
 {
     RowMenu = std::make_unique<vcl::TPopupMenu>();
     RowMenu->Add(util::UiText(IDS_MENU_CHECK_NOW), [this] { CheckNowClick(menuRow_); });
@@ -32,7 +31,7 @@ MainMenus::MainMenus(MainWindow& form) : form_(form)
     RowMenu->Add(OptionCaption(IDS_MENU_RESTART_WHEN_GONE, kGoneOption, std::nullopt, kMenuGoneSeconds),
                   [this] { GoneOptionClick(menuRow_); });
     RowMenu->OnPopup = [this] {
-        const WatchRows& rows = form_.Rows();
+        const WatchRows& rows = dog_.Rows();
         const bool there = menuRow_ >= 0 && static_cast<std::size_t>(menuRow_) < rows.Count();
         const std::string tail = there ? rows[static_cast<std::size_t>(menuRow_)].Entry.Tail : std::string();
         const std::optional<int> memory = OptionValue(tail, kMemoryOption), daily = OptionValue(tail, kDailyOption),
@@ -47,7 +46,7 @@ MainMenus::MainMenus(MainWindow& form) : form_(form)
         // A check or restart of its own would have to wait for the scan's: they wait for its end.
         // The watchdog's own row is never checked or restarted, nor any row of a list others can write.
         const bool actions = there && !rows[static_cast<std::size_t>(menuRow_)].NamesWatchdog &&
-                             !form_.Supervision().Busy() && !form_.Supervision().Halted();
+                             !dog_.Supervision().Busy() && !dog_.Supervision().Halted();
         RowMenu->SetEnabled(kRowCheckNow, actions);
         RowMenu->SetEnabled(kRowRestartNow, actions);
     };
@@ -59,30 +58,29 @@ MainMenus::MainMenus(MainWindow& form) : form_(form)
     TrayMenu->Add(util::UiText(IDS_MENU_START_AT_LOGON), [this] { StartAtLogonClick(); });
     TrayMenu->Add(util::UiText(IDS_MENU_EXIT), [this] { ExitClick(); });
     TrayMenu->OnPopup = [this] {
-        TrayMenu->SetCaption(kTrayPause, form_.Supervision().Paused() ? util::UiText(IDS_MENU_RESUME) : util::UiText(IDS_MENU_PAUSE));
+        TrayMenu->SetCaption(kTrayPause, dog_.Supervision().Paused() ? util::UiText(IDS_MENU_RESUME) : util::UiText(IDS_MENU_PAUSE));
         TrayMenu->SetChecked(kTrayStartAtLogon, StartsAtLogon(OwnExePath()));
     };
 }
 
 void MainMenus::ShowRowMenu(int row, POINT at)
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= form_.Rows().Count())
+    if (row < 0 || static_cast<std::size_t>(row) >= dog_.Rows().Count())
         return;
     menuRow_ = row;
-    RowMenu->PopupComponent = form_.RowList.get();
     RowMenu->Popup(at.x, at.y);
 }
 
 void MainMenus::CheckNowClick(int row)
 {
-    if (row >= 0 && static_cast<std::size_t>(row) < form_.Rows().Count())
-        form_.Supervision().CheckNow(form_.Rows()[static_cast<std::size_t>(row)].Id);
+    if (row >= 0 && static_cast<std::size_t>(row) < dog_.Rows().Count())
+        dog_.Supervision().CheckNow(dog_.Rows()[static_cast<std::size_t>(row)].Id);
 }
 
 void MainMenus::RestartNowClick(int row)
 {
-    if (row >= 0 && static_cast<std::size_t>(row) < form_.Rows().Count())
-        form_.Supervision().RestartNow(form_.Rows()[static_cast<std::size_t>(row)].Id);
+    if (row >= 0 && static_cast<std::size_t>(row) < dog_.Rows().Count())
+        dog_.Supervision().RestartNow(dog_.Rows()[static_cast<std::size_t>(row)].Id);
 }
 
 void MainMenus::HungOptionClick(int row) { SwitchOption(row, kHungOption, kMenuHungScans); }
@@ -92,36 +90,20 @@ void MainMenus::GoneOptionClick(int row) { SwitchOption(row, kGoneOption, kMenuG
 
 void MainMenus::SwitchOption(int row, const RowOption& option, int menuValue)
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= form_.Rows().Count() || !form_.ListWritable())
+    if (row < 0 || static_cast<std::size_t>(row) >= dog_.Rows().Count() || !host_.ListWritable())
         return;
-    const WatchRow& r = form_.Rows()[static_cast<std::size_t>(row)];
+    const WatchRow& r = dog_.Rows()[static_cast<std::size_t>(row)];
     const bool on = OptionValue(r.Entry.Tail, option).has_value();
-    form_.Rows().SetTail(r.Id, WithOption(r.Entry.Tail, option, on ? std::nullopt : std::optional<int>(menuValue)));
+    dog_.Rows().SetTail(r.Id, WithOption(r.Entry.Tail, option, on ? std::nullopt : std::optional<int>(menuValue)));
     // A change of the row like any other: on disk at once.
-    form_.SaveList();
+    dog_.Save();
 }
 
-void MainMenus::ShowMainClick()
-{
-    // As a double click on the icon brings it back, from the tray or from the taskbar.
-    vcl::Application->Restore();
-    if (form_.WindowState() == vcl::TWindowState::wsMinimized)
-        form_.SetWindowState(vcl::TWindowState::wsNormal);
-    form_.Show();
-}
+void MainMenus::ShowMainClick() { host_.ShowWindow(); }
 
-void MainMenus::PauseClick() { form_.Supervision().TogglePause(); }
+void MainMenus::PauseClick() { dog_.Supervision().TogglePause(); }
 
-void MainMenus::JournalClick()
-{
-    if (!History)
-        History = std::make_unique<JournalWindow>(util::FromUtf8(JournalFileOf(ListFileOf(vcl::Application->ExeName()))),
-                                                 [this] { return form_.Clock(); },
-                                                 [this] { return form_.JournalStateText(); });
-    // Not hidden behind the main window when that one stays on top.
-    History->SetFormStyle(form_.FormStyle());
-    History->Open();
-}
+void MainMenus::JournalClick() { host_.OpenJournal(); }
 
 void MainMenus::StartAtLogonClick()
 {
@@ -129,6 +111,6 @@ void MainMenus::StartAtLogonClick()
     SetStartAtLogon(exe, !StartsAtLogon(exe));
 }
 
-void MainMenus::ExitClick() { form_.Close(); }
+void MainMenus::ExitClick() { host_.Exit(); }
 
 }  // namespace app

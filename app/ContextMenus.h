@@ -4,30 +4,37 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 
-#include "app/JournalWindow.h"
 #include "app/RowOptions.h"
+#include "app/Watchdog.h"
 #include "vcl/Menus.h"
 
 namespace app {
-
-class MainWindow;
 
 // The items of the two menus, by position.
 enum RowMenuItem : int { kRowCheckNow, kRowRestartNow, kRowHungOption, kRowMemoryOption, kRowDailyOption, kRowGoneOption };
 enum TrayMenuItem : int { kTrayShowMain, kTrayPause, kTrayJournal, kTrayStartAtLogon, kTrayExit };
 
+// What the menus ask of whoever shows them.
+struct MenuHost {
+    // Whether the list may be changed; when not, the user is told why.
+    std::function<bool()> ListWritable;
+    // Out of the tray or the taskbar, to the front.
+    std::function<void()> ShowWindow;
+    std::function<void()> OpenJournal;
+    std::function<void()> Exit;
+};
+
 class MainMenus {
 public:
-    explicit MainMenus(MainWindow& form);
+    MainMenus(Watchdog& dog, MenuHost host);
     MainMenus(const MainMenus&) = delete;
     MainMenus& operator=(const MainMenus&) = delete;
 
     std::unique_ptr<vcl::TPopupMenu> RowMenu;
     std::unique_ptr<vcl::TPopupMenu> TrayMenu;
-    // The journal window, made the first time it is asked for.
-    std::unique_ptr<JournalWindow> History;
 
     // The row's menu at a screen point, for the row at that index.
     void ShowRowMenu(int row, POINT at);
@@ -47,7 +54,8 @@ public:
 private:
     void SwitchOption(int row, const RowOption& option, int menuValue);
 
-    MainWindow& form_;
+    Watchdog& dog_;
+    MenuHost host_;
     int menuRow_ = -1;
 };
 

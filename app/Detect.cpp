@@ -1,5 +1,6 @@
 // Detect mode: while the box is ticked, every tick fills the entry fields from the control
 // under the mouse pointer.
+#include "app/Detect.h"
 #include "app/MainWindow.h"
 #include "inspect/ScanCache.h"
 #include "inspect/UiaText.h"
@@ -8,6 +9,12 @@
 #include "util/Strings.h"
 
 namespace app {
+
+bool DetectReadable(std::wstring_view text, std::wstring_view found)
+{
+    const std::wstring signature = util::SignatureOfText(text);
+    return !text.empty() && (signature.empty() || util::ContainsText(found, signature));
+}
 
 bool MainWindow::DetectAtPoint(POINT point)
 {
@@ -45,8 +52,7 @@ bool MainWindow::DetectAtPoint(POINT point)
         const inspect::UiaElement element = inspect::UiaElementAt(window, point);
         if (!element.Text.empty()) {
             ClassBox->SetText(util::Utf8(element.ClassField));
-            Memo1->Clear();
-            Memo1->Add(util::Utf8(element.Text));
+            dog_.SetLastText(element.Text);
             SignatureBox->SetText(util::Utf8(util::SignatureOfText(element.Text)));
             return true;
         }
@@ -58,12 +64,11 @@ bool MainWindow::DetectAtPoint(POINT point)
     // that text is not asked for twice (a hung program would make the tick wait twice).
     const std::wstring found =
         signature.empty() ? std::wstring() : inspect::ReadControlText(path, controlClass, signature, &cache);
-    const bool readable = !text.empty() && (signature.empty() || util::ContainsText(found, signature));
+    const bool readable = DetectReadable(text, found);
     // Otherwise the fields show what the scan reads for the class alone.
     const std::wstring shown =
         readable ? text : signature.empty() ? inspect::ReadControlText(path, controlClass, {}, &cache) : found;
-    Memo1->Clear();
-    Memo1->Add(util::Utf8(shown));
+    dog_.SetLastText(shown);
     SignatureBox->SetText(util::Utf8(util::SignatureOfText(shown)));
     // The desktop is no program's control: nothing to say there.
     return readable || window == GetDesktopWindow() || window == GetShellWindow();

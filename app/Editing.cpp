@@ -30,8 +30,8 @@ void MainWindow::AddClicked()
     // The lists of earlier values grow even when the row turns out to be a duplicate.
     OfferItem(*ClassBox, controlClass);
     OfferItem(*SignatureBox, signature);
-    if (rows_.Add(controlClass, signature, file, ParamsBox->Text(), true))
-        SaveList();
+    if (dog_.Rows().Add(controlClass, signature, file, ParamsBox->Text(), true))
+        dog_.Save();
 }
 
 // Modify and Delete act on the row the user chose, never on one that hot tracking selected
@@ -41,8 +41,9 @@ void MainWindow::ModifyClicked()
     const int row = RowList->Chosen();
     if (row < 0 || !ListWritable())
         return;
-    if (rows_.Modify(rows_[static_cast<std::size_t>(row)].Id, ClassBox->Text(), SignatureBox->Text(), ProgramBox->Text()))
-        SaveList();
+    WatchRows& rows = dog_.Rows();
+    if (rows.Modify(rows[static_cast<std::size_t>(row)].Id, ClassBox->Text(), SignatureBox->Text(), ProgramBox->Text()))
+        dog_.Save();
 }
 
 void MainWindow::DeleteClicked()
@@ -50,8 +51,9 @@ void MainWindow::DeleteClicked()
     const int row = RowList->Chosen();
     if (row < 0 || !ListWritable())
         return;
-    rows_.Remove(rows_[static_cast<std::size_t>(row)].Id);
-    SaveList();
+    WatchRows& rows = dog_.Rows();
+    rows.Remove(rows[static_cast<std::size_t>(row)].Id);
+    dog_.Save();
 }
 
 void MainWindow::RowChosen()
@@ -59,7 +61,7 @@ void MainWindow::RowChosen()
     const int row = RowList->Chosen();
     if (row < 0)
         return;
-    const WatchEntry& entry = rows_[static_cast<std::size_t>(row)].Entry;
+    const WatchEntry& entry = dog_.Rows()[static_cast<std::size_t>(row)].Entry;
     ClassBox->SetText(entry.ControlClass);
     SignatureBox->SetText(entry.Signature);
     ParamsBox->SetText(entry.RunParams);
@@ -79,19 +81,20 @@ void MainWindow::ChooseProgramFile()
     ProgramBox->SetHint(util::FromUtf8(path));
 }
 
-void MainWindow::MinimizeToTrayClicked(vcl::TWinControl* sender)
+void MainWindow::MinimizeToTrayClicked(bool byUser)
 {
     // The icon has gone once the window closed.
     if (Tray)
         Tray->MinimizeToTray = MinimizeToTrayBox->Checked();
     if (!MinimizeToTrayBox->Checked())
         return;
-    // The tab stop doubles as the flag that a pass has run; the start-up call runs none after it.
-    if (!sender && !MinimizeToTrayBox->TabStop())
+    // The start-up call runs no pass after one has run.
+    if (!byUser && minimizePassRan_)
         return;
-    MinimizeToTrayBox->SetTabStop(false);
-    for (std::size_t row = 0; row < rows_.Count(); ++row)
-        inspect::SendProgramCommand(util::FromUtf8(rows_[row].Entry.ProgramPath), SC_MINIMIZE);
+    minimizePassRan_ = true;
+    const WatchRows& rows = dog_.Rows();
+    for (std::size_t row = 0; row < rows.Count(); ++row)
+        inspect::SendProgramCommand(util::FromUtf8(rows[row].Entry.ProgramPath), SC_MINIMIZE);
 }
 
 }  // namespace app

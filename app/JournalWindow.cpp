@@ -71,8 +71,6 @@ JournalWindow::JournalWindow(std::wstring journal, std::function<SYSTEMTIME()> c
     OpenFileButton->SetFont(vcl::SongTi(12));
     LineList->SetFont(vcl::SongTi(14));
     CountList->SetFont(vcl::SongTi(14));
-    AddMnemonic(OpenFileButton.get());
-    SetTabOrder({FilterBox.get(), OpenFileButton.get(), LineList.get(), CountList.get()});
 
     LineList->CellText = [this](int row, int column) -> std::wstring {
         const HistoryLine* line = LineAt(row);

@@ -26,19 +26,21 @@ namespace {
 constexpr int kPanelHeight = 72;
 constexpr UINT kLabelBevel = BDR_RAISEDINNER | BDR_SUNKENOUTER;
 
-SYSTEMTIME LocalNow()
-{
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    return t;
-}
-
 // The clock, then the mode.
 std::wstring TitleText(const SYSTEMTIME& now, unsigned mode)
 {
     using util::Digits;
     return Digits(now.wHour, 2) + L':' + Digits(now.wMinute, 2) + L':' + Digits(now.wSecond, 2) + L' ' +
            util::UiText(mode);
+}
+
+// What the title shows after the clock: a pause shows in place of the mode, and so does a list
+// that could not be read (the scan then has nothing to watch) or that others can write (the scan
+// does not run).
+unsigned TitleMode(bool unsafe, bool paused, bool detecting, bool unreadable)
+{
+    return unsafe ? IDS_LIST_UNSAFE : paused ? IDS_MODE_PAUSED : detecting ? IDS_MODE_DETECTING
+                                   : unreadable ? IDS_LIST_UNREADABLE : IDS_MODE_WATCHING;
 }
 
 // A combo box's list of earlier values, kept in a set so that "is an equal item there already?"
@@ -71,22 +73,29 @@ private:
     std::set<std::wstring, Less> items_;
 };
 
-// The list does not redraw while it is filled, however the fill ends.
-class ListUpdate {
-public:
-    explicit ListUpdate(vcl::TListView& list) : list_(list) { list_.BeginUpdate(); }
-    ~ListUpdate() { list_.EndUpdate(); }
-    ListUpdate(const ListUpdate&) = delete;
-    ListUpdate& operator=(const ListUpdate&) = delete;
+// The list's columns, by position.
+enum RowColumn : int { kColumnCount, kColumnClass, kColumnSignature, kColumnProgram, kColumnParams };
 
-private:
-    vcl::TListView& list_;
-};
+// What a row shows in a column. The counter cell says why the watchdog's own row never counts.
+std::wstring RowCell(const WatchRow& row, int column)
+{
+    switch (column) {
+    case kColumnCount:
+        return row.NamesWatchdog ? util::UiText(IDS_ROW_NAMES_WATCHDOG)
+                                 : util::Digits(static_cast<std::uint64_t>(row.RestartCount));
+    case kColumnClass:
+        return util::FromUtf8(row.Entry.ControlClass);
+    case kColumnSignature:
+        return util::FromUtf8(row.Entry.Signature);
+    case kColumnProgram:
+        return util::FromUtf8(row.Entry.ProgramPath);
+    default:
+        return util::FromUtf8(row.Entry.RunParams);
+    }
+}
 
 // The message that shows a check on demand's answer, once the check has ended.
 constexpr UINT kShowAnswer = WM_APP + 1;
-// The message a wait on a watched process posts when the process has ended.
-constexpr UINT kProgramEnded = WM_APP + 2;
 // The timer that does what the start need not wait for: a timer's message comes only when no
 // other waits, the window's painting included.
 constexpr UINT_PTR kShownTimer = 1;
@@ -118,24 +127,24 @@ std::wstring AnswerText(const CheckResult& result)
 
 }  // namespace
 
-MainWindow::MainWindow(bool startInTray)
-    : vcl::TForm(L"", 616, 279, 400, 300), Clock(LocalNow), WaitClock([] { return GetTickCount64(); })
+MainWindow::MainWindow(Watchdog& dog, bool startInTray)
+    : vcl::TForm(L"", 616, 279, 400, 300), dog_(dog), startInTray_(startInTray)
 {
     SetMaxSize(400, 300);
     SetFont(vcl::TFont{});
 
     const COLORREF red = RGB(255, 0, 0);
     Ticker = std::make_unique<vcl::TTimer>();
-    Memo1 = std::make_unique<vcl::TMemo>(this, 0, 0, 392, 198);
     EditStrip = std::make_unique<vcl::TPanel>(this, 0, 198, 392, kPanelHeight);
     ProgramLabel = std::make_unique<vcl::TPanel>(EditStrip.get(), 0, 0, 64, 23, util::UiText(IDS_LABEL_PROGRAM));
     ProgramBox = std::make_unique<vcl::TComboBox>(EditStrip.get(), 64, 0, 128, 22, vcl::TComboStyle::csDropDownList);
-    RowList = std::make_unique<vcl::TListView>(this, 0, 0, 392, 198,
-                                                     std::vector<vcl::TListColumn>{{util::UiText(IDS_COLUMN_COUNT), 40},
-                                                                                   {util::UiText(IDS_COLUMN_CLASS), 100},
-                                                                                   {util::UiText(IDS_COLUMN_SIGNATURE), 100},
-                                                                                   {util::UiText(IDS_COLUMN_PROGRAM), 500},
-                                                                                   {util::UiText(IDS_COLUMN_PARAMS), 100}});
+    RowList = std::make_unique<vcl::TReportView>(this, 0, 0, 392, 198,
+                                                 std::vector<vcl::TListColumn>{{util::UiText(IDS_COLUMN_COUNT), 40},
+                                                                               {util::UiText(IDS_COLUMN_CLASS), 100},
+                                                                               {util::UiText(IDS_COLUMN_SIGNATURE), 100},
+                                                                               {util::UiText(IDS_COLUMN_PROGRAM), 500},
+                                                                               {util::UiText(IDS_COLUMN_PARAMS), 100}},
+                                                 LVS_EX_CHECKBOXES | LVS_EX_TRACKSELECT);
     ClassLabel = std::make_unique<vcl::TPanel>(EditStrip.get(), 0, 24, 64, 23, util::UiText(IDS_LABEL_CLASS));
     SignatureLabel = std::make_unique<vcl::TPanel>(EditStrip.get(), 200, 24, 64, 23, util::UiText(IDS_LABEL_SIGNATURE));
     ClassBox = std::make_unique<vcl::TComboBox>(EditStrip.get(), 64, 24, 128, 22, vcl::TComboStyle::csDropDown);
@@ -149,10 +158,6 @@ MainWindow::MainWindow(bool startInTray)
     ParamsLabel = std::make_unique<vcl::TPanel>(EditStrip.get(), 200, 0, 64, 23, util::UiText(IDS_LABEL_PARAMS));
     ParamsBox = std::make_unique<vcl::TEdit>(EditStrip.get(), 264, 0, 128, 22);
 
-    // The scratch buffer shares the list's place but is never seen.
-    Memo1->SetVisible(false);
-    Memo1->SetTabStop(false);
-
     for (vcl::TPanel* label : {ProgramLabel.get(), ClassLabel.get(), SignatureLabel.get(), ParamsLabel.get()}) {
         label->SetBevel(kLabelBevel);
         label->SetFont(vcl::SongTi(12, red));
@@ -165,30 +170,29 @@ MainWindow::MainWindow(bool startInTray)
     ParamsBox->SetFont(vcl::SongTi(12));
     DetectBox->SetFont(vcl::SongTi(12));
     MinimizeToTrayBox->SetFont(vcl::SongTi(12));
-    for (vcl::TButton* b : {AddButton.get(), ModifyButton.get(), DeleteButton.get()}) {
+    for (vcl::TButton* b : {AddButton.get(), ModifyButton.get(), DeleteButton.get()})
         b->SetFont(vcl::SongTi(14));
-        AddMnemonic(b);
-    }
     SendMessageW(OnTopBox->Handle(), BM_SETCHECK, BST_CHECKED, 0);
 
-    SetTabOrder({ProgramBox.get(), ClassBox.get(), SignatureBox.get(), AddButton.get(), ModifyButton.get(),
-                 DetectBox.get(), MinimizeToTrayBox.get(), OnTopBox.get(), DeleteButton.get(), ParamsBox.get(),
-                 RowList.get()});
-
-    OnTopBox->OnClick = [this] { OnTopClicked(OnTopBox.get()); };
+    OnTopBox->OnClick = [this] { OnTopClicked(); };
     DetectBox->OnClick = [this] { SignatureBox->SetFocus(); };
     ClassBox->OnKeyPress = [this](wchar_t& key) { FieldKeyPressed(key); };
     SignatureBox->OnKeyPress = [this](wchar_t& key) { FieldKeyPressed(key); };
     AddButton->OnClick = [this] { AddClicked(); };
     ModifyButton->OnClick = [this] { ModifyClicked(); };
     DeleteButton->OnClick = [this] { DeleteClicked(); };
-    RowList->OnClick = [this] { RowChosen(); };
-    RowList->OnItemChecked = [this](int row) {
-        rows_.SetEnabled(rows_[static_cast<std::size_t>(row)].Id, RowList->Checked(row));
-        SaveList();
+    // The list shows the rows; a row's place in the list is its place in the model.
+    RowList->CellText = [this](int row, int column) { return RowCell(dog_.Rows()[static_cast<std::size_t>(row)], column); };
+    RowList->RowChecked = [this](int row) { return dog_.Rows()[static_cast<std::size_t>(row)].Entry.Enabled; };
+    RowList->OnCheckClick = [this](int row) {
+        WatchRows& rows = dog_.Rows();
+        const WatchRow& clicked = rows[static_cast<std::size_t>(row)];
+        rows.SetEnabled(clicked.Id, !clicked.Entry.Enabled);
+        dog_.Save();
     };
+    RowList->OnClick = [this] { RowChosen(); };
     ProgramBox->OnDropDown = [this] { ChooseProgramFile(); };
-    MinimizeToTrayBox->OnClick = [this] { MinimizeToTrayClicked(MinimizeToTrayBox.get()); };
+    MinimizeToTrayBox->OnClick = [this] { MinimizeToTrayClicked(); };
     OnClose = [this](vcl::TCloseAction& action) { Closing(action); };
     SetFormStyle(vcl::TFormStyle::fsStayOnTop);
 
@@ -198,57 +202,87 @@ MainWindow::MainWindow(bool startInTray)
 
     // The timer counts from its creation; its first tick comes about a second later.
     Ticker->SetOnTimer([this] { Tick(); });
-    wake_.SetEnabled(false);
-    wake_.SetOnTimer([this] {
-        wake_.SetEnabled(false);
-        if (supervisor_)
-            supervisor_->Advance();
-    });
-    // The list view shows the rows; a row's place in the view is its place in the list.
-    rows_.OnAdded = [this](std::size_t index) {
-        RowList->Add("0");
-        ShowRow(index);
+    WatchRows& rows = dog_.Rows();
+    rows.OnAdded = [this](std::size_t) { RowList->AddRow(); };
+    rows.OnRemoving = [this](std::size_t index) { RowList->DeleteRow(static_cast<int>(index)); };
+    rows.OnChanged = [this](std::size_t index) { RowList->RedrawRow(static_cast<int>(index)); };
+    RowList->SetRowCount(static_cast<int>(rows.Count()));
+    // The boxes offer even the rows the list refuses.
+    OfferedItems classes(*ClassBox), signatures(*SignatureBox);
+    for (const WatchEntry& entry : dog_.Listed()) {
+        classes.Offer(entry.ControlClass);
+        signatures.Offer(entry.Signature);
+    }
+
+    Watchdog::View view;
+    view.LaunchMinimized = [this] { return MinimizeToTrayBox->Checked(); };
+    view.BusyChanged = [this](bool busy) {
+        // Modify and Delete wait while a scan runs, as the rows they would change are being checked.
+        ModifyButton->SetEnabled(!busy);
+        DeleteButton->SetEnabled(!busy);
+        if (!busy)
+            UpdateTip();
     };
-    rows_.OnRemoving = [this](std::size_t index) { RowList->Delete(static_cast<int>(index)); };
-    rows_.OnChanged = [this](std::size_t index) { ShowRow(index); };
+    view.Checked = [this](const CheckResult& result) { ShowResult(result); };
+    view.StateChanged = [this] { UpdateTip(); };
+    dog_.Screen = std::move(view);
+
+    MenuHost host;
+    host.ListWritable = [this] { return ListWritable(); };
+    host.ShowWindow = [this] {
+        // As a double click on the icon brings it back, from the tray or from the taskbar.
+        vcl::Application->Restore();
+        if (WindowState() == vcl::TWindowState::wsMinimized)
+            SetWindowState(vcl::TWindowState::wsNormal);
+        Show();
+    };
+    host.OpenJournal = [this] {
+        if (!Journal)
+            Journal = std::make_unique<JournalWindow>(util::FromUtf8(JournalFileOf(dog_.ListFile())),
+                                                      [this] { return dog_.Clock(); },
+                                                      [this] { return dog_.JournalStateText(); });
+        // Not hidden behind the main window when that one stays on top.
+        Journal->SetFormStyle(FormStyle());
+        Journal->Open();
+    };
+    host.Exit = [this] { Close(); };
+    Menus = std::make_unique<MainMenus>(dog_, std::move(host));
+    Menus->RowMenu->PopupComponent = RowList.get();
+    RowList->OnContextPopup = [this](int row, POINT at) { Menus->ShowRowMenu(row, at); };
+
+    vcl::Application->HintColor = RGB(255, 255, 0);
+    vcl::Application->HintPause = 0;
+    vcl::Application->HintShortPause = 100;
+    vcl::Application->HintHidePause = 100000;
+    vcl::Application->ApplyHintSettings();
 
     // A second start runs with the user's rights, which may be fewer than ours.
     util::AllowMessageFromAnyProcess(Handle(), WakeMessage());
 
     // Started with /tray the window never shows; the icon, made once the loop runs, says so too.
-    startInTray_ = startInTray;
     if (startInTray_)
         vcl::Application->ShowMainForm = false;
-    Build();
+    // The window shows with its title, as a second may pass before the first tick writes it.
+    SetCaption(TitleText(dog_.Clock(), TitleMode(dog_.Unsafe().has_value(), dog_.Supervision().Paused(),
+                                                 DetectBox->Checked(), dog_.Rows().ReadError() != 0)));
     SetTimer(Handle(), kShownTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
 MainWindow::~MainWindow()
 {
+    // What the watchdog tells goes nowhere once the window has gone.
+    dog_.Screen = {};
+    WatchRows& rows = dog_.Rows();
+    rows.OnAdded = nullptr;
+    rows.OnRemoving = nullptr;
+    rows.OnChanged = nullptr;
     // The menu goes before the component that points to it.
     if (Tray)
         Tray->SetPopupMenu(nullptr);
 }
 
-void MainWindow::ShowRow(std::size_t index)
-{
-    const WatchRow& row = rows_[index];
-    const int item = static_cast<int>(index);
-    // The counter cell says why the watchdog's own row never counts.
-    RowList->SetCaption(item, row.NamesWatchdog ? util::UiText(IDS_ROW_NAMES_WATCHDOG) : util::Digits(static_cast<std::uint64_t>(row.RestartCount)));
-    RowList->SetSubItem(item, 0, row.Entry.ControlClass);
-    RowList->SetSubItem(item, 1, row.Entry.Signature);
-    RowList->SetSubItem(item, 2, row.Entry.ProgramPath);
-    RowList->SetSubItem(item, 3, row.Entry.RunParams);
-    RowList->SetChecked(item, row.Entry.Enabled);
-}
-
 void MainWindow::ShowResult(const CheckResult& result)
 {
-    if (!result.NoAnswer) {
-        Memo1->Clear();
-        Memo1->Add(util::Utf8(result.Text));
-    }
     if (!result.OnDemand)
         return;
     // Shown from the queue: a box opened here would keep the supervisor busy until it closed.
@@ -268,115 +302,16 @@ void MainWindow::ShowAnswer()
 
 void MainWindow::UpdateTip()
 {
-    if (!Tray)
-        return;
-    std::wstring tip = vcl::Application->Title();
-    if (supervisor_ && supervisor_->Paused())
-        tip += L"\n" + util::UiTextWith(IDS_TIP_PAUSED_UNTIL, {JournalTime(supervisor_->PausedUntil()).substr(11)});
-    if (rows_.ReadError() != 0)
-        tip += L"\n" + util::UiText(IDS_LIST_UNREADABLE);
-    if (unsafe_)
-        tip += L"\n" + util::UiText(IDS_LIST_UNSAFE);
-    if (const std::wstring journal = JournalStateText(); !journal.empty())
-        tip += L"\n" + journal;
-    // A program the watchdog cannot start without a person's consent: the tip names one.
-    for (std::size_t i = 0; i < rows_.Count(); ++i) {
-        if (rows_[i].NeedsElevation) {
-            const std::string& path = rows_[i].Entry.ProgramPath;
-            tip += L"\n" + util::UiText(IDS_TIP_NEEDS_ELEVATION) + util::FromUtf8(path.substr(path.find_last_of("\\/") + 1));
-            break;
-        }
-    }
-    Tray->SetHint(tip);
-}
-
-void MainWindow::WriteMetrics(bool up)
-{
-    if (metricsFolder_.empty())
-        return;
-    // A folder that refuses is written again after the next scan; the scan does not wait for it.
-    WriteMetricsFile(metricsFolder_, MetricsText({up, startTime_, &rows_, supervisor_.get()}));
+    if (Tray)
+        Tray->SetHint(TipText(vcl::Application->Title(), dog_));
 }
 
 void MainWindow::LayoutClient(int width, int height)
 {
     const int panelHeight = Scaled(kPanelHeight);
     int listHeight = height > panelHeight ? height - panelHeight : 0;
-    Memo1->SetBounds(0, 0, width, listHeight);
     RowList->SetBounds(0, 0, width, listHeight);
     EditStrip->SetBounds(0, listHeight, width, panelHeight);
-}
-
-void MainWindow::Build()
-{
-    vcl::Application->HintColor = RGB(255, 255, 0);
-    vcl::Application->HintPause = 0;
-    vcl::Application->HintShortPause = 100;
-    vcl::Application->HintHidePause = 100000;
-    vcl::Application->ApplyHintSettings();
-
-    const std::string listFile = ListFileOf(vcl::Application->ExeName());
-    const ListFileRead read = ReadListFilePatiently(listFile, kListReadPatienceMs);
-    // The boxes offer even the rows the list refuses.
-    OfferedItems classes(*ClassBox), signatures(*SignatureBox);
-    for (const ListLine& line : read.Lines) {
-        if (!IsRowKey(line.Key))
-            continue;
-        const WatchEntry r = ParseListValue(Unquoted(line.Value));
-        classes.Offer(r.ControlClass);
-        signatures.Offer(r.Signature);
-    }
-    {
-        ListUpdate update(*RowList);
-        rows_.Load(read);
-    }
-
-    settings_ = ReadSettings(listFile);
-    // With administrator rights, what others could have written would run with them: the rows'
-    // programs and the alert command.
-    if (RunsElevated())
-        unsafe_ = FindUnsafeList(util::FromUtf8(listFile), util::FromUtf8(ProgramFolder(vcl::Application->ExeName())));
-    reporter_ = std::make_unique<Reporter>(util::FromUtf8(JournalFileOf(listFile)),
-                                           unsafe_ ? std::wstring() : util::FromUtf8(settings_.OnEvent),
-                                           [this] { return Clock(); },
-                                           settings_.EventLog ? SystemEventLog() : EventWriter());
-    startTime_ = UnixSeconds();
-    metricsFolder_ = util::FromUtf8(settings_.Metrics);
-    while (metricsFolder_.size() > 3 && (metricsFolder_.back() == L'\\' || metricsFolder_.back() == L'/'))
-        metricsFolder_.pop_back();
-    reporter_->OnJournalStateChanged = [this] { UpdateTip(); };
-    programs_ = std::make_unique<SystemPrograms>(vcl::Application->Handle(),
-                                                 settings_.Evidence ? EvidenceFolderOf(listFile) : std::wstring(),
-                                                 Handle(), kProgramEnded);
-    Supervisor::Host host;
-    host.LaunchMinimized = [this] { return MinimizeToTrayBox->Checked(); };
-    host.WakeAfter = [this](unsigned ms) {
-        wake_.SetInterval(ms);
-        wake_.SetEnabled(true);
-    };
-    host.BusyChanged = [this](bool busy) {
-        // Modify and Delete wait while a scan runs, as the rows they would change are being checked.
-        ModifyButton->SetEnabled(!busy);
-        DeleteButton->SetEnabled(!busy);
-        if (!busy) {
-            UpdateTip();
-            WriteMetrics();
-        }
-    };
-    host.Checked = [this](const CheckResult& result) { ShowResult(result); };
-    host.PauseChanged = [this] {
-        UpdateTip();
-        WriteMetrics();
-    };
-    const BudgetRules rules{settings_.RestartLimit, settings_.RestartWindowMinutes, settings_.BackoffMaxMinutes,
-                            settings_.StableMinutes};
-    supervisor_ = std::make_unique<Supervisor>(rows_, *programs_, *reporter_, rules, [this] { return Clock(); },
-                                               [this] { return WaitClock(); }, std::move(host));
-    if (unsafe_)
-        supervisor_->Halt();
-
-    Menus = std::make_unique<MainMenus>(*this);
-    RowList->OnContextPopup = [this](int row, POINT at) { Menus->ShowRowMenu(row, at); };
 }
 
 void MainWindow::AfterShow()
@@ -384,28 +319,7 @@ void MainWindow::AfterShow()
     // A close that came first has ended the run.
     if (closed_)
         return;
-    std::wstring detail;
-    if (const std::size_t kept = rows_.KeptRows())
-        detail = util::Digits(kept) + (kept == 1 ? L" row" : L" rows") + L" kept but not shown";
-    for (std::size_t i = 0; i < settings_.Ignored.size(); ++i)
-        detail += (i == 0 ? std::wstring(detail.empty() ? L"" : L"; ") + L"ignored setting " : L", ") +
-                  util::FromUtf8(settings_.Ignored[i]);
-    // A memory limit this build could never see passed is ignored, not left to fail in silence.
-    std::wstring refused;
-    for (std::size_t i = 0; i < rows_.Count(); ++i) {
-        if (const std::optional<std::string> option = MemoryRefusedHere(rows_[i].Entry.Tail))
-            refused += (refused.empty() ? L"" : L", ") + util::FromUtf8(*option);
-    }
-    if (!refused.empty())
-        detail += std::wstring(detail.empty() ? L"" : L"; ") + L"ignored row option " + refused +
-                  L" (the 32-bit build reads memory up to " + util::Digits(static_cast<std::uint64_t>(kMemoryMiBHere)) +
-                  L" MiB)";
-    reporter_->Report("started", OwnExePath(), detail);
-    if (rows_.ReadError() != 0)
-        reporter_->Record("list-unreadable", util::FromUtf8(ListFileOf(vcl::Application->ExeName())),
-                          SystemErrorText(rows_.ReadError()));
-    if (unsafe_)
-        reporter_->Record("unsafe-list", unsafe_->Path, unsafe_->Detail);
+    dog_.Start();
     // The icon's window, and the shell's answers from another process. Its design sets only
     // Visible: the icon shows the application's icon and title.
     Tray = std::make_unique<tray::TrayIcon>(this);
@@ -413,30 +327,20 @@ void MainWindow::AfterShow()
     Tray->StartupToTray = startInTray_;
     Tray->Loaded();
     Tray->SetPopupMenu(Menus->TrayMenu.get());
-    MinimizeToTrayClicked(nullptr);
+    MinimizeToTrayClicked(false);
     UpdateTip();
-    supervisor_->Start();
-    WriteMetrics();
     // The tip window is made with the first hint.
     OnTopBox->SetHint(util::UiText(IDS_HINT_ON_TOP));
     MinimizeToTrayBox->SetHint(util::UiText(IDS_HINT_RUN_MINIMIZED));
 }
 
-std::wstring MainWindow::JournalStateText() const { return reporter_ ? reporter_->JournalStateText() : std::wstring(); }
-
-void MainWindow::SaveList()
-{
-    const std::string listFile = ListFileOf(vcl::Application->ExeName());
-    if (rows_.Save(listFile) && reporter_)
-        reporter_->Record("list-utf16", util::FromUtf8(listFile), L"a row holds characters the ANSI code page cannot spell");
-}
-
 bool MainWindow::ListWritable()
 {
-    if (rows_.ReadError() == 0)
+    const DWORD error = dog_.Rows().ReadError();
+    if (error == 0)
         return true;
-    const std::wstring text = util::UiTextWith(
-        IDS_LIST_READ_REFUSED, {util::FromUtf8(ListFileOf(vcl::Application->ExeName())), SystemErrorText(rows_.ReadError())});
+    const std::wstring text =
+        util::UiTextWith(IDS_LIST_READ_REFUSED, {util::FromUtf8(dog_.ListFile()), SystemErrorText(error)});
     MessageBoxW(Handle(), text.c_str(), vcl::Application->Title().c_str(), MB_OK | MB_ICONWARNING);
     return false;
 }
@@ -446,7 +350,7 @@ void MainWindow::Closing(vcl::TCloseAction& action)
     // A close that comes again while the first one is still unwinding has nothing left to do.
     if (!closed_) {
         try {
-            SaveList();
+            dog_.Save();
         } catch (const util::IniWriteError& e) {
             // The user can always quit: the list on disk is then the one of the last good save.
             // Asked after the error report: close without saving?
@@ -461,10 +365,7 @@ void MainWindow::Closing(vcl::TCloseAction& action)
         if (KillTimer(Handle(), kShownTimer))
             AfterShow();
         // A restart under way ends here: nothing is launched once the window has gone.
-        supervisor_->Stop();
-        wake_.SetEnabled(false);
-        reporter_->Record("exited", OwnExePath(), {});
-        WriteMetrics(false);
+        dog_.Stop();
         // The icon leaves the notification area, and the component goes while this window still exists.
         Tray->SetPopupMenu(nullptr);
         Tray->SetVisible(false);
@@ -472,20 +373,6 @@ void MainWindow::Closing(vcl::TCloseAction& action)
         closed_ = true;
     }
     action = vcl::TCloseAction::caFree;
-}
-
-void MainWindow::SessionEnding(bool ending)
-{
-    if (!ending || closed_)
-        return;
-    // The session ends with this process: a restart under way launches nothing more.
-    supervisor_->Stop();
-    wake_.SetEnabled(false);
-    try {
-        SaveList();
-    } catch (const util::IniWriteError&) {
-        // The file keeps the list of the last save that worked.
-    }
 }
 
 void MainWindow::WakeFromSecondStart()
@@ -499,10 +386,8 @@ void MainWindow::WakeFromSecondStart()
     SetForegroundWindow(Handle());
 }
 
-void MainWindow::OnTopClicked(vcl::TWinControl* sender)
+void MainWindow::OnTopClicked()
 {
-    if (sender != OnTopBox.get())
-        return;
     SetFormStyle(OnTopBox->Checked() ? vcl::TFormStyle::fsStayOnTop : vcl::TFormStyle::fsNormal);
 }
 
@@ -511,20 +396,15 @@ void MainWindow::Tick()
     // A tick already queued when the window closed has nothing left to do.
     if (closed_)
         return;
-    SYSTEMTIME now = Clock();
+    SYSTEMTIME now = dog_.Clock();
     Ticker->SetInterval(1000u - now.wMilliseconds);
 
     const bool detecting = DetectBox->Checked();
-    // The title first: the scan looks only at windows that have one, this window included. A
-    // pause shows in place of the mode, and so does a list that could not be read (the scan then
-    // has nothing to watch) or that others can write (the scan does not run).
-    const unsigned mode = unsafe_                     ? IDS_LIST_UNSAFE
-                          : supervisor_->PausedNow() ? IDS_MODE_PAUSED
-                          : detecting                 ? IDS_MODE_DETECTING
-                          : rows_.ReadError() != 0    ? IDS_LIST_UNREADABLE
-                                                      : IDS_MODE_WATCHING;
-    SetCaption(TitleText(now, mode));
-    supervisor_->Tick(now, detecting);
+    // The title first: the scan looks only at windows that have one, this window included.
+    Supervisor& supervision = dog_.Supervision();
+    SetCaption(TitleText(now, TitleMode(dog_.Unsafe().has_value(), supervision.PausedNow(), detecting,
+                                        dog_.Rows().ReadError() != 0)));
+    supervision.Tick(now, detecting);
     POINT pointer;
     // A control whose text the scan could not read says so while the pointer rests on it.
     if (detecting && GetCursorPos(&pointer) && !DetectAtPoint(pointer))
@@ -542,12 +422,6 @@ void MainWindow::WndProc(vcl::TMessage& message)
         ShowAnswer();
         return;
     }
-    if (message.Msg == kProgramEnded) {
-        // Once the window has closed, nothing is relaunched.
-        if (const std::optional<ProcessExit> exit = programs_->TakeExit(message.LParam); exit && !closed_)
-            supervisor_->Exited(exit->ProgramPath, exit->ExitCode);
-        return;
-    }
     switch (message.Msg) {
     case WM_TIMER:
         if (message.WParam == kShownTimer) {
@@ -562,7 +436,9 @@ void MainWindow::WndProc(vcl::TMessage& message)
             DetectBox->SetChecked(false);
         break;
     case WM_ENDSESSION:
-        SessionEnding(message.WParam != 0);
+        // At a log-off or shut-down the list is saved before the session ends.
+        if (message.WParam != 0 && !closed_)
+            dog_.EndSession();
         return;
     case WM_SIZE:
         if (message.WParam != SIZE_MINIMIZED && EditStrip)

@@ -9,27 +9,6 @@
 
 namespace app {
 
-namespace {
-
-void KillEveryInstance(const std::string& programPath)
-{
-    inspect::FindOrKillProcess(util::FromUtf8(programPath), inspect::ProcessMode::Kill);
-}
-
-KillFunction g_kill = KillEveryInstance;
-
-HANDLE OpenToWait(DWORD processId)
-{
-    return ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-}
-
-OpenToWaitFunction g_openToWait = OpenToWait;
-
-}  // namespace
-
-void ReplaceKill(KillFunction kill) noexcept { g_kill = kill ? kill : KillEveryInstance; }
-void ReplaceOpenToWait(OpenToWaitFunction open) noexcept { g_openToWait = open ? open : OpenToWait; }
-
 void SystemPrograms::Forget()
 {
     cache_.Forget();
@@ -94,7 +73,10 @@ void SystemPrograms::RequestClose(const std::string& programPath)
     inspect::SendProgramCommand(util::FromUtf8(programPath), SC_CLOSE);
 }
 
-void SystemPrograms::Kill(const std::string& programPath) { g_kill(programPath); }
+void SystemPrograms::Kill(const std::string& programPath)
+{
+    inspect::FindOrKillProcess(util::FromUtf8(programPath), inspect::ProcessMode::Kill);
+}
 
 LaunchResult SystemPrograms::Launch(const std::string& programPath, const std::string& runParams, bool minimized,
                                    bool awaitExit)
@@ -120,7 +102,8 @@ bool SystemPrograms::AwaitRunning(const std::string& programPath)
             running = true;
             continue;
         }
-        util::KernelHandle opened(g_openToWait(process.Id));
+        util::KernelHandle opened(
+            ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process.Id));
         // Killed a moment ago, it may still be listed; one that cannot be opened is taken to run.
         if (opened && ::WaitForSingleObject(opened.get(), 0) != WAIT_TIMEOUT)
             continue;

@@ -123,14 +123,4 @@ private:
     std::set<std::string> uiaSilentNow_;
 };
 
-// What the real kill does. Tests put a kill in its place that the system refuses, which Wine as
-// root never does; nullptr puts the real one back.
-using KillFunction = void (*)(const std::string& programPath);
-void ReplaceKill(KillFunction kill) noexcept;
-
-// How a process is opened to be waited on. Tests put an open in its place that the system
-// refuses (Wine as root opens every process); nullptr puts the real one back.
-using OpenToWaitFunction = HANDLE (*)(DWORD processId);
-void ReplaceOpenToWait(OpenToWaitFunction open) noexcept;
-
 }  // namespace app

@@ -174,7 +174,7 @@ void Supervisor::RestartNow(RowId id)
         return;
     Guarded([&] {
         BeginPass(Pass{{id}, 1, true});
-        BeginRestart(*row, {"manual", {}}, std::nullopt);
+        BeginRestart(*row, {.Event = "manual"}, std::nullopt);
         RunPass();
     });
 }
@@ -229,20 +229,107 @@ void Supervisor::Deliver(const CheckResult& result)
 void Supervisor::Check(WatchRow& row, CheckResult& result)
 {
     NoteGone(row);
-    // A program held by its crash dialog, or whose window does not answer, is not well.
-    if (RestartIfCrashed(row, result) || RestartIfNotResponding(row, result)) {
+    const std::optional<Cause> cause = Triggered(row, result);
+    if (cause && WithinBudget(row, result))
+        BeginRestart(row, *cause, result);
+    // A program held by its crash dialog, or whose window does not answer, is not well; noted
+    // after the budget has seen the run of checks that found it well.
+    if (result.NoAnswer || (cause && cause->Unwell))
         NoteCheck(row.Budget, Minute(), false);
-        return;
+}
+
+std::optional<Supervisor::Cause> Supervisor::Triggered(WatchRow& row, CheckResult& result)
+{
+    if (std::optional<Cause> cause = CrashTrigger(row, result))
+        return cause;
+    if (std::optional<Cause> cause = NoAnswerTrigger(row, result); cause || result.NoAnswer)
+        return cause;
+    if (std::optional<Cause> cause = ScheduleTrigger(row))
+        return cause;
+    if (std::optional<Cause> cause = MemoryTrigger(row))
+        return cause;
+    return SignatureTrigger(row, result);
+}
+
+std::optional<Supervisor::Cause> Supervisor::CrashTrigger(const WatchRow& row, CheckResult& result)
+{
+    if (OptionValue(row.Entry.Tail, kCrashOption) == 0)
+        return std::nullopt;
+    const std::optional<CrashHold> hold = programs_.HeldByCrashReporter(row.Entry.ProgramPath);
+    if (!hold)
+        return std::nullopt;
+    result.Text = hold->DialogText;
+    // A crashed program cannot close: its reporter goes, then straight to the termination.
+    return Cause{.Event = "crashed",
+                 .Detail = hold->DialogText.empty() ? L"crash dialog" : hold->DialogText,
+                 .CloseFirst = false,
+                 .Seen = Sight::CrashDialog,
+                 .Reporter = hold->Reporter,
+                 .Unwell = true};
+}
+
+std::optional<Supervisor::Cause> Supervisor::NoAnswerTrigger(WatchRow& row, CheckResult& result)
+{
+    const int scans = HungScans(row.Entry.Tail);
+    if (scans == 0)
+        return std::nullopt;
+    if (!programs_.NotResponding(row.Entry.ProgramPath)) {
+        row.HungScans = 0;
+        return std::nullopt;
     }
-    if (RestartOnSchedule(row, result) || RestartIfOverMemory(row, result))
-        return;
+    result.NoAnswer = true;
+    if (++row.HungScans < scans)
+        return std::nullopt;
+    row.HungScans = 0;
+    // A window that does not answer cannot close: straight to the termination.
+    return Cause{.Event = "not-responding",
+                 .Detail = L"no answer in " + util::Digits(static_cast<std::uint64_t>(scans)) + L" scans",
+                 .CloseFirst = false};
+}
+
+std::optional<Supervisor::Cause> Supervisor::ScheduleTrigger(const WatchRow& row)
+{
+    const std::optional<int> minute = OptionValue(row.Entry.Tail, kDailyOption);
+    const SYSTEMTIME now = clock_();
+    const std::optional<int> late = minute ? DailyRestartDue(*minute, now, row.DailyDay, restedMinute_) : std::nullopt;
+    if (!late)
+        return std::nullopt;
+    std::wstring detail = L"daily at " + util::FromUtf8(OptionText(kDailyOption, *minute));
+    if (*late > 0)
+        detail += L", " + util::Digits(static_cast<std::uint64_t>(*late)) + (*late == 1 ? L" minute late" : L" minutes late");
+    // Put off by the budget, it stays due and is tried again at the next scans.
+    return Cause{.Event = "scheduled", .Detail = std::move(detail), .DailyDay = DayOf(now)};
+}
+
+std::optional<Supervisor::Cause> Supervisor::MemoryTrigger(WatchRow& row)
+{
+    const std::optional<int> limit = OptionValue(row.Entry.Tail, kMemoryOption);
+    const std::optional<std::uint64_t> bytes =
+        limit ? programs_.PrivateBytes(row.Entry.ProgramPath) : std::optional<std::uint64_t>();
+    if (limit)
+        row.MemoryBytes = bytes;
+    // Memory that cannot be read is never a reason.
+    if (!bytes || *bytes <= (static_cast<std::uint64_t>(*limit) << 20)) {
+        row.MemoryScans = 0;
+        return std::nullopt;
+    }
+    if (++row.MemoryScans < kMemoryScans)
+        return std::nullopt;
+    row.MemoryScans = 0;
+    return Cause{.Event = "memory",
+                 .Detail = util::Digits(*bytes >> 20) + L" MiB, above " +
+                           util::Digits(static_cast<std::uint64_t>(*limit)) + L" MiB"};
+}
+
+std::optional<Supervisor::Cause> Supervisor::SignatureTrigger(WatchRow& row, CheckResult& result)
+{
     const WatchEntry& entry = row.Entry;
     result.Text = programs_.ControlText(entry);
     // A read through UI Automation is where a program that draws its own windows shows that it
     // does not answer: that scan counts.
-    if (inspect::IsUiaClass(util::FromUtf8(entry.ControlClass)) && RestartIfNotResponding(row, result)) {
-        NoteCheck(row.Budget, Minute(), false);
-        return;
+    if (inspect::IsUiaClass(util::FromUtf8(entry.ControlClass))) {
+        if (std::optional<Cause> cause = NoAnswerTrigger(row, result); cause || result.NoAnswer)
+            return cause;
     }
     // Whether the program runs changes only some decisions, and asking walks every process.
     const std::wstring signature = util::FromUtf8(entry.Signature);
@@ -255,90 +342,13 @@ void Supervisor::Check(WatchRow& row, CheckResult& result)
     if (!result.Found) {
         // Only a program that runs with its signature absent counts as well, for the budget.
         if (rules_.Limit > 0)
-            NoteCheck(row.Budget, Minute(), running.value_or(programs_.Running(entry.ProgramPath)));
-        return;
+            NoteCheck(row.Budget, Minute(), running ? *running : programs_.Running(entry.ProgramPath));
+        return std::nullopt;
     }
-    if (!WithinBudget(row, result))
-        return;
-    BeginRestart(row, {"restart", SignatureLine(result.Text, signature), &result.Text, true, Sight::Text},
-                 result);
-}
-
-bool Supervisor::RestartIfCrashed(WatchRow& row, CheckResult& result)
-{
-    if (OptionValue(row.Entry.Tail, kCrashOption) == 0)
-        return false;
-    const std::optional<CrashHold> hold = programs_.HeldByCrashReporter(row.Entry.ProgramPath);
-    if (!hold)
-        return false;
-    result.Text = hold->DialogText;
-    if (!WithinBudget(row, result))
-        return true;
-    // A crashed program cannot close: its reporter goes, then straight to the termination.
-    BeginRestart(row,
-                 {"crashed", hold->DialogText.empty() ? L"crash dialog" : hold->DialogText, nullptr,
-                  false, Sight::CrashDialog, hold->Reporter},
-                 result);
-    return true;
-}
-
-bool Supervisor::RestartOnSchedule(WatchRow& row, CheckResult& result)
-{
-    const std::optional<int> minute = OptionValue(row.Entry.Tail, kDailyOption);
-    const SYSTEMTIME now = clock_();
-    const std::optional<int> late = minute ? DailyRestartDue(*minute, now, row.DailyDay, restedMinute_) : std::nullopt;
-    if (!late)
-        return false;
-    // Put off by the budget, it is tried again at the scans while it is still due.
-    if (!WithinBudget(row, result))
-        return true;
-    row.DailyDay = DayOf(now);
-    std::wstring detail = L"daily at " + util::FromUtf8(OptionText(kDailyOption, *minute));
-    if (*late > 0)
-        detail += L", " + util::Digits(static_cast<std::uint64_t>(*late)) + (*late == 1 ? L" minute late" : L" minutes late");
-    BeginRestart(row, {"scheduled", detail}, result);
-    return true;
-}
-
-bool Supervisor::RestartIfOverMemory(WatchRow& row, CheckResult& result)
-{
-    const std::optional<int> limit = OptionValue(row.Entry.Tail, kMemoryOption);
-    const std::optional<std::uint64_t> bytes =
-        limit ? programs_.PrivateBytes(row.Entry.ProgramPath) : std::optional<std::uint64_t>();
-    if (limit)
-        row.MemoryBytes = bytes;
-    // Memory that cannot be read is never a reason.
-    if (!bytes || *bytes <= (static_cast<std::uint64_t>(*limit) << 20)) {
-        row.MemoryScans = 0;
-        return false;
-    }
-    if (++row.MemoryScans < kMemoryScans)
-        return false;
-    row.MemoryScans = 0;
-    if (WithinBudget(row, result))
-        BeginRestart(row, {"memory", util::Digits(*bytes >> 20) + L" MiB, above " + util::Digits(static_cast<std::uint64_t>(*limit)) + L" MiB"},
-                     result);
-    return true;
-}
-
-bool Supervisor::RestartIfNotResponding(WatchRow& row, CheckResult& result)
-{
-    const int scans = HungScans(row.Entry.Tail);
-    if (scans == 0)
-        return false;
-    if (!programs_.NotResponding(row.Entry.ProgramPath)) {
-        row.HungScans = 0;
-        return false;
-    }
-    result.NoAnswer = true;
-    if (++row.HungScans < scans)
-        return true;
-    row.HungScans = 0;
-    if (!WithinBudget(row, result))
-        return true;
-    // A window that does not answer cannot close: straight to the termination.
-    BeginRestart(row, {"not-responding", L"no answer in " + util::Digits(static_cast<std::uint64_t>(scans)) + L" scans", nullptr, false}, result);
-    return true;
+    return Cause{.Event = "restart",
+                 .Detail = SignatureLine(result.Text, signature),
+                 .AlertDetail = result.Text,
+                 .Seen = Sight::Text};
 }
 
 bool Supervisor::WithinBudget(WatchRow& row, CheckResult& result)
@@ -428,7 +438,8 @@ void Supervisor::RelaunchGone()
             continue;
         const std::wstring detail = HowItEnded(row.ExitCode);
         forget(row);
-        BeginRestart(row, {"gone", detail, nullptr, false, Sight::None, 0, Stage::Launch}, std::nullopt);
+        BeginRestart(row, {.Event = "gone", .Detail = detail, .CloseFirst = false, .Seen = Sight::None, .First = Stage::Launch},
+                     std::nullopt);
     }
 }
 
@@ -449,12 +460,14 @@ EventExtras Supervisor::Extras(RowId id) const
 
 void Supervisor::BeginRestart(WatchRow& row, const Cause& cause, std::optional<CheckResult> result)
 {
+    if (cause.DailyDay)
+        row.DailyDay = *cause.DailyDay;
     // Raised before the restart, so the new count shows during its waits (and in the alert).
     rows_.RaiseCount(row.Id);
     ++row.Restarts[cause.Event.RestartCause()];
     row.LastRestart = UnixSeconds();
     EventExtras extras = Extras(row.Id);
-    extras.AlertDetail = cause.AlertDetail;
+    extras.AlertDetail = cause.AlertDetail ? &*cause.AlertDetail : nullptr;
     // The picture first: the screen as the decision saw it, before anything is stopped.
     extras.Picture = programs_.Picture(row.Entry.ProgramPath, cause.Seen, clock_(), cause.Event);
     reporter_.Report(cause.Event, util::FromUtf8(row.Entry.ProgramPath), cause.Detail, extras);

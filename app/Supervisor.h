@@ -150,12 +150,14 @@ private:
     // Why a restart begins and how.
     struct Cause {
         JournalEvent Event;
-        std::wstring Detail;
-        const std::wstring* AlertDetail = nullptr;
+        std::wstring Detail{};
+        std::optional<std::wstring> AlertDetail{};  // the alert's detail when it differs from the journal's
         bool CloseFirst = true;  // false: straight to the kill
         Sight Seen = Sight::Program;
         DWORD Reporter = 0;  // the crash reporter to end first
         Stage First = Stage::Begin;  // Launch: nothing to stop
+        std::optional<std::int64_t> DailyDay{};  // a daily restart: the day it is made, noted once it begins
+        bool Unwell = false;  // a crash: the program counts as not well, whatever the budget says
     };
     struct Restart {
         RowId Row;
@@ -176,10 +178,15 @@ private:
     void BeginPass(Pass pass);
     void RunPass();
     void Check(WatchRow& row, CheckResult& result);
-    bool RestartIfCrashed(WatchRow& row, CheckResult& result);
-    bool RestartOnSchedule(WatchRow& row, CheckResult& result);
-    bool RestartIfNotResponding(WatchRow& row, CheckResult& result);
-    bool RestartIfOverMemory(WatchRow& row, CheckResult& result);
+    // The triggers, asked in turn until one decides: each says why the row's program is to be
+    // restarted, or nothing. A window that does not answer also decides when it gives no cause
+    // (result.NoAnswer): it is not read.
+    std::optional<Cause> Triggered(WatchRow& row, CheckResult& result);
+    std::optional<Cause> CrashTrigger(const WatchRow& row, CheckResult& result);
+    std::optional<Cause> NoAnswerTrigger(WatchRow& row, CheckResult& result);
+    std::optional<Cause> ScheduleTrigger(const WatchRow& row);
+    std::optional<Cause> MemoryTrigger(WatchRow& row);
+    std::optional<Cause> SignatureTrigger(WatchRow& row, CheckResult& result);
     bool WithinBudget(WatchRow& row, CheckResult& result);
     void NoteGone(WatchRow& row);
     void RelaunchGone();

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "app/EventLog.h"
 #include "app/Journal.h"
@@ -11,6 +12,7 @@
 #include "app/MainWindow.h"
 #include "app/WatchList.h"
 #include "util/Strings.h"
+#include "app/Watchdog.h"
 #include "util/SystemLibrary.h"
 #include "util/UiText.h"
 #include "vcl/Forms.h"
@@ -105,10 +107,13 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
             return 0;
     }
 
+    // The watchdog outlives the window that shows it, which the application destroys.
+    std::optional<app::Watchdog> dog;
     vcl::TApplication application;
     application.Initialize();
     try {
-        claim.Publish(application.CreateForm<app::MainWindow>(app::HasTraySwitch(GetCommandLineW()))->Handle());
+        dog.emplace(listFile);
+        claim.Publish(application.CreateForm<app::MainWindow>(*dog, app::HasTraySwitch(GetCommandLineW()))->Handle());
     } catch (const std::exception& e) {
         application.ShowException(e);
         return 1;

@@ -4,6 +4,8 @@
 // Target: every median at most 500 ms.
 //   history_bench.exe          the benchmark
 //   history_bench.exe --show   leaves the window open on a week of sample restarts (for a picture)
+//   history_bench.exe --smoke  one run each: fails when the window does not show its lines, not
+//                              on the time
 #include <windows.h>
 
 #include <algorithm>
@@ -67,10 +69,10 @@ double TimeToHistory(vktest::MainWindowFixture& dog)
 {
     const double start = bench::NowMs();
     dog->Menus->TrayMenu->Click(app::kTrayJournal);
-    HWND window = dog->Menus->History->Handle();
+    HWND window = dog->Journal->Handle();
     RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     const double shown = bench::NowMs() - start;
-    return IsWindowVisible(window) && dog->Menus->History->LineList->RowCount() > 0 ? shown : -1;
+    return IsWindowVisible(window) && dog->Journal->LineList->RowCount() > 0 ? shown : -1;
 }
 
 int Show()
@@ -99,6 +101,8 @@ int main(int argc, char** argv)
     application.Initialize();
     if (argc > 1 && std::strcmp(argv[1], "--show") == 0)
         return Show();
+    const bool smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
+    const int runs = smoke ? 1 : kRuns;
 
     const std::string journal = vktest::MainWindowFixture::JournalFile();
     const std::int64_t weekAgo = app::TicksOf(vktest::At(12, 0, 0)) - 7 * 24 * 60 * app::kTicksPerMinute;
@@ -107,11 +111,11 @@ int main(int argc, char** argv)
         std::size_t oldBytes;
     };
     const Case cases[] = {{"1 MiB journal", 0}, {"1 MiB journal + 1 MiB old file", 1024 * 1024}};
-    std::printf("time from the tray menu's item to the journal window drawn, ms (%d runs each)\n", kRuns);
+    std::printf("time from the tray menu's item to the journal window drawn, ms (%d runs each)\n", runs);
     bool ok = true;
     for (const Case& c : cases) {
         std::vector<double> times;
-        for (int run = 0; run < kRuns; ++run) {
+        for (int run = 0; run < runs; ++run) {
             vktest::WriteFileBytes(journal, Journal(weekAgo, 1024 * 1024, 1));
             DeleteFileA((journal + ".1").c_str());
             if (c.oldBytes > 0)
@@ -123,12 +127,12 @@ int main(int argc, char** argv)
             vcl::Application->ProcessMessages();
         }
         const double median = Median(times);
-        const bool met = median >= 0 && median <= kTargetMs;
+        const bool met = median >= 0 && (smoke || median <= kTargetMs);
         ok = ok && met;
         std::printf("  %-32s median %6.0f   runs", c.name, median);
         for (double t : times)
             std::printf(" %.0f", t);
-        std::printf("   (target <= %.0f): %s\n", kTargetMs, met ? "ok" : "MISS");
+        std::printf("   (target <= %.0f): %s\n", kTargetMs, !met ? "MISS" : smoke ? "timed (no target in a smoke run)" : "ok");
     }
     DeleteFileA(journal.c_str());
     DeleteFileA((journal + ".1").c_str());

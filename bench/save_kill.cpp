@@ -2,6 +2,9 @@
 // that come out torn.
 //
 //   save_kill [trials]     (default 60)
+//   save_kill --smoke      one close timed, then kills at a third and two thirds of it: fails when
+//                          the watchdog does not start, close or save, or no kill falls during the
+//                          close, not on what the kills leave
 //
 // A copy of VoktaCheck.exe starts beside a list of 1,000 rows, a second section before the list
 // and one more row that repeats the first, which the load drops. Its close writes the list
@@ -100,7 +103,9 @@ bool Calibrate(const Copy& copy, const std::string& old, double& closeMs, std::s
 
 int main(int argc, char** argv)
 {
-    const int trials = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
+    const int trials = smoke ? 2 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+    const int calibrations = smoke ? 1 : 3;
     Copy copy;
     if (!copy.Ok()) {
         std::printf("cannot copy VoktaCheck.exe beside the benchmark\n");
@@ -109,7 +114,7 @@ int main(int argc, char** argv)
     const std::string old = OldList();
     std::vector<double> closes;
     std::string fresh;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < calibrations; ++i) {
         double ms = 0;
         if (!Calibrate(copy, old, ms, fresh)) {
             std::printf("the watchdog did not start, close or save\n");
@@ -118,9 +123,9 @@ int main(int argc, char** argv)
         closes.push_back(ms);
     }
     std::sort(closes.begin(), closes.end());
-    const double closeMs = closes[1];
+    const double closeMs = closes[closes.size() / 2];
     std::printf("a whole close (save of %d rows, then exit) takes %.1f ms here; kills fall in 0 to %.1f ms\n",
-                kRows, closeMs, closeMs * 1.5);
+                kRows, closeMs, smoke ? closeMs : closeMs * 1.5);
 
     std::mt19937 random(std::random_device{}());
     std::uniform_real_distribution<double> moment(0.0, closeMs * 1.5);
@@ -133,7 +138,8 @@ int main(int argc, char** argv)
             std::printf("trial %d: the watchdog did not start\n", t + 1);
             return 2;
         }
-        const double wait = moment(random);
+        // The smoke run's moments fall inside the close, so that its kills cut a save.
+        const double wait = smoke ? closeMs * (t + 1) / (trials + 1) : moment(random);
         const double start = bench::NowMs();
         PostMessageW(main, WM_CLOSE, 0, 0);
         while (bench::NowMs() - start < wait && program.Running())
@@ -173,6 +179,9 @@ int main(int argc, char** argv)
                 trials, killedRunning, oldWhole, newWhole, torn);
     std::printf("temp files left by a kill %d; still there after the next save %d\n", tempsLeft, tempsAfterNextSave);
     const bool met = torn == 0 && tempsAfterNextSave == 0;
-    std::printf("target: no torn list and no temp file after the next save: %s\n", met ? "met" : "MISSED");
+    std::printf("target: no torn list and no temp file after the next save: %s%s\n", met ? "met" : "MISSED",
+                smoke ? " (no target in a smoke run)" : "");
+    if (smoke)
+        return killedRunning > 0 ? 0 : 1;
     return met ? 0 : 1;
 }

@@ -14,17 +14,22 @@
 //
 //   scan_bench [WxE ...]      e.g. scan_bench 800x100; without cases every W of 40, 200, 800
 //                             and E of 1, 20, 100
+//   scan_bench --smoke        the smallest case, 40x1, and UIA on 1 element: fails when a way
+//                             reads nothing or the ways disagree, not on a target
 //
 // Programs of 20 titled windows each (copies of the fixture program) run until W windows are
 // up; a scan reads the watched control of E rows, none of which finds its signature. Row i
 // watches program i mod 50, so once all 40 programs run four rows in five find their windows and
 // the fifth walks every window in vain. Exits non-zero when a target is missed at 800 x 100 (see
-// the last lines), when the metrics file costs 2 ms or more at 100 rows, or when a row's text differs between the ways that must agree.
+// the last lines), when the metrics file costs 2 ms or more at 100 rows, when a row's text differs
+// between the ways that must agree or is empty (the control shows "x"), or when a UIA read did not
+// read the elements.
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -139,17 +144,20 @@ double QueryMicroseconds()
     return (bench::NowMs() - start) * 1000.0 / static_cast<double>(calls);
 }
 
-// What a UIA row's read costs on one window of a program that draws elements elements.
-void MeasureUia()
+// What a UIA row's read costs on one window of a program that draws elements elements; false when
+// the drawn program did not come up or a read did not read its elements.
+bool MeasureUia(bool smoke)
 {
     constexpr int kElementCounts[] = {1, 50, 500};
     constexpr int kReads = 3;
+    bool ok = true;
     std::printf("\nUIA:Text on one window of drawn elements (bound %lu ms a window)\n", inspect::kUiaWindowBoundMs);
     std::printf("%8s | %8s %8s %11s | %8s %5s\n", "elements", "first ms", "next ms", "ms/element", "answered", "reads");
-    for (const int elements : kElementCounts) {
+    for (const int elements : std::span(kElementCounts).first(smoke ? 1 : std::size(kElementCounts))) {
         vktest::Fixture program({"--filler", std::to_string(elements), "--timeout", "600000"}, vktest::FixturePath("vkdrawn"));
         if (!program.Ready()) {
             std::printf("%8d | the drawn program did not come up\n", elements);
+            ok = false;
             continue;
         }
         // Without the ".." of the path it was started from, as the system names the process.
@@ -174,15 +182,20 @@ void MeasureUia()
         std::printf("%8d | %8.0f %8.0f %11.1f | %8s %5s\n", elements, first, next, next / elements,
                     answered ? "yes" : "NO", reads ? "yes" : "NO");
         std::fflush(stdout);
+        ok = ok && reads;
     }
+    return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
     std::vector<Case> cases;
-    if (!ParseCases(argc, argv, cases)) {
+    if (smoke) {
+        cases.push_back({kWindowCounts[0], kEntryCounts[0]});
+    } else if (!ParseCases(argc, argv, cases)) {
         std::fprintf(stderr, "usage: scan_bench [WxE ...]   (W windows, at most %zu; E rows)\n", kMaxWindows);
         return 2;
     }
@@ -195,9 +208,10 @@ int main(int argc, char** argv)
         return 2;
     }
     ::DeleteFileA(vktest::SuiteListFile().c_str());
-    app::MainWindow form;
+    app::Watchdog dog(vktest::SuiteListFile());
+    app::MainWindow form(dog);
     form.Ticker->SetEnabled(false);
-    form.Clock = bench::SecondZeroNow;
+    dog.Clock = bench::SecondZeroNow;
 
     std::printf("%7s %9s %5s %7s | %7s %9s | %6s %8s | %6s %8s | %8s | %6s %8s | %8s %6s %6s\n", "windows",
                 "top-level", "procs", "entries", "literal", "literal", "first", "first", "ours", "ours", "floor",
@@ -205,6 +219,7 @@ int main(int argc, char** argv)
     std::printf("%7s %9s %5s %7s | %7s %9s | %6s %8s | %6s %8s | %8s | %6s %8s | %8s %6s %6s\n", "", "", "", "",
                 "snaps", "ms", "snaps", "ms", "snaps", "ms", "ms", "snaps", "ms", "ours", "first", "floor");
     bool sameResults = true;
+    bool readAll = true;
     bool targetRun = false;
     bool targetMet = false;
     bool metricsMet = true;
@@ -245,30 +260,32 @@ int main(int argc, char** argv)
         });
         const Cost floor = Measure(FloorScan);
         sameResults = sameResults && literalTexts == firstTexts && firstTexts == ourTexts;
+        for (const std::string& text : ourTexts)
+            readAll = readAll && !text.empty();
 
         // The main window's list holds exactly the case's rows.
-        while (form.RowList->Count() > static_cast<int>(c.entries))
-            form.Rows().Remove(form.Rows()[form.Rows().Count() - 1].Id);
-        while (form.RowList->Count() < static_cast<int>(c.entries)) {
+        while (form.RowList->RowCount() > static_cast<int>(c.entries))
+            dog.Rows().Remove(dog.Rows()[dog.Rows().Count() - 1].Id);
+        while (form.RowList->RowCount() < static_cast<int>(c.entries)) {
             // Rows that watch the same program differ in their signature, or the list refuses them.
-            const int row = form.RowList->Count();
-            std::string signature = util::Utf8(kSignature);
+            const int row = form.RowList->RowCount();
+            std::string signature = kSignature;
             signature += std::to_string(row);
-            form.Rows().Add("Static", signature, util::Utf8(paths[row]), "", true);
-            if (form.RowList->Count() == row) {
+            dog.Rows().Add("Static", signature, paths[row], "", true);
+            if (form.RowList->RowCount() == row) {
                 std::fprintf(stderr, "scan_bench: the main window refused row %d\n", row);
                 return 2;
             }
         }
         const Cost tick = Measure([&] { form.Tick(); });
         const Cost metrics = Measure([&] {
-            app::WriteMetricsFile(metricsFolder, app::MetricsText({true, 0, &form.Rows(), &form.Supervision()}));
+            app::WriteMetricsFile(metricsFolder, app::MetricsText({true, 0, &dog.Rows(), &dog.Supervision()}));
         });
         bool found = false;
         for (const std::wstring& text : ourTexts)
             found = found || util::ContainsText(text, kSignature);
-        for (int row = 0; row < form.RowList->Count(); ++row)
-            found = found || form.RowList->Caption(row) != "0";
+        for (int row = 0; row < form.RowList->RowCount(); ++row)
+            found = found || vktest::ListViewText(form.RowList->Handle(), row, 0) != "0";
         if (found) {
             std::fprintf(stderr, "scan_bench: a row found its signature\n");
             return 2;
@@ -293,9 +310,10 @@ int main(int argc, char** argv)
         }
     }
     std::printf("one query of a window of another program: %.1f us\n", QueryMicroseconds());
-    MeasureUia();
+    const bool uiaRead = MeasureUia(smoke);
     ::DeleteFileA(vktest::SuiteListFile().c_str());
     std::printf("same text for every row every way: %s\n", sameResults ? "yes" : "NO");
+    std::printf("every row read its control's text: %s\n", readAll ? "yes" : "NO");
     if (targetRun) {
         std::printf("at %zu windows and %zu entries: no snapshot, the search at most %.0f %% above the first child, "
                     "at most %.1f floors: %s\n",
@@ -306,5 +324,5 @@ int main(int argc, char** argv)
     }
     std::printf("the metrics file at %zu rows under %.0f ms: %s\n", kTargetEntries, kTargetMetricsMs,
                 metricsMet ? "met" : "MISSED");
-    return sameResults && (!targetRun || targetMet) && metricsMet ? 0 : 1;
+    return sameResults && readAll && uiaRead && (!targetRun || targetMet) && metricsMet ? 0 : 1;
 }

@@ -2,6 +2,10 @@
 // own handles, GDI and USER objects and private memory for growth.
 //
 //   soak [scans] [restarts]     (default 10000 and 200)
+//   soak --smoke                20 scans (20 minutes of the watchdog's clock), 2 restarts and 2
+//                               relaunches, figures every 5 scans, in about 15 seconds: fails
+//                               when the scans do not restart and relaunch as counted or a figure
+//                               cannot be read, not on growth
 //
 // Twenty rows watch ten running programs of 20 windows each (and two that do not run); none
 // finds its signature. One more row watches a program whose control always shows it; that row
@@ -35,6 +39,9 @@ constexpr int kQuietPrograms = 12;
 constexpr int kRunningQuiet = 10;
 constexpr int kQuietRows = 20;
 constexpr int kReportEvery = 1000;
+constexpr int kSmokeScans = 20;
+constexpr int kSmokeRestarts = 2;
+constexpr int kSmokeReportEvery = 5;
 constexpr double kMemoryTolerance = 0.01;
 
 std::string JoinQuoted(const std::vector<std::string>& args)
@@ -61,9 +68,11 @@ void PrintRow(const char* label, int scans, const std::string& restarts, const b
 
 int main(int argc, char** argv)
 {
-    const int scans = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const int restarts = argc > 2 ? std::atoi(argv[2]) : 200;
-    if (scans < kReportEvery || restarts < 1 || restarts > scans) {
+    const bool smoke = argc > 1 && std::string(argv[1]) == "--smoke";
+    const int scans = smoke ? kSmokeScans : argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int restarts = smoke ? kSmokeRestarts : argc > 2 ? std::atoi(argv[2]) : 200;
+    const int reportEvery = smoke ? kSmokeReportEvery : kReportEvery;
+    if (scans < reportEvery || restarts < 1 || restarts > scans) {
         std::fprintf(stderr, "usage: soak [scans >= %d] [restarts 1..scans]\n", kReportEvery);
         return 2;
     }
@@ -104,25 +113,26 @@ int main(int argc, char** argv)
     ::DeleteFileA(vktest::SuiteListFile().c_str());
     int result = 0;
     {
-        app::MainWindow form;
+        app::Watchdog dog(vktest::SuiteListFile());
+        app::MainWindow form(dog);
         form.Ticker->SetEnabled(false);
-        form.Clock = bench::SecondZeroNow;
-        vcl::TListView& list = *form.RowList;
+        dog.Clock = bench::SecondZeroNow;
+        const HWND list = form.RowList->Handle();
         for (int i = 0; i < kQuietRows; ++i)
-            form.Rows().Add("Static", "Signature", quiet.Path(i % kQuietPrograms), "", true);
+            dog.Rows().Add("Static", "Signature", quiet.Path(i % kQuietPrograms), "", true);
         // Switched on and off through the list, which the check box's click reaches too.
-        const app::RowId restartId = *form.Rows().Add("Static", "error", restartedPath, JoinQuoted(restartedOptions), false);
-        const int restartRow = list.Count() - 1;
-        const app::RowId goneId = *form.Rows().Add("Static", "Signature", gonePath, JoinQuoted(goneOptions), true);
-        form.Rows().SetTail(goneId, "\tgone=1");
-        const int goneRow = list.Count() - 1;
+        const app::RowId restartId = *dog.Rows().Add("Static", "error", restartedPath, JoinQuoted(restartedOptions), false);
+        const int restartRow = form.RowList->RowCount() - 1;
+        const app::RowId goneId = *dog.Rows().Add("Static", "Signature", gonePath, JoinQuoted(goneOptions), true);
+        dog.Rows().SetTail(goneId, "\tgone=1");
+        const int goneRow = form.RowList->RowCount() - 1;
 
         const bench::ResourceMeter meter;
         std::printf("%s", meter.Sources().c_str());
         std::printf("%8s %7s %9s %9s %6s %6s %12s %9s\n", "", "scans", "restarts", "handles", "GDI", "USER",
                     "private KB", "seconds");
         const double start = bench::NowMs();
-        const auto counts = [&] { return list.Caption(restartRow) + "+" + list.Caption(goneRow); };
+        const auto counts = [&] { return vktest::ListViewText(list, restartRow, 0) + "+" + vktest::ListViewText(list, goneRow, 0); };
         PrintRow("start", 0, counts(), meter.Measure(), 0);
 
         bench::Resources warm{};
@@ -153,18 +163,18 @@ int main(int argc, char** argv)
                     result = 1;
                     break;
                 }
-                form.Rows().SetEnabled(restartId, true);
+                dog.Rows().SetEnabled(restartId, true);
             }
             form.Tick();
             if (restart)
-                form.Rows().SetEnabled(restartId, false);
+                dog.Rows().SetEnabled(restartId, false);
             application.ProcessMessages();
 
-            if (scan % kReportEvery == 0) {
+            if (scan % reportEvery == 0) {
                 const bench::Resources now = meter.Measure();
                 PrintRow(scan == scans ? "end" : "", scan, counts(), now,
                          (bench::NowMs() - start) / 1000);
-                if (scan == kReportEvery) {
+                if (scan == reportEvery) {
                     warm = now;
                 } else {
                     const double grown = static_cast<double>(now.privateBytes) - static_cast<double>(warm.privateBytes);
@@ -177,16 +187,21 @@ int main(int argc, char** argv)
         // The last kill's relaunch comes a second later: the scans go on until it has.
         vktest::WaitFor([&] {
             form.Tick();
-            return list.Caption(goneRow) == std::to_string(restarts);
+            return vktest::ListViewText(list, goneRow, 0) == std::to_string(restarts);
         }, 30s);
         const bool allRestarted =
-            list.Caption(restartRow) == std::to_string(restarts) && list.Caption(goneRow) == std::to_string(restarts);
-        std::printf("restarts counted by the row: %s of %d\n", list.Caption(restartRow).c_str(), restarts);
-        std::printf("relaunches of the killed program counted by its row: %s of %d\n", list.Caption(goneRow).c_str(),
+            vktest::ListViewText(list, restartRow, 0) == std::to_string(restarts) && vktest::ListViewText(list, goneRow, 0) == std::to_string(restarts);
+        std::printf("restarts counted by the row: %s of %d\n", vktest::ListViewText(list, restartRow, 0).c_str(), restarts);
+        std::printf("relaunches of the killed program counted by its row: %s of %d\n", vktest::ListViewText(list, goneRow, 0).c_str(),
                     restarts);
-        std::printf("after the warm-up of %d scans, handles and objects unchanged and memory within 1%%: %s\n",
-                    kReportEvery, flat ? "yes" : "NO");
-        if (result == 0 && !(flat && allRestarted))
+        std::printf("after the warm-up of %d scans, handles and objects unchanged and memory within 1%%: %s%s\n",
+                    reportEvery, flat ? "yes" : "NO", smoke ? " (no target in a smoke run)" : "");
+        // Every counter must read something, or the figures say nothing.
+        const bench::Resources end = meter.Measure();
+        const bool measured = end.handles > 0 && end.gdi > 0 && end.user > 0 && end.privateBytes > 0;
+        if (!measured)
+            std::printf("a counter of the watchdog's own resources read 0\n");
+        if (result == 0 && !((flat || smoke) && allRestarted && measured))
             result = 1;
     }
     ::DeleteFileA(vktest::SuiteListFile().c_str());

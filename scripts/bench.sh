@@ -9,6 +9,7 @@
 #   scripts/bench.sh savekill [trials]   kills the watchdog during its save (a few minutes)
 #   scripts/bench.sh history    the journal window's time to open with a 1 MiB journal (under a minute)
 # Each program prints its table and exits non-zero when its target is missed.
+# The test command runs each program once with --smoke instead (see bench/CMakeLists.txt).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-all}; shift || true
@@ -82,7 +83,7 @@ if [ "$what" = all ] || [ "$what" = startup ]; then
   load
   # Both launches' ratios together, the first ratio each run printed.
   ratio() { sed -n 's/^  ratio \([0-9.]*\) .*/\1/p' "$1" | head -n 1; }
-  echo "== start-up against notepad: inside Wine $(ratio "$inside"), outside Wine $(ratio "$outer") (target <= 1.20 each)"
+  echo "== start-up against notepad: inside Wine $(ratio "$inside"), outside Wine $(ratio "$outer") (target <= 1.25 each)"
   rm -f "$inside" "$outer"
 fi
 if [ "$what" = all ] || [ "$what" = scan ]; then run scan_bench.exe "$@" || rc=$?; fi

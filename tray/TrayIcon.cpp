@@ -23,10 +23,20 @@ ShellObserver& Observer()
 constexpr DWORD RecordSize(const NOTIFYICONDATAW&) { return kIconDataWSize; }
 constexpr DWORD RecordSize(const NOTIFYICONDATAA&) { return kIconDataASize; }
 
+// Copies text into a record field, cut to its capacity - 1 and terminated: the tip keeps 127, the
+// balloon text 255 and its title 63 (UTF-16 units wide, bytes in the ANSI record).
+template <class Char, size_t N>
+void CopyField(Char (&field)[N], std::basic_string_view<Char> text)
+{
+    const size_t n = std::min(text.size(), N - 1);
+    std::copy_n(text.data(), n, field);
+    field[n] = Char{};
+}
+
 template <size_t N>
 void PutText(wchar_t (&field)[N], const std::wstring& text)
 {
-    CopyField(field, N, text);
+    CopyField<wchar_t>(field, text);
 }
 
 // The ANSI record, for a shell that has no wide one: the only place a text goes to the code page.
@@ -37,7 +47,7 @@ void PutText(char (&field)[N], const std::wstring& text)
     ansi.resize(static_cast<size_t>(std::max(0, WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
                                                                      ansi.data(), static_cast<int>(ansi.size()), nullptr,
                                                                      nullptr))));
-    CopyField(field, N, ansi);
+    CopyField<char>(field, ansi);
 }
 
 bool SameText(const std::wstring& a, const std::wstring& b) { return a == b; }
@@ -58,20 +68,6 @@ TShiftState KeyShiftState()
     if (GetKeyState(VK_MENU) < 0)
         shift |= ssAlt;
     return shift;
-}
-
-void CopyField(wchar_t* field, size_t capacity, std::wstring_view text)
-{
-    size_t n = std::min(text.size(), capacity - 1);
-    std::copy_n(text.data(), n, field);
-    field[n] = L'\0';
-}
-
-void CopyField(char* field, size_t capacity, std::string_view text)
-{
-    size_t n = std::min(text.size(), capacity - 1);
-    std::copy_n(text.data(), n, field);
-    field[n] = '\0';
 }
 
 TrayIcon::TrayIcon(vcl::TWinControl* owner)
@@ -422,18 +418,6 @@ bool TrayIcon::AppHook(const vcl::TMessage& message)
         // taskbar button, and minimising the main form minimises it.
         if (message.WParam == SIZE_MINIMIZED && MinimizeToTray)
             HideToTray();
-        break;
-    case WM_WINDOWPOSCHANGED:
-        if (firstShowPending_ && mainForm) {
-            if (mainForm->FormStyle() == vcl::TFormStyle::fsMDIForm) {
-                bool show = true;
-                if (OnStartup)
-                    OnStartup(show);
-                if (!show)
-                    HideAppWindow();
-            }
-            firstShowPending_ = false;
-        }
         break;
     case WM_SYSCOMMAND:
         // Only the plain restore command; one with extra low bits is left to the window.

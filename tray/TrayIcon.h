@@ -38,11 +38,6 @@ using TShiftState = unsigned;  // a set of TShiftFlag
 // Shift, Ctrl and Alt as the thread's key state has them now.
 TShiftState KeyShiftState();
 
-// Copies text into a record field of capacity characters, cut to capacity - 1 and terminated: the
-// tip keeps 127, the balloon text 255 and its title 63 (UTF-16 units wide, bytes in the ANSI record).
-void CopyField(wchar_t* field, size_t capacity, std::wstring_view text);
-void CopyField(char* field, size_t capacity, std::string_view text);
-
 using TNotifyEvent = std::function<void()>;
 using TMouseEvent = std::function<void(TMouseButton button, TShiftState shift, int x, int y)>;
 using TMouseMoveEvent = std::function<void(TShiftState shift, int x, int y)>;
@@ -186,7 +181,6 @@ private:
     std::wstring balloonHint_;
     std::wstring balloonTitle_;
     TBalloonFlags balloonFlags_ = TBalloonFlags::bfNone;
-    bool firstShowPending_ = true;
     std::unique_ptr<TIconWindow> window_;
     bool shellMessagesAllowed_ = false;
     int appHookId_ = 0;

@@ -201,6 +201,12 @@ void TWinControl::WndProc(TMessage& message)
     DefaultHandler(message);
 }
 
+bool TWinControl::AsksForEnter(const TMessage& message) noexcept
+{
+    const auto* msg = reinterpret_cast<const MSG*>(message.LParam);
+    return message.Msg == WM_GETDLGCODE && msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN;
+}
+
 void TWinControl::DefaultHandler(TMessage& message)
 {
     message.Result = superProc_ ? CallWindowProcW(superProc_, hwnd_, message.Msg, message.WParam, message.LParam)
@@ -461,6 +467,13 @@ TComboEdit::TComboEdit(TComboBox* combo, HWND edit) : combo_(combo) { Attach(edi
 
 void TComboEdit::WndProc(TMessage& message)
 {
+    if (message.Msg == WM_GETDLGCODE) {
+        // Enter goes to the box's key handler, not to the window as a dialog key.
+        DefaultHandler(message);
+        if (AsksForEnter(message))
+            message.Result |= DLGC_WANTMESSAGE;
+        return;
+    }
     if (message.Msg == WM_CHAR) {
         auto key = static_cast<wchar_t>(message.WParam);
         combo_->KeyPress(key);
@@ -553,224 +566,6 @@ void TComboBox::WndProc(TMessage& message)
         break;
     }
     TWinControl::WndProc(message);
-}
-
-// ---------------------------------------------------------------- TListView
-
-TListView::TListView(TWinControl* parent, int left, int top, int width, int height,
-                     const std::vector<TListColumn>& columns)
-{
-    CreateSystem({WC_LISTVIEWW, {}, WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL,
-                  WS_EX_CLIENTEDGE, left, top, width, height, parent});
-    ListView_SetExtendedListViewStyle(Handle(), LVS_EX_CHECKBOXES | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT |
-                                                    LVS_EX_TRACKSELECT);
-    AddListColumns(Handle(), columns, Dpi());
-}
-
-void AddListColumns(HWND list, const std::vector<TListColumn>& columns, UINT dpi)
-{
-    for (size_t i = 0; i < columns.size(); ++i) {
-        LVCOLUMNW col{};
-        col.mask = LVCF_TEXT | LVCF_WIDTH;
-        col.pszText = const_cast<LPWSTR>(columns[i].Caption.c_str());
-        col.cx = ScaleToDpi(columns[i].Width, dpi);
-        SendMessageW(list, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
-    }
-}
-
-void ScaleListColumns(HWND list, UINT from, UINT to)
-{
-    HWND header = ListView_GetHeader(list);
-    const int columns = header ? Header_GetItemCount(header) : 0;
-    for (int i = 0; i < columns; ++i) {
-        int width = ListView_GetColumnWidth(list, i);
-        ListView_SetColumnWidth(list, i, MulDiv(width, static_cast<int>(to), static_cast<int>(from)));
-    }
-}
-
-void TListView::ChangeScale(UINT dpi)
-{
-    // The user may have dragged a column: its width now is what scales.
-    const UINT old = Dpi();
-    TWinControl::ChangeScale(dpi);
-    ScaleListColumns(Handle(), old, dpi);
-}
-
-int TListView::Count() const { return static_cast<int>(SendMessageW(Handle(), LVM_GETITEMCOUNT, 0, 0)); }
-
-int TListView::Add(std::string_view caption)
-{
-    std::wstring wide = util::FromUtf8(caption);
-    LVITEMW item{};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = Count();
-    item.pszText = wide.data();
-    item.lParam = ++nextId_;
-    // The new row's check box starts clear; that is no click of the user's.
-    settingCheck_ = true;
-    const int row = static_cast<int>(SendMessageW(Handle(), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
-    settingCheck_ = false;
-    return row;
-}
-
-void TListView::Delete(int row) { SendMessageW(Handle(), LVM_DELETEITEM, row, 0); }
-
-std::string TListView::ItemText(int row, int column) const
-{
-    std::wstring buffer(256, L'\0');
-    for (;;) {
-        LVITEMW item{};
-        item.iSubItem = column;
-        item.pszText = buffer.data();
-        item.cchTextMax = static_cast<int>(buffer.size());
-        auto len = static_cast<size_t>(
-            SendMessageW(Handle(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item)));
-        if (len + 1 < buffer.size()) {
-            buffer.resize(len);
-            return util::Utf8(buffer);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-void TListView::SetItemText(int row, int column, std::wstring_view text)
-{
-    std::wstring wide(text);
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = wide.data();
-    SendMessageW(Handle(), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-}
-
-std::string TListView::Caption(int row) const { return ItemText(row, 0); }
-void TListView::SetCaption(int row, std::string_view text) { SetItemText(row, 0, util::FromUtf8(text)); }
-void TListView::SetCaption(int row, std::wstring_view text) { SetItemText(row, 0, text); }
-std::string TListView::SubItem(int row, int index) const { return ItemText(row, index + 1); }
-void TListView::SetSubItem(int row, int index, std::string_view text) { SetItemText(row, index + 1, util::FromUtf8(text)); }
-bool TListView::SubItemIs(int row, int index, std::wstring_view text) const
-{
-    wchar_t small[264];
-    std::wstring large;
-    wchar_t* buffer = small;
-    int room = static_cast<int>(std::size(small));
-    if (text.size() + 2 > std::size(small)) {
-        large.resize(text.size() + 2);
-        buffer = large.data();
-        room = static_cast<int>(large.size());
-    }
-    LVITEMW item{};
-    item.iSubItem = index + 1;
-    item.pszText = buffer;
-    item.cchTextMax = room;
-    auto len = static_cast<size_t>(SendMessageW(Handle(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item)));
-    return len == text.size() && std::wstring_view(buffer, len) == text;
-}
-
-bool TListView::Checked(int row) const { return ListView_GetCheckState(Handle(), row) != FALSE; }
-void TListView::SetChecked(int row, bool value)
-{
-    settingCheck_ = true;
-    ListView_SetCheckState(Handle(), row, value);
-    settingCheck_ = false;
-}
-
-int TListView::Selected() const
-{
-    return static_cast<int>(SendMessageW(Handle(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-}
-
-void TListView::SetSelected(int row)
-{
-    if (row < 0) {
-        ListView_SetItemState(Handle(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    } else {
-        ListView_SetItemState(Handle(), row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    }
-    ChooseSelected();
-}
-
-int TListView::Chosen() const
-{
-    if (chosenId_ == 0)
-        return -1;
-    LVFINDINFOW find{};
-    find.flags = LVFI_PARAM;
-    find.lParam = chosenId_;
-    return static_cast<int>(SendMessageW(Handle(), LVM_FINDITEMW, static_cast<WPARAM>(-1),
-                                         reinterpret_cast<LPARAM>(&find)));
-}
-
-void TListView::ChooseSelected()
-{
-    const int row = Selected();
-    chosenId_ = row < 0 ? 0 : Id(row);
-}
-
-void TListView::BeginUpdate() { SendMessageW(Handle(), WM_SETREDRAW, FALSE, 0); }
-
-void TListView::EndUpdate()
-{
-    SendMessageW(Handle(), WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(Handle(), nullptr, TRUE);
-}
-
-void TListView::WndProc(TMessage& message)
-{
-    switch (message.Msg) {
-    case CN_NOTIFY:
-        RaiseEvents(reinterpret_cast<const NMHDR*>(message.LParam));
-        return;
-    case WM_SETCURSOR:
-        if (LOWORD(message.LParam) == HTCLIENT && reinterpret_cast<HWND>(message.WParam) == Handle()) {
-            ::SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32649)));
-            message.Result = TRUE;
-            return;
-        }
-        break;
-    case WM_KEYDOWN:
-        switch (message.WParam) {
-        case VK_UP:
-        case VK_DOWN:
-        case VK_HOME:
-        case VK_END:
-        case VK_PRIOR:
-        case VK_NEXT:
-            TWinControl::WndProc(message);
-            ChooseSelected();
-            return;
-        }
-        break;
-    }
-    TWinControl::WndProc(message);
-}
-
-LPARAM TListView::Id(int row) const
-{
-    LVITEMW item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = row;
-    return SendMessageW(Handle(), LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) ? item.lParam : 0;
-}
-
-void TListView::RaiseEvents(const NMHDR* header)
-{
-    if (header->code == static_cast<UINT>(NM_CLICK)) {
-        ChooseSelected();
-        if (OnClick)
-            OnClick();
-    } else if (header->code == static_cast<UINT>(NM_RCLICK) && OnContextPopup) {
-        const auto* activate = reinterpret_cast<const NMITEMACTIVATE*>(header);
-        POINT at = activate->ptAction;
-        ClientToScreen(Handle(), &at);
-        OnContextPopup(activate->iItem, at);
-    } else if (header->code == LVN_ITEMCHANGED && !settingCheck_ && OnItemChecked) {
-        const auto* change = reinterpret_cast<const NMLISTVIEW*>(header);
-        const UINT oldImage = change->uOldState & LVIS_STATEIMAGEMASK;
-        const UINT newImage = change->uNewState & LVIS_STATEIMAGEMASK;
-        // A row that has just got its first check box image was not clicked.
-        if ((change->uChanged & LVIF_STATE) && oldImage != 0 && newImage != 0 && oldImage != newImage)
-            OnItemChecked(change->iItem);
-    }
 }
 
 }  // namespace vcl

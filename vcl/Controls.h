@@ -124,6 +124,9 @@ protected:
     static void RegisterOwnClass(LPCWSTR name, UINT style, HBRUSH background, HICON icon = nullptr);
 
     virtual void WndProc(TMessage& message);
+    // Whether a WM_GETDLGCODE asks about Enter going down: a control that answers
+    // DLGC_WANTMESSAGE gets the key rather than the window's dialog keys.
+    static bool AsksForEnter(const TMessage& message) noexcept;
     // The class's own handling: the system control's, or DefWindowProc for a class of ours.
     void DefaultHandler(TMessage& message);
 
@@ -247,73 +250,6 @@ protected:
 
 private:
     std::unique_ptr<TComboEdit> edit_;
-};
-
-struct TListColumn {
-    std::wstring Caption;
-    int Width;
-};
-// A report view's columns, their widths designed at 96 DPI and scaled to dpi.
-void AddListColumns(HWND list, const std::vector<TListColumn>& columns, UINT dpi);
-// Scales the columns' widths now (the user may have dragged one) from one DPI to another.
-void ScaleListColumns(HWND list, UINT from, UINT to);
-
-// A report-view list with a check box on every row. Row texts are data: ANSI bytes.
-class TListView : public TWinControl {
-public:
-    // Column widths are designed at 96 DPI, as places are.
-    TListView(TWinControl* parent, int left, int top, int width, int height, const std::vector<TListColumn>& columns);
-    void ChangeScale(UINT dpi) override;
-
-    int Count() const;
-    int Add(std::string_view caption);  // a new last row
-    void Delete(int row);
-    std::string Caption(int row) const;
-    void SetCaption(int row, std::string_view text);
-    // A caption of the program's own, in its own language whatever the code page.
-    void SetCaption(int row, std::wstring_view text);
-    std::string SubItem(int row, int index) const;  // index 0 is the first column after the caption
-    void SetSubItem(int row, int index, std::string_view text);
-    // Whether the sub-item holds exactly this text; cheaper than reading it out.
-    bool SubItemIs(int row, int index, std::wstring_view text) const;
-    bool Checked(int row) const;
-    void SetChecked(int row, bool value);
-    int Selected() const;  // -1 without a selection
-    // Selects the row and makes it the chosen one; -1 clears both.
-    void SetSelected(int row);
-    // Between the two the list does not redraw or recount its scroll range for every change,
-    // which would make filling a long list grow with the square of its rows.
-    void BeginUpdate();
-    void EndUpdate();
-    // The row the user last clicked or moved to with the keyboard (or the program selected);
-    // -1 when there is none or it has gone. Hot tracking selects the row under a resting
-    // pointer, which does not make it the chosen one.
-    int Chosen() const;
-
-    // The row's own id, given when it is added and never given again; it moves with the row.
-    LPARAM Id(int row) const;
-
-    std::function<void()> OnClick;
-    // The user ticked or cleared a row's check box; not raised when the program sets it.
-    std::function<void(int row)> OnItemChecked;
-    // A right click: the row under the pointer (-1 for none) and the pointer in screen coordinates.
-    std::function<void(int row, POINT screen)> OnContextPopup;
-
-protected:
-    void WndProc(TMessage& message) override;
-
-private:
-    // The list's notifications: clicks, a right click and a ticked or cleared check box.
-    void RaiseEvents(const NMHDR* header);
-    std::string ItemText(int row, int column) const;
-    void SetItemText(int row, int column, std::wstring_view text);
-    void ChooseSelected();
-
-    // Every row carries an id of its own in its item data, so the chosen row is found again
-    // after rows before it have gone.
-    LPARAM nextId_ = 0;
-    LPARAM chosenId_ = 0;
-    bool settingCheck_ = false;
 };
 
 }  // namespace vcl

@@ -9,16 +9,16 @@
 
 namespace vcl {
 
-bool TOpenDialog::Execute()
+bool SelectFile(std::string& path, std::wstring_view filterText)
 {
     // The dialog wants the filter's parts separated by NULs and ended by two.
-    std::wstring filter = Filter;
+    std::wstring filter(filterText);
     for (wchar_t& c : filter) {
         if (c == L'|')
             c = L'\0';
     }
     filter.append(2, L'\0');
-    std::wstring dir = util::FromUtf8(InitialDir);
+    const std::wstring dir = util::FromUtf8(path);
     wchar_t file[MAX_PATH * 2]{};
 
     OPENFILENAMEW ofn{};
@@ -36,18 +36,7 @@ bool TOpenDialog::Execute()
     const auto open = util::SystemFunction<decltype(&GetOpenFileNameW)>(L"comdlg32.dll", "GetOpenFileNameW");
     if (!open || !open(&ofn))
         return false;
-    FileName = util::Utf8(file);
-    return true;
-}
-
-bool SelectFile(std::string& path, std::wstring_view filterText)
-{
-    TOpenDialog dialog;
-    dialog.InitialDir = path;
-    dialog.Filter = std::wstring(filterText);
-    if (!dialog.Execute())
-        return false;
-    path = dialog.FileName;
+    path = util::Utf8(file);
     return true;
 }
 

@@ -100,21 +100,14 @@ void TForm::SetMaxSize(int width, int height)
 
 TWindowState TForm::WindowState() const
 {
-    if (IsIconic(Handle()))
-        return TWindowState::wsMinimized;
-    if (IsZoomed(Handle()))
-        return TWindowState::wsMaximized;
-    return TWindowState::wsNormal;
+    return IsIconic(Handle()) ? TWindowState::wsMinimized : TWindowState::wsNormal;
 }
 
 void TForm::SetWindowState(TWindowState state)
 {
     if (state == WindowState())
         return;
-    int cmd = state == TWindowState::wsMinimized ? SW_MINIMIZE
-              : state == TWindowState::wsMaximized ? SW_MAXIMIZE
-                                                    : SW_RESTORE;
-    ShowWindow(Handle(), cmd);
+    ShowWindow(Handle(), state == TWindowState::wsMinimized ? SW_MINIMIZE : SW_RESTORE);
 }
 
 void TForm::SetVisible(bool value)
@@ -145,57 +138,8 @@ void TForm::Close()
         return;
     if (Application && Application->MainForm() == this)
         Application->Terminate();
-    else if (action == TCloseAction::caMinimize)
-        SetWindowState(TWindowState::wsMinimized);
     else
         Hide();
-}
-
-void TForm::SetTabOrder(std::vector<TWinControl*> order) { tabOrder_ = std::move(order); }
-
-void TForm::AddMnemonic(TButton* button) { mnemonics_.push_back(button); }
-
-bool TForm::SelectNext(bool forward)
-{
-    if (tabOrder_.empty())
-        return false;
-    const int n = static_cast<int>(tabOrder_.size());
-    int current = -1;
-    for (int i = 0; i < n; ++i) {
-        if (tabOrder_[i]->Focused()) {
-            current = i;
-            break;
-        }
-    }
-    for (int step = 1; step <= n; ++step) {
-        int i = current < 0 ? (forward ? step - 1 : n - step) : ((current + (forward ? step : -step)) % n + n) % n;
-        TWinControl* c = tabOrder_[i];
-        if (c->TabStop() && c->Enabled() && IsWindowVisible(c->Handle())) {
-            c->SetFocus();
-            return true;
-        }
-    }
-    return true;
-}
-
-bool TForm::DialogChar(wchar_t ch)
-{
-    wchar_t key[2] = {ch, 0};
-    CharUpperW(key);
-    for (TButton* b : mnemonics_) {
-        std::wstring caption = b->Caption();
-        size_t amp = caption.find(L'&');
-        if (amp == std::wstring::npos || amp + 1 >= caption.size())
-            continue;
-        wchar_t mark[2] = {caption[amp + 1], 0};
-        CharUpperW(mark);
-        if (mark[0] == key[0] && b->Enabled() && IsWindowVisible(b->Handle())) {
-            b->SetFocus();
-            b->Click();
-            return true;
-        }
-    }
-    return false;
 }
 
 void TForm::WndProc(TMessage& message)
@@ -240,10 +184,12 @@ void TForm::WndProc(TMessage& message)
             if (focus && IsChild(Handle(), focus))
                 lastFocus_ = focus;
         } else if (!HIWORD(wp)) {
-            if (lastFocus_ && IsWindow(lastFocus_) && IsChild(Handle(), lastFocus_))
-                ::SetFocus(lastFocus_);
-            else if (!SelectNext(true))
+            HWND focus = lastFocus_ && IsWindow(lastFocus_) && IsChild(Handle(), lastFocus_)
+                             ? lastFocus_
+                             : GetNextDlgTabItem(Handle(), nullptr, FALSE);
+            if (!focus)
                 break;
+            ::SetFocus(focus);
             return;
         }
         break;
@@ -369,15 +315,11 @@ void TApplication::Run()
 {
     if (mainForm_ && ShowMainForm)
         mainForm_->Show();
-    while (!terminated_)
-        HandleMessage();
-}
-
-void TApplication::HandleMessage()
-{
     MSG msg;
-    if (!ProcessMessage(msg))
-        WaitMessage();
+    while (!terminated_) {
+        if (!ProcessMessage(msg))
+            WaitMessage();
+    }
 }
 
 void TApplication::ProcessMessages()
@@ -395,26 +337,14 @@ bool TApplication::ProcessMessage(MSG& msg)
         terminated_ = true;
         return true;
     }
-    if (!IsFormKey(msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    // Inside a form the system's dialog keys work: Tab and Shift+Tab in the controls' order,
+    // Alt+letter on a button's marked letter, the arrows between buttons.
+    if (HWND form = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+        form && dynamic_cast<TForm*>(FromHandle(form)) && IsDialogMessageW(form, &msg))
+        return true;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
     return true;
-}
-
-bool TApplication::IsFormKey(MSG& msg)
-{
-    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSCHAR)
-        return false;
-    auto* form = dynamic_cast<TForm*>(FromHandle(GetAncestor(msg.hwnd, GA_ROOT)));
-    if (!form)
-        return false;
-    if (msg.message == WM_KEYDOWN) {
-        if (msg.wParam != VK_TAB || (GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_MENU) & 0x8000))
-            return false;
-        return form->SelectNext(!(GetKeyState(VK_SHIFT) & 0x8000));
-    }
-    return form->DialogChar(static_cast<wchar_t>(msg.wParam));
 }
 
 void TApplication::Terminate()

@@ -12,9 +12,9 @@
 
 namespace vcl {
 
-enum class TFormStyle { fsNormal, fsStayOnTop, fsMDIForm };
-enum class TCloseAction { caNone, caHide, caFree, caMinimize };
-enum class TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum class TFormStyle { fsNormal, fsStayOnTop };
+enum class TCloseAction { caNone, caHide, caFree };
+enum class TWindowState { wsNormal, wsMinimized };
 
 class TForm : public TWinControl {
 public:
@@ -38,14 +38,6 @@ public:
     // Asks OnClose; the main form's close ends the application.
     void Close();
 
-    // Keyboard focus order for the Tab key; the first control gets the focus at activation.
-    void SetTabOrder(std::vector<TWinControl*> order);
-    // Moves the focus as Tab (forward) or Shift+Tab would; true when the form took the key.
-    bool SelectNext(bool forward);
-    // Alt+letter: clicks the button whose caption marks that letter with an ampersand.
-    bool DialogChar(wchar_t ch);
-    void AddMnemonic(TButton* button);
-
     std::function<void(TCloseAction& action)> OnClose;
 
 protected:
@@ -57,8 +49,6 @@ private:
 
     TFormStyle formStyle_ = TFormStyle::fsNormal;
     int maxWidth_ = 0, maxHeight_ = 0;
-    std::vector<TWinControl*> tabOrder_;
-    std::vector<TButton*> mnemonics_;
     HWND lastFocus_ = nullptr;
 };
 
@@ -81,7 +71,6 @@ public:
     }
     void Run();
     void ProcessMessages();
-    void HandleMessage();
     void Terminate();
     bool Terminated() const noexcept { return terminated_; }
     void Minimize();
@@ -102,9 +91,6 @@ public:
     // The standard error report; tests can take it over through OnException.
     void ShowException(const std::exception& e);
     std::function<void(const std::exception&)> OnException;
-
-    // The focus and key handling forms get before a message is dispatched.
-    bool IsFormKey(MSG& msg);
 
 protected:
     void WndProc(TMessage& message) override;

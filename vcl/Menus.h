@@ -33,7 +33,6 @@ public:
     // Shows the menu at a screen position and returns once it has closed, after running the
     // chosen item's OnClick. OnPopup runs first, so items can be brought up to date.
     void Popup(int x, int y);
-    HMENU Handle() const noexcept { return menu_.get(); }
 
     std::function<void()> OnPopup;
     bool AutoPopup = true;

@@ -89,8 +89,6 @@ void ExpectLayoutAt(app::MainWindow& form, UINT dpi)
             EXPECT_EQ(FontHeight(c.Handle()), -At(d.fontHeight, dpi));
         }
     }
-    // The scratch buffer has the form's font, "MS Sans Serif" 11.
-    EXPECT_EQ(FontHeight(form.Memo1->Handle()), -At(11, dpi));
     EXPECT_EQ(FontHeight(form.RowList->Handle()), -At(14, dpi));
 
     const int columns[] = {40, 100, 100, 500, 100};

@@ -67,8 +67,8 @@ std::vector<std::string> TempFilesOf(const std::string& listFile)
 std::vector<std::string> Rows(const app::MainWindow& form)
 {
     std::vector<std::string> rows;
-    for (int i = 0; i < form.RowList->Count(); ++i)
-        rows.push_back(form.RowList->Caption(i) + "|" + app::FormatListValue(form.Rows()[i].Entry));
+    for (int i = 0; i < form.RowList->RowCount(); ++i)
+        rows.push_back(vktest::ListViewText(form.RowList->Handle(), i, 0) + "|" + app::FormatListValue(form.Dog().Rows()[i].Entry));
     return rows;
 }
 
@@ -79,7 +79,7 @@ void AddAsTheWindowDoes(app::MainWindow& form, const app::WatchEntry& v)
         if (box->FindExact(*text) == CB_ERR)
             box->Add(*text);
     }
-    form.Rows().Add(v.ControlClass, v.Signature, v.ProgramPath, v.RunParams, v.Enabled);
+    form.Dog().Rows().Add(v.ControlClass, v.Signature, v.ProgramPath, v.RunParams, v.Enabled);
 }
 
 std::vector<std::string> Items(const vcl::TComboBox& box)
@@ -287,10 +287,10 @@ TEST_F(ListFileTest, ReadListFileGivesEveryLineOfTheSectionAsTheFileHoldsIt)
 TEST_F(ListFileTest, FirstRunWithoutFileThenTwoRowsSaved)
 {
     MainWindowFixture form(OnTheTestsFiles());
-    EXPECT_EQ(form->RowList->Count(), 0);
-    form->Rows().Add("Static", "Error", "C:\\Server\\server.exe", "-auto", true);
-    form->Rows().Add("Edit", "Timeout", "D:\\Tools\\agent.exe", "", false);
-    form->SaveList();
+    EXPECT_EQ(form->RowList->RowCount(), 0);
+    form->Dog().Rows().Add("Static", "Error", "C:\\Server\\server.exe", "-auto", true);
+    form->Dog().Rows().Add("Edit", "Timeout", "D:\\Tools\\agent.exe", "", false);
+    form->Dog().Save();
     EXPECT_EQ(Value(1), "1\tStatic\tError\tC:\\Server\\server.exe\t-auto");
     EXPECT_EQ(Value(2), "0\tEdit\tTimeout\tD:\\Tools\\agent.exe\t");
     EXPECT_EQ(Value(3), "<none>");
@@ -302,7 +302,7 @@ TEST_F(ListFileTest, EmptyFileOrNoSectionGivesEmptyList)
     for (const char* text : {"", "[Other]\r\nItem001=1\tA\tB\tC\tD\r\n", "[Item]\r\n"}) {
         WriteFile(text);
         MainWindowFixture form(OnTheTestsFiles());
-        EXPECT_EQ(form->RowList->Count(), 0) << text;
+        EXPECT_EQ(form->RowList->RowCount(), 0) << text;
     }
 }
 
@@ -344,7 +344,7 @@ TEST_F(ListFileTest, LoadShowsEveryRowItTakesAndSavesEveryLineBack)
         EXPECT_NE(journal.find("\t4 rows kept but not shown\t"), std::string::npos) << journal;
 
         // The save numbers the rows shown from Item001 and the kept lines on after them.
-        form->SaveList();
+        form->Dog().Save();
         saved = FileText();
         EXPECT_EQ(Value(4), "0\tEdit\t" + local + "\tC:\\c.exe\tp\textra\tmore");
         EXPECT_EQ(Value(6), "1\tGap\tGap\tC:\\gap.exe\t");
@@ -356,7 +356,7 @@ TEST_F(ListFileTest, LoadShowsEveryRowItTakesAndSavesEveryLineBack)
     }
     // The next start shows the same and keeps the same: the file stays as it is.
     MainWindowFixture again(OnTheTestsFiles());
-    EXPECT_EQ(again->RowList->Count(), 6);
+    EXPECT_EQ(again->RowList->RowCount(), 6);
     SendMessageW(again->Handle(), WM_CLOSE, 0, 0);
     EXPECT_EQ(FileText(), saved);
 }
@@ -385,7 +385,7 @@ TEST_F(ListFileTest, LargeLoadComesOutAsAddingRowByRowDoes)
     WriteFile(file);
 
     MainWindowFixture loaded(OnTheTestsFiles());
-    EXPECT_EQ(loaded->RowList->Count(), 300);
+    EXPECT_EQ(loaded->RowList->RowCount(), 300);
     EXPECT_EQ(Rows(*loaded), Rows(*expected));
     EXPECT_EQ(Items(*loaded->ClassBox), Items(*expected->ClassBox));
     EXPECT_EQ(Items(*loaded->SignatureBox), Items(*expected->SignatureBox));
@@ -435,10 +435,10 @@ TEST_F(ListFileTest, LoadReadsEachLineAsTheProfileFunctionsGiveItsValue)
         WriteFile(c.file);
         MainWindowFixture loaded(OnTheTestsFiles());
         std::vector<std::string> rows;
-        for (int i = 0; i < loaded->RowList->Count(); ++i)
-            rows.push_back(app::FormatListValue(loaded->Rows()[i].Entry));
+        for (int i = 0; i < loaded->RowList->RowCount(); ++i)
+            rows.push_back(app::FormatListValue(loaded->Dog().Rows()[i].Entry));
         EXPECT_EQ(rows, c.rows);
-        loaded->SaveList();
+        loaded->Dog().Save();
         std::vector<std::string> kept;
         for (const std::wstring& line : util::IniFile(util::FromUtf8(SuiteListFile())).ReadSectionValues(util::FromUtf8(app::kListSection)))
             kept.push_back(util::Utf8(line));
@@ -453,14 +453,14 @@ TEST_F(ListFileTest, SaveAndLoadGiveTheSameRows)
     std::vector<std::string> saved;
     {
         MainWindowFixture form(OnTheTestsFiles());
-        form->Rows().Add("Static", local, "C:\\Server\\server.exe", "-auto " + local, true);
-        form->Rows().Add("Edit", "Timeout", "D:\\Tools\\agent.exe", "", false);
-        form->Rows().Add("Button", "x", "E:\\" + local + ".exe", "a=\"b c\"", true);
+        form->Dog().Rows().Add("Static", local, "C:\\Server\\server.exe", "-auto " + local, true);
+        form->Dog().Rows().Add("Edit", "Timeout", "D:\\Tools\\agent.exe", "", false);
+        form->Dog().Rows().Add("Button", "x", "E:\\" + local + ".exe", "a=\"b c\"", true);
         for (int restart = 0; restart < 7; ++restart)
-            form->Rows().RaiseCount(form->Rows()[0].Id);
+            form->Dog().Rows().RaiseCount(form->Dog().Rows()[0].Id);
         saved = Rows(*form);
         saved[0].replace(0, 1, "0");  // counters are not stored
-        form->SaveList();
+        form->Dog().Save();
     }
     MainWindowFixture form(OnTheTestsFiles());
     EXPECT_EQ(Rows(*form), saved);
@@ -471,14 +471,14 @@ TEST_F(ListFileTest, ThousandRowsReachItem1000)
     {
         MainWindowFixture form(OnTheTestsFiles());
         for (int i = 1; i <= 1000; ++i)
-            form->Rows().Add("C", "S", "C:\\p" + std::to_string(i) + ".exe", "", true);
-        form->SaveList();
+            form->Dog().Rows().Add("C", "S", "C:\\p" + std::to_string(i) + ".exe", "", true);
+        form->Dog().Save();
     }
     EXPECT_EQ(Value(999), "1\tC\tS\tC:\\p999.exe\t");
     EXPECT_EQ(Value(1000), "1\tC\tS\tC:\\p1000.exe\t");
     MainWindowFixture form(OnTheTestsFiles());
-    ASSERT_EQ(form->RowList->Count(), 1000);
-    EXPECT_EQ(form->RowList->SubItem(999, 2), "C:\\p1000.exe");
+    ASSERT_EQ(form->RowList->RowCount(), 1000);
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 999, 3), "C:\\p1000.exe");
 }
 
 TEST_F(ListFileTest, ShrunkListLeavesNoStaleKeysAndKeepsOtherSections)
@@ -487,9 +487,9 @@ TEST_F(ListFileTest, ShrunkListLeavesNoStaleKeysAndKeepsOtherSections)
               "Item001=1\tA\tS\tC:\\1.exe\t\r\nItem002=1\tA\tS\tC:\\2.exe\t\r\nItem003=1\tA\tS\tC:\\3.exe\t\r\n"
               "Item004=1\tA\tS\tC:\\4.exe\t\r\nItem005=1\tA\tS\tC:\\5.exe\t\r\n");
     MainWindowFixture form(OnTheTestsFiles());
-    form->Rows().Remove(form->Rows()[0].Id);
-    form->Rows().Remove(form->Rows()[2].Id);
-    form->SaveList();
+    form->Dog().Rows().Remove(form->Dog().Rows()[0].Id);
+    form->Dog().Rows().Remove(form->Dog().Rows()[2].Id);
+    form->Dog().Save();
     EXPECT_EQ(Value(1), "1\tA\tS\tC:\\2.exe\t");
     EXPECT_EQ(Value(2), "1\tA\tS\tC:\\3.exe\t");
     EXPECT_EQ(Value(3), "1\tA\tS\tC:\\5.exe\t");
@@ -505,10 +505,10 @@ TEST_F(ListFileTest, EmptiedListLeavesNoRowsAndKeepsOtherSections)
     WriteFile("[Mine]\r\nkeep=yes\r\n[Item]\r\nItem001=1\tA\tS\tC:\\1.exe\t\r\nItem002=0\tB\tT\tC:\\2.exe\t\r\n");
     {
         MainWindowFixture form(OnTheTestsFiles());
-        ASSERT_EQ(form->RowList->Count(), 2);
-        while (form->RowList->Count() > 0)
-            form->Rows().Remove(form->Rows()[0].Id);
-        form->SaveList();
+        ASSERT_EQ(form->RowList->RowCount(), 2);
+        while (form->RowList->RowCount() > 0)
+            form->Dog().Rows().Remove(form->Dog().Rows()[0].Id);
+        form->Dog().Save();
     }
     EXPECT_EQ(Value(1), "<none>");
     EXPECT_EQ(Value(2), "<none>");
@@ -516,41 +516,41 @@ TEST_F(ListFileTest, EmptiedListLeavesNoRowsAndKeepsOtherSections)
     GetPrivateProfileStringA("Mine", "keep", "", keep, sizeof keep, SuiteListFile().c_str());
     EXPECT_STREQ(keep, "yes");
     MainWindowFixture form(OnTheTestsFiles());
-    EXPECT_EQ(form->RowList->Count(), 0);
+    EXPECT_EQ(form->RowList->RowCount(), 0);
 }
 
 TEST_F(ListFileTest, AddEntryRefusesIncompleteDuplicateAndOverlongRows)
 {
     MainWindowFixture form(OnTheTestsFiles());
     auto* list = form->RowList.get();
-    form->Rows().Add("C", "S", "P", "", true);
-    form->Rows().Add("", "S", "P2", "", true);
-    form->Rows().Add("C", "", "P2", "", true);
-    form->Rows().Add("C", "S", "", "", true);
-    form->Rows().Add("C", "S", "P", "other", false);  // duplicate: the first row stays as it was
+    form->Dog().Rows().Add("C", "S", "P", "", true);
+    form->Dog().Rows().Add("", "S", "P2", "", true);
+    form->Dog().Rows().Add("C", "", "P2", "", true);
+    form->Dog().Rows().Add("C", "S", "", "", true);
+    form->Dog().Rows().Add("C", "S", "P", "other", false);  // duplicate: the first row stays as it was
     // A value the profile functions would cut: refused rather than read back shortened.
-    form->Rows().Add("C", std::string(2040, 's'), "P3", "", true);  // 2048 bytes in all
-    form->Rows().Add("C", std::string(2039, 'x'), "P4", "", true);  // 2047 bytes: fits
+    form->Dog().Rows().Add("C", std::string(2040, 's'), "P3", "", true);  // 2048 bytes in all
+    form->Dog().Rows().Add("C", std::string(2039, 'x'), "P4", "", true);  // 2047 bytes: fits
     // A UI Automation control type that does not exist would never be read; UIA's own names are.
-    form->Rows().Add("UIA:Label", "S", "P5", "", true);
-    form->Rows().Add("uia:TEXT", "S", "P6", "", true);
-    ASSERT_EQ(list->Count(), 3);
-    EXPECT_EQ(app::FormatListValue(form->Rows()[0].Entry), "1\tC\tS\tP\t");
-    EXPECT_EQ(form->Rows()[1].Entry.Signature.size(), 2039u);
-    EXPECT_EQ(app::FormatListValue(form->Rows()[2].Entry), "1\tuia:TEXT\tS\tP6\t");
+    form->Dog().Rows().Add("UIA:Label", "S", "P5", "", true);
+    form->Dog().Rows().Add("uia:TEXT", "S", "P6", "", true);
+    ASSERT_EQ(list->RowCount(), 3);
+    EXPECT_EQ(app::FormatListValue(form->Dog().Rows()[0].Entry), "1\tC\tS\tP\t");
+    EXPECT_EQ(form->Dog().Rows()[1].Entry.Signature.size(), 2039u);
+    EXPECT_EQ(app::FormatListValue(form->Dog().Rows()[2].Entry), "1\tuia:TEXT\tS\tP6\t");
 }
 
 TEST_F(ListFileTest, TabsAndLineBreaksNeverShiftFields)
 {
     {
         MainWindowFixture form(OnTheTestsFiles());
-        form->Rows().Add("Cls", "one\ttwo", "C:\\p.exe", "a\r\nb\tc", true);
-        EXPECT_EQ(form->Rows()[0].Entry.Signature, "one two");
-        form->SaveList();
+        form->Dog().Rows().Add("Cls", "one\ttwo", "C:\\p.exe", "a\r\nb\tc", true);
+        EXPECT_EQ(form->Dog().Rows()[0].Entry.Signature, "one two");
+        form->Dog().Save();
     }
     MainWindowFixture form(OnTheTestsFiles());
-    ASSERT_EQ(form->RowList->Count(), 1);
-    app::WatchEntry e = form->Rows()[0].Entry;
+    ASSERT_EQ(form->RowList->RowCount(), 1);
+    app::WatchEntry e = form->Dog().Rows()[0].Entry;
     EXPECT_EQ(e.ControlClass, "Cls");
     EXPECT_EQ(e.Signature, "one two");
     EXPECT_EQ(e.ProgramPath, "C:\\p.exe");
@@ -562,12 +562,12 @@ TEST_F(ListFileTest, FailedSaveKeepsTheOldFileAndSaysWhere)
     const std::string old = "[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n";
     WriteFile(old);
     MainWindowFixture form(OnTheTestsFiles());
-    form->Rows().Add("B", "T", "C:\\new.exe", "", true);
+    form->Dog().Rows().Add("B", "T", "C:\\new.exe", "", true);
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
 
     std::string message;
     try {
-        form->SaveList();
+        form->Dog().Save();
     } catch (const util::IniWriteError& e) {
         message = e.what();
     }
@@ -576,7 +576,7 @@ TEST_F(ListFileTest, FailedSaveKeepsTheOldFileAndSaysWhere)
     EXPECT_EQ(TempFilesOf(SuiteListFile()), std::vector<std::string>{}) << "nothing of the attempt is left";
 
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
-    form->SaveList();
+    form->Dog().Save();
     EXPECT_EQ(Value(2), "1\tB\tT\tC:\\new.exe\t");
 }
 
@@ -588,7 +588,7 @@ TEST_F(ListFileTest, RefusedReplaceKeepsTheOldBytesAndNoTempFile)
     const std::string old = "[Mine]\r\nkeep=yes\r\n[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n";
     WriteFile(old);
     MainWindowFixture form(OnTheTestsFiles());
-    form->Rows().Add("B", "T", "C:\\new.exe", "", true);
+    form->Dog().Rows().Add("B", "T", "C:\\new.exe", "", true);
 
     std::string message;
     {
@@ -598,7 +598,7 @@ TEST_F(ListFileTest, RefusedReplaceKeepsTheOldBytesAndNoTempFile)
                                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(holder);
         try {
-            form->SaveList();
+            form->Dog().Save();
         } catch (const util::IniWriteError& e) {
             message = e.what();
         }
@@ -606,7 +606,7 @@ TEST_F(ListFileTest, RefusedReplaceKeepsTheOldBytesAndNoTempFile)
     }
     EXPECT_EQ(message, "Unable to write to " + SuiteListFile());
     EXPECT_EQ(TempFilesOf(SuiteListFile()), std::vector<std::string>{}) << "nothing of the attempt is left";
-    form->SaveList();
+    form->Dog().Save();
     EXPECT_EQ(Value(2), "1\tB\tT\tC:\\new.exe\t");
 }
 
@@ -623,8 +623,8 @@ TEST_F(ListFileTest, StaleTempFilesOfThisListGoAtTheNextSave)
         vktest::WriteFileBytes(name, "not ours");
 
     MainWindowFixture form(OnTheTestsFiles());
-    form->Rows().Add("B", "T", "C:\\new.exe", "", true);
-    form->SaveList();
+    form->Dog().Rows().Add("B", "T", "C:\\new.exe", "", true);
+    form->Dog().Save();
 
     EXPECT_EQ(TempFilesOf(SuiteListFile()), std::vector<std::string>{});
     for (const std::string& name : others) {
@@ -679,7 +679,7 @@ TEST_F(ListFileTest, FailedSaveAtCloseAsksWhetherToCloseWithoutSaving)
         WriteFile(old);
         MainWindowFixture form(OnTheTestsFiles());
         form->Show();
-        form->Rows().Add("B", "T", "C:\\new.exe", "", true);
+        form->Dog().Rows().Add("B", "T", "C:\\new.exe", "", true);
         SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
         std::vector<std::string> reports;
         vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };
@@ -712,7 +712,7 @@ TEST_F(ListFileTest, CloseWritesTheListWithoutAQuestionWhenTheSaveWorks)
 {
     MainWindowFixture form(OnTheTestsFiles());
     form->Show();
-    form->Rows().Add("B", "T", "C:\\new.exe", "", true);
+    form->Dog().Rows().Add("B", "T", "C:\\new.exe", "", true);
     SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(Value(1), "1\tB\tT\tC:\\new.exe\t");
@@ -724,7 +724,7 @@ TEST_F(ListFileTest, SessionEndSavesTheList)
 {
     WriteFile("[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n");
     MainWindowFixture form(OnTheTestsFiles());
-    form->Rows().Add("B", "T", "C:\\new.exe", "", true);
+    form->Dog().Rows().Add("B", "T", "C:\\new.exe", "", true);
 
     EXPECT_EQ(SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
     EXPECT_EQ(Value(2), "<none>") << "the question alone writes nothing";
@@ -735,7 +735,7 @@ TEST_F(ListFileTest, SessionEndSavesTheList)
     EXPECT_EQ(Value(2), "1\tB\tT\tC:\\new.exe\t");
 
     // A list that cannot be written keeps the session end quiet: nobody is there to answer.
-    form->Rows().Add("C", "U", "C:\\third.exe", "", true);
+    form->Dog().Rows().Add("C", "U", "C:\\third.exe", "", true);
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
     std::vector<std::string> reports;
     vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };
@@ -765,8 +765,8 @@ TEST_F(ListFileTest, AListHeldForAMomentAtStartIsReadOnceItIsFree)
     });
     MainWindowFixture form(OnTheTestsFiles());
     release.Join();
-    EXPECT_EQ(form->Rows().ReadError(), 0u);
-    EXPECT_EQ(form->RowList->Count(), 1);
+    EXPECT_EQ(form->Dog().Rows().ReadError(), 0u);
+    EXPECT_EQ(form->RowList->RowCount(), 1);
 }
 
 // Held the whole start: the window says why the list is empty, every change is refused with the
@@ -783,10 +783,10 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
     // Free again from here on: whatever the window writes now would reach the file.
     held.reset();
     EXPECT_GE(waited, app::kListReadPatienceMs) << "tried again before giving up";
-    EXPECT_EQ(form->Rows().ReadError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
-    EXPECT_EQ(form->RowList->Count(), 0);
+    EXPECT_EQ(form->Dog().Rows().ReadError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(form->RowList->RowCount(), 0);
 
-    form->Clock = [] { return vktest::At(12, 30, 30); };
+    form->Dog().Clock = [] { return vktest::At(12, 30, 30); };
     form->Tick();
     EXPECT_EQ(form->Caption(), L"12:30:30 监控列表无法读取");
     EXPECT_NE(form->Tray->Hint().find(L"\n监控列表无法读取"), std::wstring::npos);
@@ -797,7 +797,7 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
         << journal;
 
     // A row that entered without the buttons, for Modify, Delete and the row menu to act on.
-    form->Rows().Add("Static", "Error", "C:\\a.exe", "", true);
+    form->Dog().Rows().Add("Static", "Error", "C:\\a.exe", "", true);
     form->RowList->SetSelected(0);
     form->ProgramBox->SetItemIndex(form->ProgramBox->Add("C:\\b.exe"));
     form->ClassBox->SetText("Edit");
@@ -818,8 +818,8 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
         ASSERT_TRUE(box.Answered());
         EXPECT_NE(box.Text().find(util::FromUtf8(SuiteListFile())), std::wstring::npos) << util::Utf8(box.Text());
         EXPECT_NE(box.Text().find(app::SystemErrorText(ERROR_SHARING_VIOLATION)), std::wstring::npos);
-        ASSERT_EQ(form->RowList->Count(), 1);
-        EXPECT_EQ(app::FormatListValue(form->Rows()[0].Entry), "1\tStatic\tError\tC:\\a.exe\t");
+        ASSERT_EQ(form->RowList->RowCount(), 1);
+        EXPECT_EQ(app::FormatListValue(form->Dog().Rows()[0].Entry), "1\tStatic\tError\tC:\\a.exe\t");
         EXPECT_EQ(FileText(), bytes);
     }
 
@@ -836,8 +836,8 @@ TEST_F(ListFileTest, AMissingListIsAnEmptyListThatSaves)
     const ULONGLONG start = GetTickCount64();
     MainWindowFixture form(OnTheTestsFiles());
     EXPECT_LT(GetTickCount64() - start, app::kListReadPatienceMs);
-    EXPECT_EQ(form->Rows().ReadError(), 0u);
-    form->Clock = [] { return vktest::At(12, 30, 30); };
+    EXPECT_EQ(form->Dog().Rows().ReadError(), 0u);
+    form->Dog().Clock = [] { return vktest::At(12, 30, 30); };
     form->Tick();
     EXPECT_EQ(form->Caption(), L"12:30:30 监控状态");
     form->ProgramBox->SetItemIndex(form->ProgramBox->Add("C:\\b.exe"));

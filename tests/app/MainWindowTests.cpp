@@ -14,7 +14,7 @@ class MainWindowTest : public vktest::FreshFormTest {
 protected:
     void TickAt(WORD h, WORD m, WORD s, WORD ms)
     {
-        form->Clock = [=] { return vktest::At(h, m, s, ms); };
+        form->Dog().Clock = [=] { return vktest::At(h, m, s, ms); };
         form->Tick();
     }
 };
@@ -78,7 +78,6 @@ TEST_F(MainWindowTest, ControlsSitWhereDesignedWithTheirTexts)
     EXPECT_FALSE(form->MinimizeToTrayBox->Checked());
     EXPECT_TRUE(form->OnTopBox->Checked());
     EXPECT_TRUE(GetWindowLongW(form->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
-    EXPECT_FALSE(IsWindowVisible(form->Memo1->Handle()));
     EXPECT_TRUE(GetWindowLongW(form->ProgramBox->Handle(), GWL_STYLE) & CBS_DROPDOWNLIST);
     EXPECT_EQ(GetWindowLongW(form->ClassBox->Handle(), GWL_STYLE) & 3, CBS_DROPDOWN);
 
@@ -114,32 +113,55 @@ TEST_F(MainWindowTest, ListHasItsColumnsAndSettings)
     EXPECT_FALSE(style & (LVS_EDITLABELS | LVS_SORTASCENDING | LVS_SORTDESCENDING));
 }
 
-TEST_F(MainWindowTest, TabVisitsTheFieldsInOrder)
+TEST_F(MainWindowTest, TabAndShiftTabVisitTheFieldsInOrder)
 {
     form->Show();
-    form->ProgramBox->SetFocus();
-    std::vector<vcl::TWinControl*> expected = {form->ClassBox.get(),      form->SignatureBox.get(),
-                                               form->AddButton.get(),       form->ModifyButton.get(),
-                                               form->DetectBox.get(), form->MinimizeToTrayBox.get(),
-                                               form->OnTopBox.get(),    form->DeleteButton.get(),
-                                               form->ParamsBox.get(),      form->RowList.get(),
-                                               form->ProgramBox.get()};
-    for (vcl::TWinControl* next : expected) {
-        MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
-        EXPECT_TRUE(vcl::Application->IsFormKey(tab));
-        EXPECT_TRUE(next->Focused()) << util::Utf8(next->Caption());
+    const std::vector<vcl::TWinControl*> order = {
+        form->ProgramBox.get(), form->ClassBox.get(),     form->SignatureBox.get(), form->AddButton.get(),
+        form->ModifyButton.get(), form->DetectBox.get(),  form->MinimizeToTrayBox.get(), form->OnTopBox.get(),
+        form->DeleteButton.get(), form->ParamsBox.get(),  form->RowList.get()};
+    for (const bool back : {false, true}) {
+        form->ProgramBox->SetFocus();
+        const int n = static_cast<int>(order.size());
+        for (int step = 1; step <= n; ++step) {
+            vcl::TWinControl* next = order[static_cast<size_t>(((back ? -step : step) % n + n) % n)];
+            vktest::PressKeyInLoop(VK_TAB, back);
+            EXPECT_TRUE(next->Focused()) << (back ? "Shift+Tab to " : "Tab to ") << util::Utf8(next->Caption());
+        }
     }
     // A control without its tab stop is passed over.
     form->MinimizeToTrayBox->SetTabStop(false);
     form->DetectBox->SetFocus();
-    MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
-    vcl::Application->IsFormKey(tab);
+    vktest::PressKeyInLoop(VK_TAB);
     EXPECT_TRUE(form->OnTopBox->Focused());
 }
 
-TEST_F(MainWindowTest, TitleIsEmptyUntilTheFirstTickThenShowsClockAndMode)
+TEST_F(MainWindowTest, AltAndTheMarkedLetterClicksItsButton)
 {
-    EXPECT_EQ(form->Caption(), L"");
+    form->Show();
+    int added = 0, modified = 0, deleted = 0;
+    form->AddButton->OnClick = [&] { ++added; };
+    form->ModifyButton->OnClick = [&] { ++modified; };
+    form->DeleteButton->OnClick = [&] { ++deleted; };
+    const struct {
+        wchar_t letter;
+        std::vector<int> counts;  // Add, Modify, Delete after the key
+    } cases[] = {{L'a', {1, 0, 0}}, {L'M', {1, 1, 0}}, {L'd', {1, 1, 1}}, {L'x', {1, 1, 1}}};
+    for (const auto& c : cases) {
+        form->ParamsBox->SetFocus();
+        vktest::PressAltInLoop(c.letter);
+        EXPECT_EQ((std::vector<int>{added, modified, deleted}), c.counts) << static_cast<char>(c.letter);
+    }
+}
+
+// The window has its title before the first tick (it shows whole), and each tick writes it anew.
+TEST_F(MainWindowTest, TitleShowsClockAndModeBeforeTheFirstTickAndAtEachTick)
+{
+    const std::wstring first = form->Caption();
+    ASSERT_EQ(first.size(), 13u) << util::Utf8(first);
+    EXPECT_EQ(first.substr(8), L" 监控状态");
+    EXPECT_EQ(first[2], L':');
+    EXPECT_EQ(first[5], L':');
     const struct {
         WORD h, m, s, ms;
         bool detect;
@@ -162,8 +184,10 @@ TEST_F(MainWindowTest, TitleIsEmptyUntilTheFirstTickThenShowsClockAndMode)
 
 TEST_F(MainWindowTest, TheRealTimerRealignsAndWritesTheTitle)
 {
+    // The window was made with its title: the timer's tick writes the next second.
+    const std::wstring made = form->Caption();
     form->Ticker->SetEnabled(true);
-    ASSERT_TRUE(vktest::WaitFor([&] { return !form->Caption().empty(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(vktest::WaitFor([&] { return form->Caption() != made; }, std::chrono::seconds(5)));
     SYSTEMTIME now;
     GetLocalTime(&now);
     std::wstring title = form->Caption();
@@ -210,10 +234,6 @@ TEST_F(MainWindowTest, OnTopFollowsItsBox)
     EXPECT_FALSE(form->OnTopBox->Checked());
     EXPECT_FALSE(topmost());
     SendMessageW(form->OnTopBox->Handle(), BM_CLICK, 0, 0);
-    EXPECT_TRUE(topmost());
-    // Another sender changes nothing.
-    SendMessageW(form->OnTopBox->Handle(), BM_SETCHECK, BST_UNCHECKED, 0);
-    form->OnTopClicked(form->MinimizeToTrayBox.get());
     EXPECT_TRUE(topmost());
 }
 

@@ -44,8 +44,8 @@ std::string TextOfUtf16(const std::string& bytes)
 std::vector<std::string> Shown(const app::MainWindow& form)
 {
     std::vector<std::string> rows;
-    for (std::size_t i = 0; i < form.Rows().Count(); ++i)
-        rows.push_back(app::FormatListValue(form.Rows()[i].Entry));
+    for (std::size_t i = 0; i < form.Dog().Rows().Count(); ++i)
+        rows.push_back(app::FormatListValue(form.Dog().Rows()[i].Entry));
     return rows;
 }
 
@@ -94,10 +94,10 @@ TEST(ListForms, EachFormIsReadAndKeptOrTurnedIntoUtf16)
         MainWindowFixture form(c.fileBytes);
         EXPECT_EQ(Shown(*form), c.shown);
         if (!c.added.empty()) {
-            ASSERT_TRUE(form->Rows().Add("Static", "added", c.added, "", true));
+            ASSERT_TRUE(form->Dog().Rows().Add("Static", "added", c.added, "", true));
         }
-        form->SaveList();
-        form->SaveList();  // a second save changes nothing more
+        form->Dog().Save();
+        form->Dog().Save();  // a second save changes nothing more
         const std::string after = vktest::ReadFileBytes(SuiteListFile());
         if (c.sameBytes) {
             EXPECT_EQ(after, c.fileBytes) << "the save changed the file";
@@ -186,8 +186,8 @@ TEST(AnyScriptProgram, IsRestartedFromAUtf16ListThatComesBackByteForByte)
         const std::string list = Utf16File("[Item]\r\nItem001=1\tStatic\t" + std::string(c.signature) + "\t" +
                                            program.Path() + "\t" + program.RelaunchParams("calm") + "\r\n");
         MainWindowFixture dog(list);
-        ASSERT_EQ(dog->Rows().Count(), 1u);
-        EXPECT_EQ(dog->Rows()[0].Entry.ProgramPath, program.Path());
+        ASSERT_EQ(dog->Dog().Rows().Count(), 1u);
+        EXPECT_EQ(dog->Dog().Rows()[0].Entry.ProgramPath, program.Path());
 
         dog.TickAt(vktest::At(12, 0, 0));
 
@@ -197,7 +197,7 @@ TEST(AnyScriptProgram, IsRestartedFromAUtf16ListThatComesBackByteForByte)
         ASSERT_NE(restart, nullptr);
         EXPECT_EQ(restart->program, program.Path());
         EXPECT_EQ(restart->detail, c.text);
-        dog->SaveList();
+        dog->Dog().Save();
         EXPECT_EQ(vktest::ReadFileBytes(SuiteListFile()), list);
     }
 }

@@ -40,6 +40,13 @@ HWND MainWindowOf(DWORD pid)
     return windows.empty() ? nullptr : windows.front();
 }
 
+// The title: the clock and the mode, in the user's language.
+std::wregex ClockTitle()
+{
+    const std::wstring mode = util::UiText(IDS_MODE_WATCHING, app::ChooseUiLanguage({}, GetUserDefaultUILanguage()));
+    return std::wregex(LR"(\d\d:\d\d:\d\d )" + mode);
+}
+
 TEST(RealStart, ShowsTheListAndTheClockAndWritesTheListAtClose)
 {
     const vktest::CopiedProgram copy("VoktaCheck.exe", vktest::ProgramPath());
@@ -56,8 +63,7 @@ TEST(RealStart, ShowsTheListAndTheClockAndWritesTheListAtClose)
     ASSERT_TRUE(vktest::WaitFor([&] { return (main = MainWindowOf(program.Id())) && IsWindowVisible(main); }));
 
     // From the first tick on the title is the clock and the mode, in the user's language.
-    const std::wstring mode = util::UiText(IDS_MODE_WATCHING, app::ChooseUiLanguage({}, GetUserDefaultUILanguage()));
-    const std::wregex clock(LR"(\d\d:\d\d:\d\d )" + mode);
+    const std::wregex clock = ClockTitle();
     ASSERT_TRUE(vktest::WaitFor([&] { return std::regex_match(Title(main), clock); }, std::chrono::seconds(5)))
         << util::Utf8(Title(main));
     std::wstring first = Title(main);
@@ -117,6 +123,31 @@ bool SameTime(const FILETIME& a, const FILETIME& b)
 
 // The first copy hides in the tray; a second start with the same list (spelled in other case)
 // brings it back to the front and leaves without touching the file.
+// The window shows whole: its title is there when it first becomes visible, though the clock's
+// first tick comes about a second later.
+TEST(RealStart, TheWindowHasItsTitleWhenItFirstShows)
+{
+    const vktest::CopiedProgram copy("VoktaCheck.exe", vktest::ProgramPath());
+    ASSERT_FALSE(copy.Path().empty());
+    vktest::WriteFileBytes(app::ListFileOf(copy.Path()), "[Item]\r\n");
+    vktest::ChildProcess program;
+    ASSERT_TRUE(program.Start(copy.Path(), {}));
+    HWND main = nullptr;
+    std::wstring first;
+    // The title is read in the same look that first finds the window visible.
+    ASSERT_TRUE(vktest::WaitFor(
+        [&] {
+            if (!(main = MainWindowOf(program.Id())) || !IsWindowVisible(main))
+                return false;
+            first = Title(main);
+            return true;
+        },
+        30s));
+    EXPECT_TRUE(std::regex_match(first, ClockTitle())) << util::Utf8(first);
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(program.WaitExit(10s));
+}
+
 TEST(OneWatchdog, SecondStartWakesTheFirstAndLeaves)
 {
     Copy copy;

@@ -58,13 +58,13 @@ public:
     // The step (a method's name) whose throwAtCall-th call throws, as an allocation that failed.
     std::string throwAt;
     int throwAtCall = 1;
-    std::map<std::string, int> stepCalls;
+    std::map<std::string, int> stepCalls;  // how often each step was called
 
     bool threw = false;
 
     void Step(const std::string& name)
     {
-        if (name == throwAt && ++stepCalls[name] == throwAtCall) {
+        if (++stepCalls[name] == throwAtCall && name == throwAt) {
             threw = true;
             throw std::bad_alloc();
         }
@@ -483,6 +483,35 @@ TEST(CheckNow, ResultSaysWhatTheCheckFoundAndWhatTheRestartDid)
         EXPECT_EQ(s.results[0].Found, c.found);
         EXPECT_EQ(s.results[0].Outcome, c.outcome);
         EXPECT_FALSE(s.supervisor.Busy());
+    }
+}
+
+// Whether the program runs is asked, a walk of every process, only where the decision depends on
+// it, and then once: a text busy being filled in, and the budget's note of a program found well.
+TEST(CheckNow, TheProcessesAreWalkedOnlyWhenTheDecisionNeedsIt)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        int budget;
+        int walks;
+    } cases[] = {
+        {"signature absent, no budget", "All quiet", 0, 0},
+        {"signature absent, a budget", "All quiet", 3, 1},
+        {"still filling in, no budget", "\r\nError 217", 0, 1},
+        {"still filling in, a budget", "\r\nError 217", 3, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Supervision s({c.budget, 10, 60, 60});
+        s.programs.programs["P"] = {true, true, true, false, c.text};
+        const app::RowId row = s.Add("P");
+
+        s.supervisor.CheckNow(row);
+
+        ASSERT_EQ(s.results.size(), 1u);
+        EXPECT_FALSE(s.results[0].Found);
+        EXPECT_EQ(s.programs.stepCalls["Running"], c.walks);
     }
 }
 

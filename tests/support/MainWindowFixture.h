@@ -16,6 +16,8 @@
 #include "app/Evidence.h"
 #include "app/Settings.h"
 #include "app/MainWindow.h"
+#include "app/Watchdog.h"
+#include "tests/support/RefusingPrograms.h"
 #include "tests/support/TestSupport.h"
 #include "util/Strings.h"
 #include "util/UiText.h"
@@ -38,6 +40,8 @@ public:
         // Gets every event the window writes to the Windows event log, from its start on, in
         // place of the log (whose writes Wine only traces).
         app::EventWriter eventLog{};
+        // No process of a watched program can be opened to be waited on, from the start on.
+        bool waitRefused = false;
     };
 
     explicit MainWindowFixture(Start start) : start_(std::move(start))
@@ -50,14 +54,20 @@ public:
                 WriteFileBytes(SuiteListFile(), start_.listFile);
         }
         util::UseUiLanguage(start_.language ? *start_.language : app::UiLanguageOfList(SuiteListFile()));
-        form = std::make_unique<app::MainWindow>(start_.startInTray);
+        watchdog = std::make_unique<app::Watchdog>(SuiteListFile(), [this](app::ProgramQueries& system) {
+            auto refusing = std::make_unique<RefusingPrograms>(system);
+            refusing->refuseWait = start_.waitRefused;
+            system_ = refusing.get();
+            return refusing;
+        });
         if (start_.eventLog)
-            form->Reports().EventLog = start_.eventLog;
+            watchdog->Reports().EventLog = start_.eventLog;
+        form = std::make_unique<app::MainWindow>(*watchdog, start_.startInTray);
         form->Ticker->SetEnabled(start_.timerRuns);
         // What the window does once it has shown (the journal's started line, the tray icon) is done
         // before the test goes on; a window that never gets there fails the test at its first look.
         WaitFor([this] { return form->Tray != nullptr; });
-        form->Clock = [this] {
+        watchdog->Clock = [this] {
             ++clockReads;
             if (onClock)
                 onClock();
@@ -66,7 +76,7 @@ public:
         // The forward clock runs as the system's does, and moves as far as the test moves now (a
         // test that sets now earlier chooses where its own time line starts).
         const std::int64_t madeAt = app::TicksOf(now);
-        form->WaitClock = [this, madeAt] {
+        watchdog->WaitClock = [this, madeAt] {
             return GetTickCount64() + static_cast<std::uint64_t>((app::TicksOf(now) - madeAt) / 10000);
         };
     }
@@ -77,6 +87,7 @@ public:
     ~MainWindowFixture()
     {
         form.reset();
+        watchdog.reset();
         if (!start_.filesAsTheTestLeftThem)
             RemoveFiles();
         util::UseUiLanguage(util::UiLanguage::Chinese);
@@ -86,6 +97,9 @@ public:
 
     app::MainWindow* operator->() const noexcept { return form.get(); }
     app::MainWindow& operator*() const noexcept { return *form; }
+    app::Watchdog& Dog() const noexcept { return *watchdog; }
+    // What the watchdog asks of the system, with the refusals the test switches on.
+    RefusingPrograms& System() const noexcept { return *system_; }
 
     static std::string JournalFile() { return app::JournalFileOf(SuiteListFile()); }
     // The folder of the pictures taken before restarts.
@@ -95,19 +109,19 @@ public:
     int AddRow(const std::string& controlClass, const std::string& signature, const std::string& path,
                const std::string& params = {}, bool enabled = true)
     {
-        form->Rows().Add(controlClass, signature, path, params, enabled);
-        return form->RowList->Count() - 1;
+        watchdog->Rows().Add(controlClass, signature, path, params, enabled);
+        return form->RowList->RowCount() - 1;
     }
     // The same with the row's options: tail is what follows its fifth field ("\thung=2").
     int AddRowWithOptions(const std::string& controlClass, const std::string& signature, const std::string& path,
                           const std::string& params, const std::string& tail)
     {
         const int row = AddRow(controlClass, signature, path, params);
-        form->Rows().SetTail(form->Rows()[static_cast<size_t>(row)].Id, tail);
+        watchdog->Rows().SetTail(watchdog->Rows()[static_cast<size_t>(row)].Id, tail);
         return row;
     }
     // The restart counter as the list view shows it.
-    std::string Count(int row) const { return form->RowList->Caption(row); }
+    std::string Count(int row) const { return vktest::ListViewText(form->RowList->Handle(), row, 0); }
 
     // One tick at the given time, as the timer would run it; returns when what the tick began (a
     // scan and its restarts) has ended.
@@ -121,7 +135,7 @@ public:
     // and handles what it posted, its answer box included.
     bool Settle()
     {
-        const bool settled = WaitFor([&] { return !form->Supervision().Busy(); }, std::chrono::seconds(120));
+        const bool settled = WaitFor([&] { return !watchdog->Supervision().Busy(); }, std::chrono::seconds(120));
         vcl::Application->ProcessMessages();
         return settled;
     }
@@ -148,6 +162,8 @@ public:
         return nullptr;
     }
 
+    // The watchdog outlives its window, as in the program.
+    std::unique_ptr<app::Watchdog> watchdog;
     std::unique_ptr<app::MainWindow> form;
     SYSTEMTIME now = At(12, 0, 0);
     int clockReads = 0;
@@ -168,6 +184,7 @@ private:
     }
 
     Start start_;
+    RefusingPrograms* system_ = nullptr;  // the watchdog's
     mutable std::vector<JournalEntry> kept_;
 };
 

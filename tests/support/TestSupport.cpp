@@ -79,4 +79,41 @@ std::wstring ListViewCell(HWND list, int row, int column)
     return text;
 }
 
+std::string ListViewText(HWND list, int row, int column) { return util::Utf8(ListViewCell(list, row, column)); }
+
+bool ListViewChecked(HWND list, int row) { return ListView_GetCheckState(list, row) != FALSE; }
+
+namespace {
+
+void PostKey(UINT down, UINT up, WPARAM key, UINT vk)
+{
+    const HWND focus = GetFocus();
+    const auto scan = static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(focus, down, key, scan | 1);
+    PostMessageW(focus, up, vk, scan | 0xC0000001);
+    vcl::Application->ProcessMessages();
+}
+
+void HoldShift(bool down)
+{
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = down ? 0x80 : 0;
+    SetKeyboardState(keys);
+}
+
+}  // namespace
+
+void PressKeyInLoop(WPARAM key, bool shift)
+{
+    HoldShift(shift);
+    PostKey(WM_KEYDOWN, WM_KEYUP, key, static_cast<UINT>(key));
+    HoldShift(false);
+}
+
+void PressAltInLoop(wchar_t letter)
+{
+    PostKey(WM_SYSCHAR, WM_SYSKEYUP, letter, LOBYTE(VkKeyScanW(letter)));
+}
+
 }  // namespace vktest

@@ -67,6 +67,16 @@ std::string ReadFileBytes(const std::string& path);
 
 // A list view's cell as the window shows it (asked of the window, as a screen reader would).
 std::wstring ListViewCell(HWND list, int row, int column);
+// The same in the ANSI code page, as the rows' fields are kept.
+std::string ListViewText(HWND list, int row, int column);
+// Whether a row's check box shows ticked.
+bool ListViewChecked(HWND list, int row);
+
+// A key going down and up as the keyboard gives it to the focused window, taken through the
+// application's message loop; with shift, Shift is held down for this thread meanwhile.
+void PressKeyInLoop(WPARAM key, bool shift = false);
+// Alt with a letter, the same way.
+void PressAltInLoop(wchar_t letter);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 
 // Names (without folder) of the files and folders that match a FindFirstFile pattern.

@@ -19,7 +19,9 @@ protected:
     {
         log = new ShellLog;
         DeleteFileA(app::JournalFileOf(vktest::SuiteListFile()).c_str());
-        form = vcl::Application->CreateForm<app::MainWindow>();
+        // The application destroys its forms when the suite's program ends: the watchdog the
+        // window shows must outlive it, so it is never freed.
+        form = vcl::Application->CreateForm<app::MainWindow>(*new app::Watchdog(vktest::SuiteListFile()));
         form->Show();
         // As the program's message loop would find it once the window has shown.
         shownFirst = Shown() && log->Count(NIM_ADD) == 0 && !form->Tray &&

@@ -135,11 +135,12 @@ TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
     })) << form->ClassBox->Text() << " / " << form->ProgramBox->Text() << " at " << spot.x << "," << spot.y
         << " over " << ClassAt(spot);
     EXPECT_EQ(form->SignatureBox->Text(), c.signature);
-    EXPECT_EQ(form->Memo1->Text(), c.memo);
+    // The text read, as a line of its own.
+    EXPECT_EQ(form->Dog().LastText() + L"\r\n", util::FromUtf8(c.memo));
     EXPECT_EQ(form->ProgramBox->Count(), 1);
     EXPECT_EQ(form->ProgramBox->ItemIndex(), 0);
     EXPECT_EQ(form->ProgramBox->Hint(), util::FromUtf8(form->ProgramBox->Text()));
-    EXPECT_EQ(form->RowList->Count(), 0) << "detection adds no row";
+    EXPECT_EQ(form->RowList->RowCount(), 0) << "detection adds no row";
     const std::wstring title = form->Caption();
     EXPECT_NE(title.find(c.readable ? L" 侦测状态" : L" 无法读取状态"), std::wstring::npos) << util::Utf8(title);
 
@@ -209,14 +210,14 @@ TEST_P(DetectThenAdd, TheRowMadeFromAMessageBoxRestartsItsProgramAtSecondZero)
     form->Ticker->SetEnabled(false);
     form->ParamsBox->SetText(program.RelaunchParams("calm"));
     Click(*form->AddButton);
-    ASSERT_EQ(form->RowList->Count(), 1);
-    EXPECT_EQ(form->RowList->SubItem(0, 1), "Cannot find the file.");
-    EXPECT_EQ(form->RowList->SubItem(0, 0), "Static");
+    ASSERT_EQ(form->RowList->RowCount(), 1);
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 2), "Cannot find the file.");
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 1), "Static");
 
-    form->Clock = [] { return At(12, 31, 0); };
+    form->Dog().Clock = [] { return At(12, 31, 0); };
     form->Tick();
 
-    EXPECT_EQ(form->RowList->Caption(0), "1");
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 0), "1");
     EXPECT_TRUE(program.WaitRelaunches(1));
     EXPECT_TRUE(WaitFor([&] { return !first.Running(); }));
 }
@@ -257,7 +258,7 @@ TEST_F(Detect, DrawnTextGivesItsElementAndTheRowMadeFromItRestartsTheProgram)
                inspect::SamePath(util::FromUtf8(form->ProgramBox->Text()), util::FromUtf8(copy.Path()));
     })) << form->ClassBox->Text() << " / " << form->ProgramBox->Text() << " over " << ClassAt(spot);
     EXPECT_EQ(form->SignatureBox->Text(), "Runtime error 217");
-    EXPECT_EQ(form->Memo1->Text(), "Runtime error 217\r\nat 00410000\r\n");
+    EXPECT_EQ(form->Dog().LastText(), L"Runtime error 217\r\nat 00410000");
     EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos);
 
     Click(*form->DetectBox);
@@ -267,13 +268,13 @@ TEST_F(Detect, DrawnTextGivesItsElementAndTheRowMadeFromItRestartsTheProgram)
         params += (params.empty() ? "" : " ") + QuoteArg(a);
     form->ParamsBox->SetText(params);
     Click(*form->AddButton);
-    ASSERT_EQ(form->RowList->Count(), 1);
-    EXPECT_EQ(form->RowList->SubItem(0, 0), "UIA:Text");
-    EXPECT_EQ(form->RowList->SubItem(0, 1), "Runtime error 217");
+    ASSERT_EQ(form->RowList->RowCount(), 1);
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 1), "UIA:Text");
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 2), "Runtime error 217");
 
-    form->Clock = [] { return At(12, 31, 0); };
+    form->Dog().Clock = [] { return At(12, 31, 0); };
     form->Tick();
-    EXPECT_EQ(form->RowList->Caption(0), "1");
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 0), "1");
     EXPECT_TRUE(WaitFor([&] { return Starts(info).size() == 2; }, 20s)) << "relaunched once";
     EXPECT_TRUE(first.WaitExit(10s));
 }
@@ -329,6 +330,22 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"OtherKeyPassesOnWithTheModeOn", true, false, L'x', true, false, "abcx"},
                       KeyCase{"OtherKeyPassesOnWithTheModeOff", false, true, L'x', false, false, "abcx"}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// Enter as the keyboard gives it, through the message loop and its dialog keys, in either box.
+TEST_F(Detect, EnterPressedInABoxEndsTheModeAndIsNotTyped)
+{
+    for (vcl::TComboBox* box : {form->ClassBox.get(), form->SignatureBox.get()}) {
+        ASSERT_TRUE(BringFormToFront());
+        Click(*form->DetectBox);
+        ASSERT_TRUE(form->DetectBox->Checked());
+        box->SetText("abc");
+        ::SetFocus(box->EditHandle());
+        vktest::PressKeyInLoop(VK_RETURN);
+        EXPECT_FALSE(form->DetectBox->Checked()) << (box == form->ClassBox.get() ? "class" : "signature");
+        EXPECT_TRUE(form->SignatureBox->Focused());
+        EXPECT_EQ(box->Text(), "abc");
+    }
+}
 
 TEST_F(Detect, EnterIsSwallowedOnlyWhileTheModeIsOn)
 {
@@ -483,19 +500,19 @@ TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)
     const POINT p = SpotPoint(fixture.Window("Target"), nullptr, Spot::FirstChild);
     ASSERT_TRUE(PointAt(p));
     Click(*form->DetectBox);
-    form->Clock = [] { return At(12, 30, 0); };
+    form->Dog().Clock = [] { return At(12, 30, 0); };
 
     form->Tick();
 
     EXPECT_EQ(form->SignatureBox->Text(), "Runtime error 217") << "the tick detected";
-    EXPECT_EQ(form->RowList->Caption(0), "0") << "and did not scan";
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 0), "0") << "and did not scan";
     EXPECT_EQ(vktest::ReadFileBytes(log), "") << "the program was not asked to close";
     EXPECT_TRUE(fixture.Process().Running());
 
     // The same tick with the mode off scans, so the row above was one the scan would restart.
     Click(*form->DetectBox);
     form->Tick();
-    EXPECT_EQ(form->RowList->Caption(0), "1");
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 0), "1");
     EXPECT_NE(vktest::ReadFileBytes(log).find(" F060 "), std::string::npos);
 }
 

@@ -45,10 +45,11 @@ std::ostream& operator<<(std::ostream& out, const RowText& r)
                << "|" << (r.checked ? "on" : "off") << "}";
 }
 
-RowText ReadRow(const vcl::TListView& list, int row)
+RowText ReadRow(const vcl::TReportView& list, int row)
 {
-    return {list.Caption(row),   list.SubItem(row, 0), list.SubItem(row, 1),
-            list.SubItem(row, 2), list.SubItem(row, 3), list.Checked(row)};
+    const HWND h = list.Handle();
+    return {vktest::ListViewText(h, row, 0), vktest::ListViewText(h, row, 1), vktest::ListViewText(h, row, 2),
+            vktest::ListViewText(h, row, 3), vktest::ListViewText(h, row, 4), vktest::ListViewChecked(h, row)};
 }
 
 // ---------------------------------------------------------------- Add
@@ -81,7 +82,7 @@ TEST_P(AddClick, ChangesListAndEarlierValuesAsExpected)
     Click(*form->AddButton);
 
     std::vector<RowText> rows;
-    for (int i = 0; i < form->RowList->Count(); ++i)
+    for (int i = 0; i < form->RowList->RowCount(); ++i)
         rows.push_back(ReadRow(*form->RowList, i));
     EXPECT_EQ(rows, c.rowsAfter);
     EXPECT_EQ(Items(*form->ClassBox), c.classesAfter);
@@ -119,7 +120,7 @@ TEST_F(Editing, SameEntryAddedTwiceGivesOneRowAndOneCopyInTheLists)
     Click(*form->AddButton);
     Click(*form->AddButton);
 
-    EXPECT_EQ(form->RowList->Count(), 1);
+    EXPECT_EQ(form->RowList->RowCount(), 1);
     EXPECT_EQ(Items(*form->ClassBox), std::vector<std::string>{"Static"});
     EXPECT_EQ(Items(*form->SignatureBox), std::vector<std::string>{"Error"});
 }
@@ -142,7 +143,7 @@ TEST_P(ModifyClick, ChangesOnlyTheSelectedRowsThreeFieldsAndCounter)
     AddRow("Static", "Error", kProgramA, "-a");
     AddRow("Edit", "Fail", kProgramB, "-b", false);
     for (int restart = 0; restart < 5; ++restart)
-        form->Rows().RaiseCount(form->Rows()[1].Id);
+        form->Dog().Rows().RaiseCount(form->Dog().Rows()[1].Id);
     form->RowList->SetSelected(c.selected);
     SetProgram(*form->ProgramBox, c.program);
     form->ClassBox->SetText(c.typedClass);
@@ -195,15 +196,15 @@ TEST_F(Editing, DeleteRemovesTheSelectedRowAndTheNextSaveLeavesNoGap)
 
     form->RowList->SetSelected(-1);
     Click(*form->DeleteButton);
-    ASSERT_EQ(form->RowList->Count(), 3) << "no selection, nothing deleted";
+    ASSERT_EQ(form->RowList->RowCount(), 3) << "no selection, nothing deleted";
 
     form->RowList->SetSelected(1);
     Click(*form->DeleteButton);
-    ASSERT_EQ(form->RowList->Count(), 2);
-    EXPECT_EQ(form->RowList->SubItem(0, 2), kProgramA);
-    EXPECT_EQ(form->RowList->SubItem(1, 2), kProgramC);
+    ASSERT_EQ(form->RowList->RowCount(), 2);
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 3), kProgramA);
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 1, 3), kProgramC);
 
-    form->SaveList();
+    form->Dog().Save();
     auto read = [](const char* key) {
         char value[512] = {};
         GetPrivateProfileStringA("Item", key, "<none>", value, sizeof value, SuiteListFile().c_str());
@@ -217,7 +218,7 @@ TEST_F(Editing, DeleteRemovesTheSelectedRowAndTheNextSaveLeavesNoGap)
 // ---------------------------------------------------------------- Row click
 
 // A left click as the mouse gives it, at a point of the list's client area.
-void ClickList(const vcl::TListView& list, POINT at)
+void ClickList(const vcl::TReportView& list, POINT at)
 {
     const LPARAM lp = MAKELPARAM(at.x, at.y);
     SendMessageW(list.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, lp);
@@ -225,7 +226,7 @@ void ClickList(const vcl::TListView& list, POINT at)
 }
 
 // The middle of a row's class column, away from its check box.
-POINT RowPoint(const vcl::TListView& list, int row)
+POINT RowPoint(const vcl::TReportView& list, int row)
 {
     RECT r{};
     r.top = 1;  // the sub-item index
@@ -234,9 +235,9 @@ POINT RowPoint(const vcl::TListView& list, int row)
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-POINT BelowLastRow(const vcl::TListView& list)
+POINT BelowLastRow(const vcl::TReportView& list)
 {
-    POINT last = RowPoint(list, list.Count() - 1);
+    POINT last = RowPoint(list, list.RowCount() - 1);
     return {last.x, last.y + 60};
 }
 
@@ -384,7 +385,7 @@ TEST_F(RunMinimized, TickingMinimizesEveryRowsProgramInListOrderUncheckedInclude
     const std::vector<std::string> once{Minimized(*third), Minimized(*first), Minimized(*second)};
     EXPECT_EQ(Logged(), once);
     EXPECT_TRUE(form->MinimizeToTrayBox->Checked());
-    EXPECT_FALSE(form->MinimizeToTrayBox->TabStop());
+    EXPECT_TRUE(form->MinimizeToTrayBox->TabStop()) << "Tab still reaches the box";
     EXPECT_TRUE(form->Tray->MinimizeToTray);
 
     // The commands are sent before the click returns, so the log is complete by now.
@@ -408,21 +409,27 @@ TEST_F(RunMinimized, StartUpCallRunsThePassOnlyWhileNoneHasRunBefore)
     // Ticked without its click event, as if the box were ticked when the window was made.
     SendMessageW(form->MinimizeToTrayBox->Handle(), BM_SETCHECK, BST_CHECKED, 0);
 
-    form->MinimizeToTrayClicked(nullptr);
+    form->MinimizeToTrayClicked(false);
     EXPECT_EQ(Logged(), std::vector<std::string>{Minimized(*only)});
-    EXPECT_FALSE(form->MinimizeToTrayBox->TabStop());
 
-    form->MinimizeToTrayClicked(nullptr);
-    EXPECT_EQ(Logged(), std::vector<std::string>{Minimized(*only)}) << "the flag is cleared for good";
+    form->MinimizeToTrayClicked(false);
+    EXPECT_EQ(Logged(), std::vector<std::string>{Minimized(*only)}) << "one pass at start, for good";
 }
 
-TEST_F(RunMinimized, EmptyListOnlyClearsTheTabStop)
+// The click's pass over an empty list minimizes nothing, and counts as the pass: the start-up
+// call runs none after it.
+TEST_F(RunMinimized, AClickOnAnEmptyListIsThePass)
 {
     Click(*form->MinimizeToTrayBox);
     EXPECT_TRUE(form->MinimizeToTrayBox->Checked());
     EXPECT_TRUE(form->Tray->MinimizeToTray);
-    EXPECT_FALSE(form->MinimizeToTrayBox->TabStop());
-    EXPECT_EQ(form->RowList->Count(), 0);
+    EXPECT_EQ(form->RowList->RowCount(), 0);
+
+    auto late = Start("Late");
+    ASSERT_TRUE(late && late->Ready());
+    AddRow("Static", "never shown", late->Exe(), "");
+    form->MinimizeToTrayClicked(false);
+    EXPECT_TRUE(Logged().empty());
 }
 
 // A close while a scan waits inside a restart releases the icon at once, but the window stays
@@ -435,7 +442,6 @@ TEST_F(RunMinimized, BoxStillWorksAfterTheCloseHasReleasedTheIcon)
 
     Click(*form->MinimizeToTrayBox);
     EXPECT_TRUE(form->MinimizeToTrayBox->Checked());
-    EXPECT_FALSE(form->MinimizeToTrayBox->TabStop());
 }
 
 // ---------------------------------------------------------------- The file follows every change
@@ -453,7 +459,7 @@ std::string FileValue(int n)
     return text.substr(at, text.find("\r\n", at) - at);
 }
 
-void PressKey(const vcl::TListView& list, WPARAM key)
+void PressKey(const vcl::TReportView& list, WPARAM key)
 {
     SendMessageW(list.Handle(), WM_KEYDOWN, key, 0);
     SendMessageW(list.Handle(), WM_KEYUP, key, 0xC0000000);
@@ -480,7 +486,7 @@ TEST_F(Editing, EachKindOfChangeIsInTheFileAtOnce)
     form->RowList->SetFocus();
     form->RowList->SetSelected(1);
     PressKey(*form->RowList, VK_SPACE);
-    ASSERT_FALSE(form->RowList->Checked(1));
+    ASSERT_FALSE(vktest::ListViewChecked(form->RowList->Handle(), 1));
     EXPECT_EQ(FileValue(2), "0\tStatic\tError\t" + kProgramB + "\t-a") << "check box cleared";
     PressKey(*form->RowList, VK_SPACE);
     EXPECT_EQ(FileValue(2), "1\tStatic\tError\t" + kProgramB + "\t-a") << "check box ticked";
@@ -494,7 +500,7 @@ TEST_F(Editing, EachKindOfChangeIsInTheFileAtOnce)
     const std::string before = vktest::ReadFileBytes(SuiteListFile());
     form->SignatureBox->SetText("Error");
     Click(*form->AddButton);
-    ASSERT_EQ(form->RowList->Count(), 1);
+    ASSERT_EQ(form->RowList->RowCount(), 1);
     EXPECT_EQ(vktest::ReadFileBytes(SuiteListFile()), before);
 }
 
@@ -512,8 +518,8 @@ TEST_F(Editing, ASaveThatFailsAfterAChangeSaysSoAndTheRowsStay)
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
 
     EXPECT_EQ(reports, std::vector<std::string>{"Unable to write to " + SuiteListFile()});
-    ASSERT_EQ(form->RowList->Count(), 1);
-    EXPECT_EQ(form->RowList->SubItem(0, 2), kProgramA);
+    ASSERT_EQ(form->RowList->RowCount(), 1);
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 3), kProgramA);
 }
 
 // ---------------------------------------------------------------- Modify and Delete under hot tracking
@@ -565,12 +571,12 @@ TEST_F(HotTracking, DeleteRemovesTheClickedRowNotTheOneUnderTheRestingPointer)
 
     Click(*form->DeleteButton);
 
-    ASSERT_EQ(form->RowList->Count(), 2);
-    EXPECT_EQ(form->RowList->SubItem(0, 2), kProgramA);
-    EXPECT_EQ(form->RowList->SubItem(1, 2), kProgramC);
+    ASSERT_EQ(form->RowList->RowCount(), 2);
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 3), kProgramA);
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 1, 3), kProgramC);
     // The chosen row has gone: a second Delete has nothing to act on.
     Click(*form->DeleteButton);
-    EXPECT_EQ(form->RowList->Count(), 2);
+    EXPECT_EQ(form->RowList->RowCount(), 2);
 }
 
 TEST_F(HotTracking, ARowChosenWithTheKeyboardIsTheOneDeleted)
@@ -583,9 +589,9 @@ TEST_F(HotTracking, ARowChosenWithTheKeyboardIsTheOneDeleted)
 
     Click(*form->DeleteButton);
 
-    ASSERT_EQ(form->RowList->Count(), 2);
-    EXPECT_EQ(form->RowList->SubItem(0, 2), kProgramA);
-    EXPECT_EQ(form->RowList->SubItem(1, 2), kProgramC);
+    ASSERT_EQ(form->RowList->RowCount(), 2);
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 3), kProgramA);
+    EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 1, 3), kProgramC);
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST(EntryCheck, MessageBoxRestartsTheProgram)
         dog.TickAt(At(12, 0, 0));
 
         EXPECT_EQ(dog.Count(row), "1");
-        EXPECT_EQ(dog.form->Memo1->Text(), "Access violation at address 00410000\r\n");
+        EXPECT_EQ(dog.Dog().LastText(), L"Access violation at address 00410000");
         EXPECT_EQ(CommandCount(program.CommandLog(), "F060"), c.closesToMain);
         EXPECT_FALSE(first.Running());
         EXPECT_TRUE(program.WaitRelaunches(1));
@@ -163,7 +163,7 @@ TEST(MinuteTick, SecondZeroDuringSuspendedScanStartsNone)
     int ticksInScan = 0;
     bool buttonsEnabledInScan = false;
     dog.onClock = [&] {
-        if (dog.clockReads > 1 && dog.form->Supervision().Busy()) {
+        if (dog.clockReads > 1 && dog.form->Dog().Supervision().Busy()) {
             ++ticksInScan;
             buttonsEnabledInScan = buttonsEnabledInScan || dog.form->ModifyButton->Enabled() ||
                                    dog.form->DeleteButton->Enabled();
@@ -205,7 +205,7 @@ TEST(MinuteTick, RowAddedDuringScanWaitsForTheNextMinute)
     dog.TickAt(At(12, 0, 0));
 
     ASSERT_TRUE(added);
-    ASSERT_EQ(dog.form->RowList->Count(), 2);
+    ASSERT_EQ(dog.form->RowList->RowCount(), 2);
     EXPECT_EQ(dog.Count(0), "1");
     EXPECT_EQ(dog.Count(1), "0");
     EXPECT_TRUE(lateFirst.Running());
@@ -248,7 +248,7 @@ TEST(MinuteTick, CloseDuringSuspendedScan)
 
     ASSERT_TRUE(closed);
     EXPECT_EQ(runningAtClose, 1) << "launched before the waits were over";
-    EXPECT_NE(savedAtClose.find(app::FormatListValue(dog.form->Rows()[0].Entry)), std::string::npos) << savedAtClose;
+    EXPECT_NE(savedAtClose.find(app::FormatListValue(dog.form->Dog().Rows()[0].Entry)), std::string::npos) << savedAtClose;
     EXPECT_EQ(savedAtSecondClose, savedAtClose);
     EXPECT_EQ(dog.Count(0), "1");
     EXPECT_FALSE(WaitFor([&] { return !program.Relaunches().empty(); }, 3 * std::chrono::milliseconds(app::kStopWaitMs)))
@@ -276,7 +276,7 @@ TEST(MinuteTick, SessionEndDuringARestart)
     dog.TickAt(At(12, 0, 0));
 
     ASSERT_TRUE(ended);
-    EXPECT_NE(saved.find(app::FormatListValue(dog.form->Rows()[0].Entry)), std::string::npos) << saved;
+    EXPECT_NE(saved.find(app::FormatListValue(dog.form->Dog().Rows()[0].Entry)), std::string::npos) << saved;
     EXPECT_FALSE(WaitFor([&] { return !program.Relaunches().empty(); }, 3 * std::chrono::milliseconds(app::kStopWaitMs)))
         << "launched after the session ended";
 }

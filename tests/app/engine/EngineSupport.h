@@ -199,8 +199,9 @@ private:
 // While it lives, the stop's kill does nothing, as the system refuses to end a program that runs
 // with rights the watchdog lacks (Wine as root can always kill).
 struct KillRefused {
-    KillRefused() { app::ReplaceKill([](const std::string&) {}); }
-    ~KillRefused() { app::ReplaceKill(nullptr); }
+    explicit KillRefused(MainWindowFixture& dog) : system(dog.System()) { system.refuseKill = true; }
+    ~KillRefused() { system.refuseKill = false; }
+    RefusingPrograms& system;
     KillRefused(const KillRefused&) = delete;
     KillRefused& operator=(const KillRefused&) = delete;
 };

@@ -38,9 +38,10 @@ std::string Joined(const std::vector<std::string>& args)
 // The watchdog started on that list, its waits on the system's own clock and its ticks at second
 // 30 (no scan) until done or the deadline.
 struct Dog {
-    explicit Dog(const std::string& listFile) : window(listFile)
+    explicit Dog(const std::string& listFile, bool waitRefused = false)
+        : window(MainWindowFixture::Start{.listFile = listFile, .waitRefused = waitRefused})
     {
-        window->WaitClock = [] { return GetTickCount64(); };
+        window->Dog().WaitClock = [] { return GetTickCount64(); };
         window.now = At(12, 0, 30);
     }
     bool TickUntil(const std::function<bool()>& done, std::chrono::milliseconds deadline)
@@ -142,7 +143,7 @@ TEST(Gone, NothingIsLaunchedWhenTheUserSaysNo)
         std::function<void(MainWindowFixture&)> meanwhile;
     } cases[] = {
         {"paused", "gone=1", [](MainWindowFixture& dog) { dog->Menus->PauseClick(); }},
-        {"box cleared", "gone=1", [](MainWindowFixture& dog) { dog->Rows().SetEnabled(dog->Rows()[0].Id, false); }},
+        {"box cleared", "gone=1", [](MainWindowFixture& dog) { dog->Dog().Rows().SetEnabled(dog->Dog().Rows()[0].Id, false); }},
         {"deleted",
          "gone=1",
          [](MainWindowFixture& dog) {
@@ -169,23 +170,15 @@ TEST(Gone, NothingIsLaunchedWhenTheUserSaysNo)
     }
 }
 
-// While it lives, no process can be opened to be waited on, as for a program that runs with rights
-// the watchdog lacks (Wine as root opens every one).
-struct WaitRefused {
-    WaitRefused() { app::ReplaceOpenToWait([](DWORD) -> HANDLE { return nullptr; }); }
-    ~WaitRefused() { app::ReplaceOpenToWait(nullptr); }
-    WaitRefused(const WaitRefused&) = delete;
-    WaitRefused& operator=(const WaitRefused&) = delete;
-};
-
 // A process the watchdog cannot wait on is found gone at the minute scan, and launched S seconds
 // after it.
 TEST(Gone, AProgramThatCannotBeWaitedOnIsFoundAtTheScan)
 {
-    const WaitRefused refused;
     WatchedProgram program;
     ChildProcess& first = program.Start("calm");
-    Dog dog(ListFile(program, program.RelaunchParams("calm"), "gone=1"));
+    // No process can be opened to be waited on, as for a program that runs with rights the
+    // watchdog lacks (Wine as root opens every one).
+    Dog dog(ListFile(program, program.RelaunchParams("calm"), "gone=1"), true);
     first.Terminate();
     ASSERT_TRUE(first.WaitExit());
 

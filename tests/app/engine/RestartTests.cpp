@@ -223,7 +223,7 @@ TEST(Restart, NoLaunchWhileTheProgramOutlivesItsKill)
     MainWindowFixture dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     {
-        KillRefused refused;
+        KillRefused refused(dog);
         dog.TickAt(At(12, 0, 0));
         EXPECT_EQ(dog.Count(0), "1");
         EXPECT_TRUE(first.Running());

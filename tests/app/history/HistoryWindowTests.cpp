@@ -49,7 +49,7 @@ bool AppendJournal(const std::string& bytes)
 app::JournalWindow& OpenHistory(MainWindowFixture& dog)
 {
     dog.form->Menus->TrayMenu->Click(app::kTrayJournal);
-    return *dog.form->Menus->History;
+    return *dog.form->Journal;
 }
 
 // Types the text into the filter box, one character at a time.

@@ -202,7 +202,7 @@ TEST(EventLog, IsOnUnlessTheSettingSwitchesItOff)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);
         MainWindowFixture dog(c.list);
-        EXPECT_EQ(static_cast<bool>(dog->Reports().EventLog), c.on);
+        EXPECT_EQ(static_cast<bool>(dog->Dog().Reports().EventLog), c.on);
     }
 }
 

@@ -61,7 +61,7 @@ TEST(OwnProgram, ARowNamingTheWatchdogIsNeverCheckedStoppedOrLaunched)
     ASSERT_FALSE(own.empty());
     const std::string row = app::FormatListValue({true, "Edit", "Runtime Error", own, ""});
     MainWindowFixture dog("[Item]\r\nItem001=" + row + "\r\n");
-    ASSERT_EQ(dog.form->RowList->Count(), 1);
+    ASSERT_EQ(dog.form->RowList->RowCount(), 1);
     dog.form->Show();
     dog.form->ParamsBox->SetText("Runtime Error 217");
 
@@ -101,16 +101,16 @@ TEST(OwnProgram, AddAndModifyRefuseTheWatchdogsOwnProgramInAnySpelling)
         dog.form->ClassBox->SetText("Static");
         dog.form->SignatureBox->SetText("Error");
         dog.form->AddClicked();
-        EXPECT_EQ(dog.form->RowList->Count(), 0);
+        EXPECT_EQ(dog.form->RowList->RowCount(), 0);
 
         // A row of another program, then modified to name the watchdog: kept as it was.
         PickProgram(*dog.form->ProgramBox, "C:\\Server\\server.exe");
         dog.form->AddClicked();
-        ASSERT_EQ(dog.form->RowList->Count(), 1);
+        ASSERT_EQ(dog.form->RowList->RowCount(), 1);
         dog.form->RowList->SetSelected(0);
         PickProgram(*dog.form->ProgramBox, path);
         dog.form->ModifyClicked();
-        EXPECT_EQ(dog.form->Rows()[0].Entry.ProgramPath, "C:\\Server\\server.exe");
+        EXPECT_EQ(dog.form->Dog().Rows()[0].Entry.ProgramPath, "C:\\Server\\server.exe");
     }
 }
 
@@ -251,10 +251,10 @@ TEST(CheckNow, SaysWhenTheRestartFailedAfterTheSignatureWasFound)
             path = admin.Path();
         }
         ElevationStandIn standIn(false);
+        MainWindowFixture dog;
         std::optional<KillRefused> refused;
         if (c.refuseStop)
-            refused.emplace();
-        MainWindowFixture dog;
+            refused.emplace(dog);
         const int row = dog.AddRow("Static", "error", path);
 
         MessageBoxCounter box;

@@ -87,7 +87,7 @@ TEST(Journal, AStopThatFailsIsJournaledAndLaunchesNothing)
     MainWindowFixture dog;
     dog.AddRow("Static", "error", program.Path(), program.RelaunchParams("calm"));
     {
-        KillRefused refused;
+        KillRefused refused(dog);
         dog.TickAt(At(12, 0, 0));
     }
     EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "stop-failed"}));
@@ -152,7 +152,7 @@ TEST(Journal, AJournalThatCannotMoveAsideSaysItGrowsThenCountsTheLinesDropped)
         ASSERT_TRUE(ReadFileBytes(journal).starts_with(older)) << "the old lines were lost";
         ASSERT_EQ(dog.Journal().back().event, "started");
         dog.form->Menus->JournalClick();
-        const auto caption = [&] { return dog.form->Menus->History->Caption(); };
+        const auto caption = [&] { return dog.form->Journal->Caption(); };
         EXPECT_NE(caption().find(stuck), std::wstring::npos) << util::Utf8(caption());
 
         // Grown to its bound: the lines after are dropped and counted.
@@ -194,7 +194,8 @@ TEST(Journal, AWindowClosedBeforeItHasShownTellsItsStartThenItsEnd)
         return words;
     };
     {
-        app::MainWindow form;
+        app::Watchdog dog(SuiteListFile());
+        app::MainWindow form(dog);
         EXPECT_TRUE(events().empty()) << "the started line came before the window had shown";
         SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
         EXPECT_EQ(form.Tray, nullptr);

@@ -134,7 +134,7 @@ const Captions kEnglish{
     L"Signature not found.\n\nText read:\n",
 };
 
-std::vector<std::wstring> ColumnsOf(const vcl::TListView& list)
+std::vector<std::wstring> ColumnsOf(const vcl::TReportView& list)
 {
     std::vector<std::wstring> columns;
     for (int i = 0; i < 5; ++i) {
@@ -249,7 +249,10 @@ TEST(Language, TheRefusalNamesTheListAndTheReasonInEitherLanguage)
                       L"\n\nSo that its entries are not overwritten, this run does not change the watch list."
                 : L"监控列表 " + file + L" 在启动时无法读取：" + reason + L"\n\n为免覆盖其中的条目，本次运行不修改监控列表。";
         EXPECT_EQ(box.text, expected);
-        EXPECT_EQ(dog.form->Caption(), L"");
+        // Said in the title from the moment the window shows, before the first tick.
+        const std::wstring unreadable = language == UiLanguage::English ? L" List unreadable" : L" 监控列表无法读取";
+        const std::wstring first = dog.form->Caption();
+        EXPECT_TRUE(first.size() == 8 + unreadable.size() && first.ends_with(unreadable)) << util::Utf8(first);
         dog.TickAt(At(12, 0, 0));
         EXPECT_EQ(dog.form->Caption(), language == UiLanguage::English ? L"12:00:00 List unreadable" : L"12:00:00 监控列表无法读取");
         DeleteFileA(SuiteListFile().c_str());

@@ -82,13 +82,13 @@ TEST(RowMenu, TheHungOptionIsSwitchedWithNTwoAndKeepsTheOtherOptions)
     MainWindowFixture dog;
     const int row = dog.AddRowWithOptions("Static", "error", "C:\\a.exe", {}, "\tcolor=red\tseventh");
     dog.form->Menus->HungOptionClick(row);
-    EXPECT_EQ(dog.form->Rows()[row].Entry.Tail, "\tcolor=red;hung=2\tseventh");
-    EXPECT_EQ(app::HungScans(dog.form->Rows()[row].Entry.Tail), app::kMenuHungScans);
+    EXPECT_EQ(dog.form->Dog().Rows()[row].Entry.Tail, "\tcolor=red;hung=2\tseventh");
+    EXPECT_EQ(app::HungScans(dog.form->Dog().Rows()[row].Entry.Tail), app::kMenuHungScans);
     dog.form->Menus->HungOptionClick(row);
-    EXPECT_EQ(dog.form->Rows()[row].Entry.Tail, "\tcolor=red\tseventh");
+    EXPECT_EQ(dog.form->Dog().Rows()[row].Entry.Tail, "\tcolor=red\tseventh");
     // Saved with the row.
     dog.form->Menus->HungOptionClick(row);
-    dog.form->SaveList();
+    dog.form->Dog().Save();
     char value[2048] = {};
     GetPrivateProfileStringA("Item", "Item001", "", value, sizeof value, SuiteListFile().c_str());
     EXPECT_EQ(std::string(value), "1\tStatic\terror\tC:\\a.exe\t\tcolor=red;hung=2\tseventh");
@@ -112,12 +112,12 @@ TEST(RowMenu, TheMemoryAndScheduleItemsSwitchTheirOptions)
         MainWindowFixture dog;
         const int row = dog.AddRowWithOptions("Static", "error", "C:\\a.exe", {}, "\tcolor=red\tseventh");
         ((*dog.form->Menus).*c.click)(row);
-        EXPECT_EQ(dog.form->Rows()[row].Entry.Tail, c.on);
+        EXPECT_EQ(dog.form->Dog().Rows()[row].Entry.Tail, c.on);
         char value[2048] = {};
         GetPrivateProfileStringA("Item", "Item001", "", value, sizeof value, SuiteListFile().c_str());
         EXPECT_EQ(std::string(value), std::string("1\tStatic\terror\tC:\\a.exe\t") + c.on) << "saved at once";
         ((*dog.form->Menus).*c.click)(row);
-        EXPECT_EQ(dog.form->Rows()[row].Entry.Tail, "\tcolor=red\tseventh");
+        EXPECT_EQ(dog.form->Dog().Rows()[row].Entry.Tail, "\tcolor=red\tseventh");
     }
 }
 
@@ -282,12 +282,12 @@ TEST(TrayMenu, TheJournalItemOpensTheJournalWindowWhoseButtonOpensTheFile)
 {
     MainWindowFixture dog;
     dog.form->Menus->TrayMenu->Click(app::kTrayJournal);
-    ASSERT_NE(dog.form->Menus->History, nullptr);
-    EXPECT_TRUE(IsWindowVisible(dog.form->Menus->History->Handle()));
-    EXPECT_EQ(dog.form->Menus->History->Caption(), L"重启记录 - " + util::FromUtf8(MainWindowFixture::JournalFile()));
+    ASSERT_NE(dog.form->Journal, nullptr);
+    EXPECT_TRUE(IsWindowVisible(dog.form->Journal->Handle()));
+    EXPECT_EQ(dog.form->Journal->Caption(), L"重启记录 - " + util::FromUtf8(MainWindowFixture::JournalFile()));
 
     const DWORD before = GetTickCount();
-    dog.form->Menus->History->OpenFileButton->Click();
+    dog.form->Journal->OpenFileButton->Click();
     // Whatever program the system opens it with shows the file's name in its title.
     HWND shown = nullptr;
     EXPECT_TRUE(vktest::WaitFor(
@@ -313,14 +313,14 @@ TEST(ListFileOptions, AMemoryLimitTheBuildCannotSeeIsNamedWhenItStarts)
     MainWindowFixture dog("[Item]\r\n"
                    "Item001=1\tStatic\tError\tC:\\a.exe\t\tmemory=5000\r\n"
                    "Item002=1\tStatic\tError\tC:\\b.exe\t\tmemory=4095\r\n");
-    EXPECT_EQ(app::OptionValue(dog.form->Rows()[0].Entry.Tail, app::kMemoryOption),
+    EXPECT_EQ(app::OptionValue(dog.form->Dog().Rows()[0].Entry.Tail, app::kMemoryOption),
               wide ? std::optional<int>(5000) : std::nullopt);
-    EXPECT_EQ(app::OptionValue(dog.form->Rows()[1].Entry.Tail, app::kMemoryOption), 4095);
+    EXPECT_EQ(app::OptionValue(dog.form->Dog().Rows()[1].Entry.Tail, app::kMemoryOption), 4095);
     const JournalEntry started = dog.Journal().at(0);
     EXPECT_EQ(started.event, "started");
     EXPECT_EQ(started.detail,
               wide ? "" : "ignored row option memory=5000 (the 32-bit build reads memory up to 4095 MiB)");
-    EXPECT_EQ(dog.form->Rows()[0].Entry.Tail, "\tmemory=5000") << "kept as it stands";
+    EXPECT_EQ(dog.form->Dog().Rows()[0].Entry.Tail, "\tmemory=5000") << "kept as it stands";
 }
 
 TEST(ListFileOptions, TheSixthFieldAndTheSettingsSectionAreKeptAcrossLoadAndSave)
@@ -334,17 +334,17 @@ TEST(ListFileOptions, TheSixthFieldAndTheSettingsSectionAreKeptAcrossLoadAndSave
                              "StableMinutes=soon\r\n"
                              "OnEvent=\"C:\\tools\\mail.exe\" -q\r\n";
     MainWindowFixture dog(file);
-    EXPECT_EQ(dog.form->Rows()[0].Entry.Tail, "\thung=2;future=yes");
-    EXPECT_EQ(dog.form->Rows()[1].Entry.Tail, "\t;;=odd\tseventh");
-    EXPECT_EQ(dog.form->Rows()[2].Entry.Tail, "");
-    EXPECT_EQ(dog.form->RowList->SubItem(0, 3), "-auto") << "the sixth field stays out of the parameters";
-    EXPECT_EQ(dog.form->CurrentSettings().RestartLimit, 3);
-    EXPECT_EQ(dog.form->CurrentSettings().StableMinutes, 60);
+    EXPECT_EQ(dog.form->Dog().Rows()[0].Entry.Tail, "\thung=2;future=yes");
+    EXPECT_EQ(dog.form->Dog().Rows()[1].Entry.Tail, "\t;;=odd\tseventh");
+    EXPECT_EQ(dog.form->Dog().Rows()[2].Entry.Tail, "");
+    EXPECT_EQ(vktest::ListViewText(dog.form->RowList->Handle(), 0, 4), "-auto") << "the sixth field stays out of the parameters";
+    EXPECT_EQ(dog.form->Dog().CurrentSettings().RestartLimit, 3);
+    EXPECT_EQ(dog.form->Dog().CurrentSettings().StableMinutes, 60);
     const JournalEntry started = dog.Journal().at(0);
     EXPECT_EQ(started.event, "started");
     EXPECT_EQ(started.detail, "ignored setting StableMinutes=soon");
 
-    dog.form->SaveList();
+    dog.form->Dog().Save();
     const std::string written = vktest::ReadFileBytes(SuiteListFile());
     for (const char* line : {"Item001=1\tStatic\tError\tC:\\a.exe\t-auto\thung=2;future=yes\r\n",
                              "Item002=0\tEdit\tTimeout\tC:\\b.exe\t\t;;=odd\tseventh\r\n",
