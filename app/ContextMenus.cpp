@@ -13,7 +13,7 @@ namespace {
 // The options' items say the value they set: the row's own when it has one.
 std::wstring OptionCaption(unsigned id, const RowOption& option, std::optional<int> value, int menuValue)
 {
-    return util::UiTextWith(id, {util::FromUtf8(OptionText(option, value.value_or(menuValue)))});
+    return util::UiTextWith(id, {OptionText(option, value.value_or(menuValue))});
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ MainMenus::MainMenus(Watchdog& dog, MenuHost host) : dog_(dog), host_(std::move(
     RowMenu->OnPopup = [this] {
         const WatchRows& rows = dog_.Rows();
         const bool there = menuRow_ >= 0 && static_cast<std::size_t>(menuRow_) < rows.Count();
-        const std::string tail = there ? rows[static_cast<std::size_t>(menuRow_)].Entry.Tail : std::string();
+        const std::wstring tail = there ? rows[static_cast<std::size_t>(menuRow_)].Entry.Tail : std::wstring();
         const std::optional<int> memory = OptionValue(tail, kMemoryOption), daily = OptionValue(tail, kDailyOption),
                                  gone = OptionValue(tail, kGoneOption);
         RowMenu->SetChecked(kRowHungOption, HungScans(tail) > 0);

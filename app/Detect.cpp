@@ -6,7 +6,6 @@
 #include "inspect/UiaText.h"
 #include "inspect/WindowQueries.h"
 #include "util/Text.h"
-#include "util/Strings.h"
 
 namespace app {
 
@@ -25,20 +24,20 @@ bool MainWindow::DetectAtPoint(POINT point)
     GetWindowThreadProcessId(window, &processId);
     if (processId == GetCurrentProcessId())
         return true;
-    ClassBox->SetText({});
+    ClassBox->SetCaption({});
     wchar_t className[256];
     int length = GetClassNameW(window, className, 256);
     if (length <= 0)
         return true;
     const std::wstring controlClass(className, static_cast<size_t>(length));
-    ClassBox->SetText(util::Utf8(controlClass));
+    ClassBox->SetCaption(controlClass);
 
     // One pass for the tick, as for a scan: pointing at the desktop asks each program once.
     inspect::ScanCache cache;
     const std::wstring path = inspect::GetWindowExePath(window, &cache);
     ProgramBox->SetHint(path);
     ProgramBox->ClearItems();
-    ProgramBox->SetItemIndex(ProgramBox->Add(util::Utf8(path)));
+    ProgramBox->SetItemIndex(ProgramBox->Add(path));
 
     // The control pointed at is read itself. The scan, given its class and the signature, finds it
     // (or one of its class that shows the same) unless it lies where the scan does not look:
@@ -51,9 +50,9 @@ bool MainWindow::DetectAtPoint(POINT point)
     if (drawn && window != GetDesktopWindow() && window != GetShellWindow()) {
         const inspect::UiaElement element = inspect::UiaElementAt(window, point);
         if (!element.Text.empty()) {
-            ClassBox->SetText(util::Utf8(element.ClassField));
+            ClassBox->SetCaption(element.ClassField);
             dog_.SetLastText(element.Text);
-            SignatureBox->SetText(util::Utf8(util::SignatureOfText(element.Text)));
+            SignatureBox->SetCaption(util::SignatureOfText(element.Text));
             return true;
         }
     }
@@ -69,7 +68,7 @@ bool MainWindow::DetectAtPoint(POINT point)
     const std::wstring shown =
         readable ? text : signature.empty() ? inspect::ReadControlText(path, controlClass, {}, &cache) : found;
     dog_.SetLastText(shown);
-    SignatureBox->SetText(util::Utf8(util::SignatureOfText(shown)));
+    SignatureBox->SetCaption(util::SignatureOfText(shown));
     // The desktop is no program's control: nothing to say there.
     return readable || window == GetDesktopWindow() || window == GetShellWindow();
 }

@@ -10,7 +10,7 @@ namespace app {
 
 namespace {
 
-void OfferItem(vcl::TComboBox& box, const std::string& text)
+void OfferItem(vcl::TComboBox& box, const std::wstring& text)
 {
     if (box.FindExact(text) == CB_ERR)
         box.Add(text);
@@ -22,15 +22,15 @@ void MainWindow::AddClicked()
 {
     if (!ListWritable())
         return;
-    const std::string file = ProgramBox->Text();
-    const std::string controlClass = ClassBox->Text();
-    const std::string signature = SignatureBox->Text();
+    const std::wstring file = ProgramBox->Caption();
+    const std::wstring controlClass = ClassBox->Caption();
+    const std::wstring signature = SignatureBox->Caption();
     if (file.empty() || controlClass.empty() || signature.empty())
         return;
     // The lists of earlier values grow even when the row turns out to be a duplicate.
     OfferItem(*ClassBox, controlClass);
     OfferItem(*SignatureBox, signature);
-    if (dog_.Rows().Add(controlClass, signature, file, ParamsBox->Text(), true))
+    if (dog_.Rows().Add(controlClass, signature, file, ParamsBox->Caption(), true))
         dog_.Save();
 }
 
@@ -42,7 +42,7 @@ void MainWindow::ModifyClicked()
     if (row < 0 || !ListWritable())
         return;
     WatchRows& rows = dog_.Rows();
-    if (rows.Modify(rows[static_cast<std::size_t>(row)].Id, ClassBox->Text(), SignatureBox->Text(), ProgramBox->Text()))
+    if (rows.Modify(rows[static_cast<std::size_t>(row)].Id, ClassBox->Caption(), SignatureBox->Caption(), ProgramBox->Caption()))
         dog_.Save();
 }
 
@@ -62,23 +62,23 @@ void MainWindow::RowChosen()
     if (row < 0)
         return;
     const WatchEntry& entry = dog_.Rows()[static_cast<std::size_t>(row)].Entry;
-    ClassBox->SetText(entry.ControlClass);
-    SignatureBox->SetText(entry.Signature);
-    ParamsBox->SetText(entry.RunParams);
+    ClassBox->SetCaption(entry.ControlClass);
+    SignatureBox->SetCaption(entry.Signature);
+    ParamsBox->SetCaption(entry.RunParams);
     ProgramBox->ClearItems();
     ProgramBox->SetItemIndex(ProgramBox->Add(entry.ProgramPath));
 }
 
 void MainWindow::ChooseProgramFile()
 {
-    std::string path;
+    std::wstring path;
     if (!vcl::SelectFile(path, util::UiText(IDS_EXE_FILTER)))
         return;
     int target = ProgramBox->FindExact(path);
     if (target == CB_ERR)
         target = ProgramBox->Add(path);
     ProgramBox->SetItemIndex(target);
-    ProgramBox->SetHint(util::FromUtf8(path));
+    ProgramBox->SetHint(path);
 }
 
 void MainWindow::MinimizeToTrayClicked(bool byUser)
@@ -94,7 +94,7 @@ void MainWindow::MinimizeToTrayClicked(bool byUser)
     minimizePassRan_ = true;
     const WatchRows& rows = dog_.Rows();
     for (std::size_t row = 0; row < rows.Count(); ++row)
-        inspect::SendProgramCommand(util::FromUtf8(rows[row].Entry.ProgramPath), SC_MINIMIZE);
+        inspect::SendProgramCommand(rows[row].Entry.ProgramPath, SC_MINIMIZE);
 }
 
 }  // namespace app

@@ -231,16 +231,16 @@ bool MakeRoom(const std::wstring& folder, std::uint64_t adding)
 
 }  // namespace
 
-std::wstring EvidenceFolderOf(const std::string& listFile)
+std::wstring EvidenceFolderOf(const std::wstring& listFile)
 {
     // Named after the list file as the journal is: "VoktaCheck.ini" gives "VoktaCheck-evidence".
-    const std::string journal = JournalFileOf(listFile);
-    return util::FromUtf8(journal.substr(0, journal.size() - 4)) + kEvidenceFolderEnd;
+    const std::wstring journal = JournalFileOf(listFile);
+    return journal.substr(0, journal.size() - 4) + kEvidenceFolderEnd;
 }
 
-std::wstring EvidenceName(const SYSTEMTIME& time, std::string_view programPath, JournalEvent event)
+std::wstring EvidenceName(const SYSTEMTIME& time, std::wstring_view programPath, JournalEvent event)
 {
-    std::wstring program = util::FromUtf8(programPath);
+    std::wstring program(programPath);
     program.erase(0, program.find_last_of(L"\\/") + 1);
     if (program.size() > 4 && _wcsicmp(program.c_str() + program.size() - 4, L".exe") == 0)
         program.resize(program.size() - 4);

@@ -23,9 +23,9 @@ inline constexpr std::uint64_t kEvidenceMaxBytes = 50ULL * 1024 * 1024;
 inline constexpr int kEvidenceMaxSide = 4096;
 
 // The folder beside the list file and its journal.
-std::wstring EvidenceFolderOf(const std::string& listFile);
+std::wstring EvidenceFolderOf(const std::wstring& listFile);
 // "2026-12-15_03-12-00_server_crashed.png": time, the program's file name without ".exe", event.
-std::wstring EvidenceName(const SYSTEMTIME& time, std::string_view programPath, JournalEvent event);
+std::wstring EvidenceName(const SYSTEMTIME& time, std::wstring_view programPath, JournalEvent event);
 // Whether a file's name is one EvidenceName makes (with "_N" for a second picture in a second):
 // only those are ever removed from the folder.
 bool IsEvidenceName(std::wstring_view name);

@@ -19,7 +19,7 @@ bool ExitWatch::Awaiting(DWORD processId) const
     return false;
 }
 
-bool ExitWatch::Await(util::KernelHandle process, DWORD processId, const std::string& programPath)
+bool ExitWatch::Await(util::KernelHandle process, DWORD processId, const std::wstring& programPath)
 {
     if (!process || Awaiting(processId))
         return false;

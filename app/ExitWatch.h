@@ -16,7 +16,7 @@ namespace app {
 
 // A process of a watched program ended.
 struct ProcessExit {
-    std::string ProgramPath;
+    std::wstring ProgramPath;
     std::optional<DWORD> ExitCode;  // none when the system would not say
 };
 
@@ -30,7 +30,7 @@ public:
 
     // Waits on the process (a handle with the right to wait on it and to query it); a process
     // waited on already is not waited on twice. False when the wait could not be registered.
-    bool Await(util::KernelHandle process, DWORD processId, const std::string& programPath);
+    bool Await(util::KernelHandle process, DWORD processId, const std::wstring& programPath);
     // Whether a process that has not ended yet is waited on.
     bool Awaiting(DWORD processId) const;
     // The end the message with this lParam told of; nothing for one taken already.
@@ -54,7 +54,7 @@ private:
     struct Wait {
         std::unique_ptr<Post> Posted;
         DWORD ProcessId = 0;
-        std::string ProgramPath;
+        std::wstring ProgramPath;
         util::KernelHandle Process;
         // Declared last, so it is unregistered before the process handle and the Post go.
         util::UniqueHandle<PoolWaitTraits> Registered;

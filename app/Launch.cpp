@@ -14,14 +14,14 @@ namespace {
 
 // Whether file names of System32 reach SysWOW64 here: a 32-bit process on 64-bit Windows whose
 // system has the Sysnative alias (looked up, as older systems lack both).
-bool SystemFolderRedirected(const std::string& windowsFolder)
+bool SystemFolderRedirected(const std::wstring& windowsFolder)
 {
     using IsWow64Fn = BOOL(WINAPI*)(HANDLE, PBOOL);
     const auto isWow64 = util::BindFunction<IsWow64Fn>(::GetModuleHandleW(L"kernel32.dll"), "IsWow64Process");
     BOOL wow64 = FALSE;
     if (!isWow64 || !isWow64(::GetCurrentProcess(), &wow64) || !wow64)
         return false;
-    const DWORD alias = ::GetFileAttributesW(util::FromUtf8(windowsFolder + "\\Sysnative").c_str());
+    const DWORD alias = ::GetFileAttributesW((windowsFolder + L"\\Sysnative").c_str());
     return alias != INVALID_FILE_ATTRIBUTES && (alias & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -94,9 +94,9 @@ bool NeedsElevationPrompt(std::string_view manifest, Elevation own, bool ownElev
     return false;
 }
 
-std::string ProgramManifest(const std::string& programPath)
+std::string ProgramManifest(const std::wstring& programPath)
 {
-    const HMODULE module = LoadLibraryExW(util::FromUtf8(programPath).c_str(), nullptr,
+    const HMODULE module = LoadLibraryExW(programPath.c_str(), nullptr,
                                           LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     if (!module)
         return {};
@@ -121,26 +121,26 @@ bool RunsElevated()
     return elevated;
 }
 
-std::string ProgramFolder(const std::string& programPath)
+std::wstring ProgramFolder(const std::wstring& programPath)
 {
-    const size_t slash = programPath.find_last_of("\\/");
-    if (slash == std::string::npos)
+    const size_t slash = programPath.find_last_of(L"\\/");
+    if (slash == std::wstring::npos)
         return {};
     // The root keeps its backslash: "C:" alone would mean that drive's current folder.
-    return programPath.substr(0, slash == 2 && programPath[1] == ':' ? slash + 1 : slash);
+    return programPath.substr(0, slash == 2 && programPath[1] == L':' ? slash + 1 : slash);
 }
 
-std::string NativeProgramPath(const std::string& programPath, const std::string& systemFolder,
-                              const std::string& windowsFolder, bool redirected)
+std::wstring NativeProgramPath(const std::wstring& programPath, const std::wstring& systemFolder,
+                               const std::wstring& windowsFolder, bool redirected)
 {
     const size_t n = systemFolder.size();
-    if (!redirected || n == 0 || programPath.size() <= n + 1 || programPath[n] != '\\' ||
-        !inspect::SamePath(util::FromUtf8(std::string_view(programPath).substr(0, n)), util::FromUtf8(systemFolder)))
+    if (!redirected || n == 0 || programPath.size() <= n + 1 || programPath[n] != L'\\' ||
+        !inspect::SamePath(std::wstring_view(programPath).substr(0, n), systemFolder))
         return programPath;
-    return windowsFolder + "\\Sysnative" + programPath.substr(n);
+    return windowsFolder + L"\\Sysnative" + programPath.substr(n);
 }
 
-LaunchResult LaunchProgram(HWND owner, const std::string& programPath, const std::string& runParams, int show)
+LaunchResult LaunchProgram(HWND owner, const std::wstring& programPath, const std::wstring& runParams, int show)
 {
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
@@ -149,13 +149,12 @@ LaunchResult LaunchProgram(HWND owner, const std::string& programPath, const std
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOZONECHECKS;
     info.hwnd = owner;
     info.lpVerb = L"open";
-    const std::string windowsFolder = util::Utf8(inspect::SystemFolderText(::GetWindowsDirectoryW));
-    const std::wstring file = util::FromUtf8(NativeProgramPath(programPath, util::Utf8(inspect::SystemFolderText(::GetSystemDirectoryW)),
-                                                            windowsFolder, SystemFolderRedirected(windowsFolder)));
+    const std::wstring windowsFolder = inspect::SystemFolderText(::GetWindowsDirectoryW);
+    const std::wstring file = NativeProgramPath(programPath, inspect::SystemFolderText(::GetSystemDirectoryW),
+                                                windowsFolder, SystemFolderRedirected(windowsFolder));
     info.lpFile = file.c_str();
-    const std::wstring params = util::FromUtf8(runParams);
-    info.lpParameters = params.c_str();
-    const std::wstring folder = util::FromUtf8(ProgramFolder(programPath));
+    info.lpParameters = runParams.c_str();
+    const std::wstring folder = ProgramFolder(programPath);
     info.lpDirectory = folder.c_str();
     info.nShow = show;
     LaunchResult result;

@@ -17,10 +17,10 @@ struct ListFileRead {
     std::vector<ListLine> Lines;
     DWORD Error = 0;
 };
-ListFileRead ReadListFile(const std::string& fileName);
+ListFileRead ReadListFile(const std::wstring& fileName);
 // The same, tried again while the file cannot be read, for up to patienceMs: another program
 // (a backup, a virus scanner) may hold it for a moment.
-ListFileRead ReadListFilePatiently(const std::string& fileName, DWORD patienceMs);
+ListFileRead ReadListFilePatiently(const std::wstring& fileName, DWORD patienceMs);
 // How long the start waits for a list it cannot read.
 inline constexpr DWORD kListReadPatienceMs = 5000;
 
@@ -31,7 +31,7 @@ inline constexpr DWORD kListReadPatienceMs = 5000;
 // line exactly, else UTF-16 LE with a byte-order mark, as a UTF-16 or UTF-8 file is written.
 // True when this save turned the file into UTF-16. Throws util::IniWriteError "Unable to write
 // to <fileName>" when the list cannot be written, or not in a form that spells every row.
-bool SaveListFile(const std::string& fileName, const std::vector<WatchEntry>& rows,
+bool SaveListFile(const std::wstring& fileName, const std::vector<WatchEntry>& rows,
                   const std::vector<ListLine>& kept = {});
 
 }  // namespace app

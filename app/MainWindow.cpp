@@ -52,11 +52,11 @@ public:
         : box_(box), items_(Less{static_cast<LCID>(SendMessageW(box.Handle(), CB_GETLOCALE, 0, 0))})
     {
         for (int i = 0, n = box.Count(); i < n; ++i)
-            items_.insert(util::FromUtf8(box.Item(i)));
+            items_.insert(box.Item(i));
     }
-    void Offer(const std::string& text)
+    void Offer(const std::wstring& text)
     {
-        if (items_.insert(util::FromUtf8(text)).second)
+        if (items_.insert(text).second)
             box_.Add(text);
     }
 
@@ -84,13 +84,13 @@ std::wstring RowCell(const WatchRow& row, int column)
         return row.NamesWatchdog ? util::UiText(IDS_ROW_NAMES_WATCHDOG)
                                  : util::Digits(static_cast<std::uint64_t>(row.RestartCount));
     case kColumnClass:
-        return util::FromUtf8(row.Entry.ControlClass);
+        return row.Entry.ControlClass;
     case kColumnSignature:
-        return util::FromUtf8(row.Entry.Signature);
+        return row.Entry.Signature;
     case kColumnProgram:
-        return util::FromUtf8(row.Entry.ProgramPath);
+        return row.Entry.ProgramPath;
     default:
-        return util::FromUtf8(row.Entry.RunParams);
+        return row.Entry.RunParams;
     }
 }
 
@@ -238,7 +238,7 @@ MainWindow::MainWindow(Watchdog& dog, bool startInTray)
     };
     host.OpenJournal = [this] {
         if (!Journal)
-            Journal = std::make_unique<JournalWindow>(util::FromUtf8(JournalFileOf(dog_.ListFile())),
+            Journal = std::make_unique<JournalWindow>(JournalFileOf(dog_.ListFile()),
                                                       [this] { return dog_.Clock(); },
                                                       [this] { return dog_.JournalStateText(); });
         // Not hidden behind the main window when that one stays on top.
@@ -340,7 +340,7 @@ bool MainWindow::ListWritable()
     if (error == 0)
         return true;
     const std::wstring text =
-        util::UiTextWith(IDS_LIST_READ_REFUSED, {util::FromUtf8(dog_.ListFile()), SystemErrorText(error)});
+        util::UiTextWith(IDS_LIST_READ_REFUSED, {dog_.ListFile(), SystemErrorText(error)});
     MessageBoxW(Handle(), text.c_str(), vcl::Application->Title().c_str(), MB_OK | MB_ICONWARNING);
     return false;
 }

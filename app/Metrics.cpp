@@ -65,11 +65,11 @@ private:
 std::string RowLabels(const WatchRow& row)
 {
     std::string labels;
-    const std::pair<const char*, const std::string*> parts[] = {
+    const std::pair<const char*, const std::wstring*> parts[] = {
         {"program=\"", &row.Entry.ProgramPath}, {"\",class=\"", &row.Entry.ControlClass}, {"\",signature=\"", &row.Entry.Signature}};
     for (const auto& [name, value] : parts) {
         labels += name;
-        labels += MetricsLabel(Utf8(util::FromUtf8(*value)));
+        labels += MetricsLabel(Utf8(*value));
     }
     return labels + '"';
 }

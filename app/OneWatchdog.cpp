@@ -31,31 +31,31 @@ std::uint64_t Fnv1a(std::wstring_view text)
     return hash;
 }
 
-std::wstring Upper(std::string_view text)
+std::wstring Upper(std::wstring_view text)
 {
-    std::wstring wide = util::FromUtf8(text);
+    std::wstring wide(text);
     if (!wide.empty())
         CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
     return wide;
 }
 
-std::string FolderOf(std::string_view path)
+std::wstring FolderOf(std::wstring_view path)
 {
-    const size_t slash = path.find_last_of("\\/");
-    return std::string(path.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
+    const size_t slash = path.find_last_of(L"\\/");
+    return std::wstring(path.substr(0, slash == std::wstring_view::npos ? 0 : slash + 1));
 }
 
 }  // namespace
 
-std::string ListLockFileOf(std::string_view listFile)
+std::wstring ListLockFileOf(std::wstring_view listFile)
 {
-    return std::string(listFile.substr(0, listFile.size() - std::min<size_t>(listFile.size(), 4))) + ".lock";
+    return std::wstring(listFile.substr(0, listFile.size() - std::min<size_t>(listFile.size(), 4))) + L".lock";
 }
 
-std::optional<FileIdentity> IdentityOf(const std::string& path)
+std::optional<FileIdentity> IdentityOf(const std::wstring& path)
 {
     // No access but the attributes: a folder another program has open is read all the same.
-    const util::FileHandle file(CreateFileW(util::FromUtf8(path).c_str(), FILE_READ_ATTRIBUTES,
+    const util::FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
@@ -64,14 +64,14 @@ std::optional<FileIdentity> IdentityOf(const std::string& path)
     return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
-std::wstring ListClaimName(std::string_view listFile, const std::optional<FileIdentity>& folder)
+std::wstring ListClaimName(std::wstring_view listFile, const std::optional<FileIdentity>& folder)
 {
     // A path may be longer than an object name can be, and holds backslashes, which a name may
     // not: the name carries a hash of it.
     using util::Digits;
     if (folder) {
-        const size_t slash = listFile.find_last_of("\\/");
-        const std::string_view file = slash == std::string_view::npos ? listFile : listFile.substr(slash + 1);
+        const size_t slash = listFile.find_last_of(L"\\/");
+        const std::wstring_view file = slash == std::wstring_view::npos ? listFile : listFile.substr(slash + 1);
         return L"Local\\VoktaCheck.List." + Digits(folder->VolumeSerial, 8, 16) + L'.' + Digits(folder->IndexHigh, 8, 16) +
                Digits(folder->IndexLow, 8, 16) + L'.' + Digits(Fnv1a(Upper(file)), 16, 16);
     }
@@ -97,10 +97,10 @@ std::optional<ListHolder> ParseListHolder(std::string_view text)
     return ListHolder{FromUtf8(text.substr(0, tab)), FromUtf8(text.substr(tab + 1))};
 }
 
-std::optional<ListHolder> ReadListHolder(const std::string& lockFile)
+std::optional<ListHolder> ReadListHolder(const std::wstring& lockFile)
 {
     // Shared every way: the owner holds it open for writing, and deletes it as it ends.
-    const util::FileHandle file(CreateFileW(util::FromUtf8(lockFile).c_str(), GENERIC_READ,
+    const util::FileHandle file(CreateFileW(lockFile.c_str(), GENERIC_READ,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     char text[512];
@@ -110,18 +110,18 @@ std::optional<ListHolder> ReadListHolder(const std::string& lockFile)
     return ParseListHolder(std::string_view(text, read));
 }
 
-std::wstring HeldElsewhereText(std::string_view listFile, const std::optional<ListHolder>& holder)
+std::wstring HeldElsewhereText(std::wstring_view listFile, const std::optional<ListHolder>& holder)
 {
-    std::wstring text = util::UiText(IDS_LIST_HELD_ELSEWHERE) + L"\n" + util::FromUtf8(listFile) + L"\n\n";
+    std::wstring text = util::UiText(IDS_LIST_HELD_ELSEWHERE) + L"\n" + std::wstring(listFile) + L"\n\n";
     if (!holder)
         return text + util::UiText(IDS_LIST_HOLDER_UNKNOWN);
     return text + util::UiText(IDS_LIST_HOLDER_USER) + holder->User + L"\n" + util::UiText(IDS_LIST_HOLDER_MACHINE) +
            holder->Machine;
 }
 
-std::wstring LockUnopenableText(std::string_view lockFile, DWORD error)
+std::wstring LockUnopenableText(std::wstring_view lockFile, DWORD error)
 {
-    return util::UiText(IDS_LOCK_UNOPENABLE) + L"\n" + util::FromUtf8(lockFile) + L"\n\n" + SystemErrorText(error);
+    return util::UiText(IDS_LOCK_UNOPENABLE) + L"\n" + std::wstring(lockFile) + L"\n\n" + SystemErrorText(error);
 }
 
 struct ListClaim::Shared {
@@ -129,7 +129,7 @@ struct ListClaim::Shared {
     volatile LONG processId;
 };
 
-ListClaim::ListClaim(const std::string& listFile)
+ListClaim::ListClaim(const std::wstring& listFile)
     : lockFile_(ListLockFileOf(listFile)), name_(ListClaimName(listFile, IdentityOf(FolderOf(listFile))))
 {
     if (TryTake())
@@ -139,10 +139,10 @@ ListClaim::ListClaim(const std::string& listFile)
         owned_ = false;
         return;
     }
-    if (error == ERROR_ACCESS_DENIED && GetFileAttributesW(util::FromUtf8(lockFile_).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (error == ERROR_ACCESS_DENIED && GetFileAttributesW(lockFile_.c_str()) != INVALID_FILE_ATTRIBUTES) {
         // A holder has it open for writing, which a read that shares no writing is refused for.
         // Opened all the same, it is held by nobody: a file this start may not write.
-        const util::FileHandle probe(CreateFileW(util::FromUtf8(lockFile_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+        const util::FileHandle probe(CreateFileW(lockFile_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!probe && GetLastError() == ERROR_SHARING_VIOLATION) {
             owned_ = false;
@@ -167,7 +167,7 @@ bool ListClaim::TryTake()
 {
     // Deleted when the last handle goes, the process's end included.
     // Others may read who holds it, and nothing more.
-    lock_.reset(CreateFileW(util::FromUtf8(lockFile_).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    lock_.reset(CreateFileW(lockFile_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (!lock_)
         return false;

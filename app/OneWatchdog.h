@@ -18,7 +18,7 @@
 namespace app {
 
 // The lock file of a list: the list's name with ".lock" for its ".ini".
-std::string ListLockFileOf(std::string_view listFile);
+std::wstring ListLockFileOf(std::wstring_view listFile);
 
 // What names a file or folder whatever path reaches it: its volume and its index there.
 struct FileIdentity {
@@ -26,12 +26,12 @@ struct FileIdentity {
     DWORD IndexHigh = 0;
     DWORD IndexLow = 0;
 };
-std::optional<FileIdentity> IdentityOf(const std::string& path);
+std::optional<FileIdentity> IdentityOf(const std::wstring& path);
 
 // The name of the object through which a later start finds the owner's window: from the
 // identity of the list's folder and the list's file name (case ignored), or, where the folder
 // has no identity, from the whole path (case ignored).
-std::wstring ListClaimName(std::string_view listFile, const std::optional<FileIdentity>& folder);
+std::wstring ListClaimName(std::wstring_view listFile, const std::optional<FileIdentity>& folder);
 
 // The message a later start sends the first one's main window: come to the front.
 UINT WakeMessage();
@@ -45,11 +45,11 @@ struct ListHolder {
 std::string FormatListHolder(const ListHolder& holder);
 std::optional<ListHolder> ParseListHolder(std::string_view text);
 // The holder of the list whose lock file this is; nothing when it cannot be read.
-std::optional<ListHolder> ReadListHolder(const std::string& lockFile);
+std::optional<ListHolder> ReadListHolder(const std::wstring& lockFile);
 // What a later start tells the user when the list is held in another session.
-std::wstring HeldElsewhereText(std::string_view listFile, const std::optional<ListHolder>& holder);
+std::wstring HeldElsewhereText(std::wstring_view listFile, const std::optional<ListHolder>& holder);
 // What a start tells the user when the list's lock file is there but cannot be opened to claim it.
-std::wstring LockUnopenableText(std::string_view lockFile, DWORD error);
+std::wstring LockUnopenableText(std::wstring_view lockFile, DWORD error);
 
 // What a later start is to do.
 enum class ClaimAnswer {
@@ -61,7 +61,7 @@ enum class ClaimAnswer {
 
 class ListClaim {
 public:
-    explicit ListClaim(const std::string& listFile);
+    explicit ListClaim(const std::wstring& listFile);
     ~ListClaim();
     ListClaim(const ListClaim&) = delete;
     ListClaim& operator=(const ListClaim&) = delete;
@@ -87,7 +87,7 @@ private:
     Owner WakeOnce(DWORD timeoutMs);
     bool OwnerWindowStays() const;
 
-    std::string lockFile_;
+    std::wstring lockFile_;
     std::wstring name_;
     util::FileHandle lock_;
     util::KernelHandle mapping_;

@@ -22,8 +22,8 @@ void SystemPrograms::Forget()
 std::wstring SystemPrograms::ControlText(const WatchEntry& row)
 {
     drawnWindow_ = nullptr;
-    const std::wstring path = util::FromUtf8(row.ProgramPath), className = util::FromUtf8(row.ControlClass);
-    const std::wstring signature = util::FromUtf8(row.Signature);
+    const std::wstring path = row.ProgramPath, className = row.ControlClass;
+    const std::wstring signature = row.Signature;
     if (inspect::IsUiaClass(className)) {
         inspect::UiaRead read = inspect::ReadUiaText(path, className, signature, &cache_);
         textWindow_ = read.Window;
@@ -37,14 +37,14 @@ std::wstring SystemPrograms::ControlText(const WatchEntry& row)
     return inspect::ReadControlText(path, className, signature, &cache_, &textWindow_);
 }
 
-bool SystemPrograms::Running(const std::string& programPath)
+bool SystemPrograms::Running(const std::wstring& programPath)
 {
-    return inspect::FindOrKillProcess(util::FromUtf8(programPath), inspect::ProcessMode::Check);
+    return inspect::FindOrKillProcess(programPath, inspect::ProcessMode::Check);
 }
 
-bool SystemPrograms::NotResponding(const std::string& programPath)
+bool SystemPrograms::NotResponding(const std::wstring& programPath)
 {
-    const HWND window = inspect::FindProgramWindow(util::FromUtf8(programPath), &cache_);
+    const HWND window = inspect::FindProgramWindow(programPath, &cache_);
     if (window && !cache_.Answers(window))
         return true;
     // Drawn windows have no child, so the window above may be none of them: a program whose
@@ -53,7 +53,7 @@ bool SystemPrograms::NotResponding(const std::string& programPath)
         return true;
     if (!uiaSilent_.count(programPath))
         return false;
-    if (inspect::UiaNotAnswering(util::FromUtf8(programPath), &cache_)) {
+    if (inspect::UiaNotAnswering(programPath, &cache_)) {
         uiaSilentNow_.insert(programPath);
         return true;
     }
@@ -61,24 +61,24 @@ bool SystemPrograms::NotResponding(const std::string& programPath)
     return false;
 }
 
-void SystemPrograms::RequestClose(const std::string& programPath)
+void SystemPrograms::RequestClose(const std::wstring& programPath)
 {
     // A program that draws its own windows may have none with a child, which the program's
     // window must have: the window its text was drawn in is asked.
-    if (drawnWindow_ && inspect::SamePath(inspect::GetWindowExePath(drawnWindow_), inspect::LongPath(util::FromUtf8(programPath)))) {
+    if (drawnWindow_ && inspect::SamePath(inspect::GetWindowExePath(drawnWindow_), inspect::LongPath(programPath))) {
         inspect::SendBounded(drawnWindow_, WM_SYSCOMMAND, SC_CLOSE, 0);
         return;
     }
     // Asked of the windows as they are now, not as the pass saw them.
-    inspect::SendProgramCommand(util::FromUtf8(programPath), SC_CLOSE);
+    inspect::SendProgramCommand(programPath, SC_CLOSE);
 }
 
-void SystemPrograms::Kill(const std::string& programPath)
+void SystemPrograms::Kill(const std::wstring& programPath)
 {
-    inspect::FindOrKillProcess(util::FromUtf8(programPath), inspect::ProcessMode::Kill);
+    inspect::FindOrKillProcess(programPath, inspect::ProcessMode::Kill);
 }
 
-LaunchResult SystemPrograms::Launch(const std::string& programPath, const std::string& runParams, bool minimized,
+LaunchResult SystemPrograms::Launch(const std::wstring& programPath, const std::wstring& runParams, bool minimized,
                                    bool awaitExit)
 {
     LaunchResult result = LaunchProgram(owner_, programPath, runParams, minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
@@ -88,9 +88,9 @@ LaunchResult SystemPrograms::Launch(const std::string& programPath, const std::s
     return result;
 }
 
-bool SystemPrograms::AwaitRunning(const std::string& programPath)
+bool SystemPrograms::AwaitRunning(const std::wstring& programPath)
 {
-    const std::wstring wanted = inspect::LongPath(util::FromUtf8(programPath));
+    const std::wstring wanted = inspect::LongPath(programPath);
     const std::wstring_view name = std::wstring_view(wanted).substr(wanted.find_last_of(L"\\/") + 1);
     bool running = false;
     // A fresh walk: a program that came back since the pass began is in no cache.
@@ -113,12 +113,12 @@ bool SystemPrograms::AwaitRunning(const std::string& programPath)
     return running;
 }
 
-std::optional<CrashHold> SystemPrograms::HeldByCrashReporter(const std::string& programPath)
+std::optional<CrashHold> SystemPrograms::HeldByCrashReporter(const std::wstring& programPath)
 {
     // The reporters are looked for once a pass, in its one process walk.
     if (!reports_)
         reports_ = inspect::FindCrashReports(cache_);
-    const std::wstring wanted = inspect::LongPath(util::FromUtf8(programPath));
+    const std::wstring wanted = inspect::LongPath(programPath);
     for (const inspect::CrashReport& report : *reports_) {
         // A process id the reporter names may have gone to another program meanwhile.
         if (!inspect::InOurSession(report.Reported) || !inspect::SamePath(cache_.ProcessPath(report.Reported), wanted))
@@ -141,9 +141,9 @@ void SystemPrograms::EndReporter(DWORD reporterId)
 }
 
 template <class Visit>
-void SystemPrograms::ForEachProcessInPass(const std::string& programPath, Visit visit)
+void SystemPrograms::ForEachProcessInPass(const std::wstring& programPath, Visit visit)
 {
-    const std::wstring wanted = inspect::LongPath(util::FromUtf8(programPath));
+    const std::wstring wanted = inspect::LongPath(programPath);
     const std::wstring_view name = std::wstring_view(wanted).substr(wanted.find_last_of(L"\\/") + 1);
     for (const inspect::ProcessEntry& process : cache_.Processes()) {
         // The file name spares asking every other process for its path.
@@ -160,7 +160,7 @@ void SystemPrograms::ForEachProcessInPass(const std::string& programPath, Visit 
     }
 }
 
-bool SystemPrograms::RunningInPass(const std::string& programPath)
+bool SystemPrograms::RunningInPass(const std::wstring& programPath)
 {
     bool running = false;
     ForEachProcessInPass(programPath, [&](HANDLE) {
@@ -170,7 +170,7 @@ bool SystemPrograms::RunningInPass(const std::string& programPath)
     return running;
 }
 
-std::optional<std::uint64_t> SystemPrograms::PrivateBytes(const std::string& programPath)
+std::optional<std::uint64_t> SystemPrograms::PrivateBytes(const std::wstring& programPath)
 {
     std::optional<std::uint64_t> largest;
     ForEachProcessInPass(programPath, [&](HANDLE process) {
@@ -182,7 +182,7 @@ std::optional<std::uint64_t> SystemPrograms::PrivateBytes(const std::string& pro
     return largest;
 }
 
-std::wstring SystemPrograms::Picture(const std::string& programPath, Sight sight, const SYSTEMTIME& time,
+std::wstring SystemPrograms::Picture(const std::wstring& programPath, Sight sight, const SYSTEMTIME& time,
                                      JournalEvent event)
 {
     if (evidenceFolder_.empty())
@@ -192,7 +192,7 @@ std::wstring SystemPrograms::Picture(const std::string& programPath, Sight sight
     // A crash dialog not shown yet, or a text read without a window, leaves the program's window.
     HWND window = sight == Sight::CrashDialog ? crashDialog_ : sight == Sight::Text ? textWindow_ : nullptr;
     if (!window)
-        window = inspect::FindProgramWindow(util::FromUtf8(programPath), &cache_);
+        window = inspect::FindProgramWindow(programPath, &cache_);
     return SaveEvidence(window, evidenceFolder_, EvidenceName(time, programPath, event));
 }
 

@@ -13,7 +13,7 @@ enum class OptionForm { Number, TimeOfDay };
 
 // An option this version knows: its key and the range of its value.
 struct RowOption {
-    std::string_view Key;
+    std::wstring_view Key;
     int Low;
     int High;
     OptionForm Form = OptionForm::Number;
@@ -27,15 +27,15 @@ inline constexpr int kMemoryMiBHere = sizeof(void*) == 8 ? kMemoryMiBLimit : 409
 // table.
 inline constexpr RowOption kRowOptions[] = {
     // "hung=N": restart after N scans in a row in which the program's window did not answer.
-    {"hung", 1, 10},
+    {L"hung", 1, 10},
     // "crash=0": a crash dialog holding the program is not a reason to restart it (on by default).
-    {"crash", 0, 1},
+    {L"crash", 0, 1},
     // "memory=N": restart when the program's private memory is above N MiB at two scans in a row.
-    {"memory", 1, kMemoryMiBHere},
+    {L"memory", 1, kMemoryMiBHere},
     // "daily=HH:MM": restart at the scan of that minute, local time.
-    {"daily", 0, 24 * 60 - 1, OptionForm::TimeOfDay},
+    {L"daily", 0, 24 * 60 - 1, OptionForm::TimeOfDay},
     // "gone=S": launch the program again once it has not been running for S seconds.
-    {"gone", 1, 86400},
+    {L"gone", 1, 86400},
 };
 inline constexpr const RowOption& kHungOption = kRowOptions[0];
 inline constexpr const RowOption& kCrashOption = kRowOptions[1];
@@ -51,17 +51,17 @@ inline constexpr int kMenuGoneSeconds = 10;
 // tail: what follows the fifth field ("" or a tab, the sixth field and anything after it).
 // The value of the first readable pair of the option, within its range; std::nullopt when there
 // is none.
-std::optional<int> OptionValue(std::string_view tail, const RowOption& option);
+std::optional<int> OptionValue(std::wstring_view tail, const RowOption& option);
 // The tail with the option set to value, or removed for std::nullopt; every other pair and
 // whatever follows the sixth field stay byte for byte.
-std::string WithOption(std::string_view tail, const RowOption& option, std::optional<int> value);
+std::wstring WithOption(std::wstring_view tail, const RowOption& option, std::optional<int> value);
 // "memory=N" when the row's memory limit is one the x64 build takes but this build refuses
 // (above kMemoryMiBHere), for the started line to name; std::nullopt otherwise.
-std::optional<std::string> MemoryRefusedHere(std::string_view tail);
+std::optional<std::wstring> MemoryRefusedHere(std::wstring_view tail);
 // A value as the file writes it ("3", "04:00").
-std::string OptionText(const RowOption& option, int value);
+std::wstring OptionText(const RowOption& option, int value);
 
 // The "hung" option's N; 0 when there is none.
-inline int HungScans(std::string_view tail) { return OptionValue(tail, kHungOption).value_or(0); }
+inline int HungScans(std::wstring_view tail) { return OptionValue(tail, kHungOption).value_or(0); }
 
 }  // namespace app

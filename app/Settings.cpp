@@ -2,56 +2,52 @@
 
 #include <windows.h>
 
-#include <charconv>
 
 #include "inspect/PathRules.h"
 #include "util/IniFile.h"
-#include "util/Strings.h"
 #include "util/Text.h"
 
 namespace app {
 
 namespace {
 
-std::string Trim(std::string_view text)
+std::wstring Trim(std::wstring_view text)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    while (!text.empty() && (text.front() == L' ' || text.front() == L'\t'))
         text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+    while (!text.empty() && (text.back() == L' ' || text.back() == L'\t'))
         text.remove_suffix(1);
-    return std::string(text);
+    return std::wstring(text);
 }
 
 // A value is taken only when it is a whole decimal number in range; blanks around it are allowed.
-void ReadNumber(const std::function<std::string(std::string_view)>& reader, std::string_view key, int low, int high,
-                int& value, std::vector<std::string>& ignored)
+void ReadNumber(const std::function<std::wstring(std::wstring_view)>& reader, std::wstring_view key, int low, int high,
+                int& value, std::vector<std::wstring>& ignored)
 {
-    const std::string text = reader(key);
+    const std::wstring text = reader(key);
     if (text.empty())
         return;
-    const std::string digits = Trim(text);
-    int number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || number < low ||
-        number > high) {
-        ignored.push_back(std::string(key) + "=" + text);
+    const std::wstring digits = Trim(text);
+    const std::optional<int> number = util::WholeNumber(digits);
+    if (!number || *number < low || *number > high) {
+        ignored.push_back(std::wstring(key) + L"=" + text);
         return;
     }
-    value = number;
+    value = *number;
 }
 
-bool SameWord(std::string_view a, std::string_view b) { return util::EqualIgnoringCase(util::FromUtf8(a), util::FromUtf8(b)); }
+bool SameWord(std::wstring_view a, std::wstring_view b) { return util::EqualIgnoringCase(a, b); }
 
 }  // namespace
 
-bool IsLanguageSetting(std::string_view value)
+bool IsLanguageSetting(std::wstring_view value)
 {
     return SameWord(value, kLanguageChinese) || SameWord(value, kLanguageEnglish);
 }
 
-bool IsAbsoluteFolderSetting(std::string_view value) { return inspect::IsAbsolutePath(util::FromUtf8(value)); }
+bool IsAbsoluteFolderSetting(std::wstring_view value) { return inspect::IsAbsolutePath(value); }
 
-Settings ParseSettings(const std::function<std::string(std::string_view key)>& reader)
+Settings ParseSettings(const std::function<std::wstring(std::wstring_view key)>& reader)
 {
     Settings s;
     for (const SettingKey& key : kSettingKeys) {
@@ -59,37 +55,36 @@ Settings ParseSettings(const std::function<std::string(std::string_view key)>& r
             ReadNumber(reader, key.Key, key.Low, key.High, s.*key.Number, s.Ignored);
             continue;
         }
-        const std::string text = reader(key.Key);
+        const std::wstring text = reader(key.Key);
         if (!text.empty() && key.Allowed && !key.Allowed(Trim(text)))
-            s.Ignored.push_back(std::string(key.Key) + "=" + text);
+            s.Ignored.push_back(std::wstring(key.Key) + L"=" + text);
         else
             s.*key.Text = key.Allowed ? Trim(text) : text;
     }
     return s;
 }
 
-Settings ReadSettings(const std::string& listFile)
+Settings ReadSettings(const std::wstring& listFile)
 {
     // The section's lines as they are: the single-value reader would take the quotes off a
     // command line that begins and ends with one.
-    std::vector<std::pair<std::string, std::string>> values;
-    for (const std::wstring& wide : util::IniFile(util::FromUtf8(listFile)).ReadSectionValues(util::FromUtf8(kSettingsSection))) {
-        const std::string line = util::Utf8(wide);
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos)
+    std::vector<std::pair<std::wstring, std::wstring>> values;
+    for (const std::wstring& line : util::IniFile(listFile).ReadSectionValues(kSettingsSection)) {
+        const size_t eq = line.find(L'=');
+        if (eq != std::wstring::npos)
             values.emplace_back(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
     }
-    return ParseSettings([&](std::string_view key) {
+    return ParseSettings([&](std::wstring_view key) {
         // Keys are found without regard to case, the first one counting, as the profile functions do.
         for (const auto& [name, value] : values) {
             if (SameWord(name, key))
                 return value;
         }
-        return std::string();
+        return std::wstring();
     });
 }
 
-util::UiLanguage ChooseUiLanguage(std::string_view setting, LANGID userUiLanguage)
+util::UiLanguage ChooseUiLanguage(std::wstring_view setting, LANGID userUiLanguage)
 {
     if (SameWord(setting, kLanguageChinese))
         return util::UiLanguage::Chinese;
@@ -98,7 +93,7 @@ util::UiLanguage ChooseUiLanguage(std::string_view setting, LANGID userUiLanguag
     return PRIMARYLANGID(userUiLanguage) == LANG_CHINESE ? util::UiLanguage::Chinese : util::UiLanguage::English;
 }
 
-util::UiLanguage UiLanguageOfList(const std::string& listFile)
+util::UiLanguage UiLanguageOfList(const std::wstring& listFile)
 {
     return ChooseUiLanguage(ReadSettings(listFile).Language, GetUserDefaultUILanguage());
 }

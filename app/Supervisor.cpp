@@ -112,13 +112,13 @@ void Supervisor::Guarded(Step&& step) noexcept
 void Supervisor::Fail(const char* what) noexcept
 {
     // The program the pass was at, where it is known; the watchdog's own path otherwise.
-    const std::string* program = restart_ ? &restart_->Path : nullptr;
+    const std::wstring* program = restart_ ? &restart_->Path : nullptr;
     if (const WatchRow* row = !program && pass_ && pass_->Next > 0 ? rows_.Find(pass_->Rows[pass_->Next - 1]) : nullptr)
         program = &row->Entry.ProgramPath;
     try {
         // What was seen of the windows may be half read: the next pass looks afresh.
         programs_.Forget();
-        reporter_.Report("error", program ? util::FromUtf8(*program) : OwnExePath(),
+        reporter_.Report("error", program ? *program : OwnExePath(),
                          util::FromUtf8(what ? what : "unknown exception"));
     } catch (...) {
         // Nothing more can be said; the next minute scans all the same.
@@ -294,7 +294,7 @@ std::optional<Supervisor::Cause> Supervisor::ScheduleTrigger(const WatchRow& row
     const std::optional<int> late = minute ? DailyRestartDue(*minute, now, row.DailyDay, restedMinute_) : std::nullopt;
     if (!late)
         return std::nullopt;
-    std::wstring detail = L"daily at " + util::FromUtf8(OptionText(kDailyOption, *minute));
+    std::wstring detail = L"daily at " + OptionText(kDailyOption, *minute);
     if (*late > 0)
         detail += L", " + util::Digits(static_cast<std::uint64_t>(*late)) + (*late == 1 ? L" minute late" : L" minutes late");
     // Put off by the budget, it stays due and is tried again at the next scans.
@@ -327,12 +327,12 @@ std::optional<Supervisor::Cause> Supervisor::SignatureTrigger(WatchRow& row, Che
     result.Text = programs_.ControlText(entry);
     // A read through UI Automation is where a program that draws its own windows shows that it
     // does not answer: that scan counts.
-    if (inspect::IsUiaClass(util::FromUtf8(entry.ControlClass))) {
+    if (inspect::IsUiaClass(entry.ControlClass)) {
         if (std::optional<Cause> cause = NoAnswerTrigger(row, result); cause || result.NoAnswer)
             return cause;
     }
     // Whether the program runs changes only some decisions, and asking walks every process.
-    const std::wstring signature = util::FromUtf8(entry.Signature);
+    const std::wstring& signature = entry.Signature;
     const bool ifRunning = RestartOnText(result.Text, signature, true);
     const bool ifGone = RestartOnText(result.Text, signature, false);
     std::optional<bool> running;
@@ -360,7 +360,7 @@ bool Supervisor::WithinBudget(WatchRow& row, CheckResult& result)
     result.Outcome = RestartOutcome::Waiting;
     result.NextTry = MinuteOf(nextTry);
     if (decision.Verdict == BudgetVerdict::BackOff)
-        reporter_.Report("backing-off", util::FromUtf8(row.Entry.ProgramPath), JournalTime(nextTry), Extras(row.Id));
+        reporter_.Report("backing-off", row.Entry.ProgramPath, JournalTime(nextTry), Extras(row.Id));
     return false;
 }
 
@@ -392,12 +392,12 @@ void Supervisor::NoteGone(WatchRow& row)
     }
 }
 
-void Supervisor::Exited(const std::string& programPath, std::optional<DWORD> exitCode)
+void Supervisor::Exited(const std::wstring& programPath, std::optional<DWORD> exitCode)
 {
     for (std::size_t i = 0; i < rows_.Count(); ++i) {
         WatchRow& row = *rows_.Find(rows_[i].Id);
         if (row.NamesWatchdog || !row.Entry.Enabled || !OptionValue(row.Entry.Tail, kGoneOption) ||
-            !inspect::SamePath(util::FromUtf8(row.Entry.ProgramPath), util::FromUtf8(programPath)))
+            !inspect::SamePath(row.Entry.ProgramPath, programPath))
             continue;
         // Another process of it may still run, or one of our own restarts ended it: whether it
         // runs is asked when the relaunch is due.
@@ -470,7 +470,7 @@ void Supervisor::BeginRestart(WatchRow& row, const Cause& cause, std::optional<C
     extras.AlertDetail = cause.AlertDetail ? &*cause.AlertDetail : nullptr;
     // The picture first: the screen as the decision saw it, before anything is stopped.
     extras.Picture = programs_.Picture(row.Entry.ProgramPath, cause.Seen, clock_(), cause.Event);
-    reporter_.Report(cause.Event, util::FromUtf8(row.Entry.ProgramPath), cause.Detail, extras);
+    reporter_.Report(cause.Event, row.Entry.ProgramPath, cause.Detail, extras);
     restart_ = Restart{row.Id, row.Entry.ProgramPath, row.Entry.RunParams, cause.CloseFirst, cause.Reporter,
                        cause.First, 0, std::move(result)};
     Proceed();
@@ -513,7 +513,7 @@ void Supervisor::Stop() noexcept
 void Supervisor::Proceed()
 {
     Restart& r = *restart_;
-    const std::wstring program = util::FromUtf8(r.Path);
+    const std::wstring& program = r.Path;
     switch (r.Next) {
     case Stage::Begin:
         // The reporter holding the crashed program goes first: it would outlive the kill.

@@ -116,7 +116,7 @@ public:
     // A process of the program ended, as a wait on it told (exitCode: none when the system would
     // not say). A row with the gone option launches it again once its seconds have passed, unless
     // it runs again by then.
-    void Exited(const std::string& programPath, std::optional<DWORD> exitCode);
+    void Exited(const std::wstring& programPath, std::optional<DWORD> exitCode);
     // Drops the scan and the restart under way: nothing more is checked, stopped or launched.
     void Stop() noexcept;
     // From now on no scan, check or restart begins: the rows cannot be trusted.
@@ -161,7 +161,7 @@ private:
     };
     struct Restart {
         RowId Row;
-        std::string Path, Params;
+        std::wstring Path, Params;
         bool CloseFirst;
         DWORD Reporter;
         Stage Next = Stage::Begin;

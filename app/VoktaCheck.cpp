@@ -38,13 +38,13 @@ void LoadLibrariesFromSystemOnly()
 
 // The list file by the exe's long path, so that a start through a short (8.3) name finds the
 // same claim.
-std::string OwnListFile()
+std::wstring OwnListFile()
 {
     wchar_t exe[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     wchar_t longPath[MAX_PATH] = {};
     const DWORD n = GetLongPathNameW(exe, longPath, MAX_PATH);
-    return app::ListFileOf(util::Utf8(n > 0 && n < MAX_PATH ? longPath : exe));
+    return app::ListFileOf(n > 0 && n < MAX_PATH ? longPath : exe);
 }
 
 // A line for whoever ran the command: into its output where a script redirected it, else in a
@@ -85,7 +85,7 @@ void __verbose_terminate_handler() { std::abort(); }
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
     LoadLibrariesFromSystemOnly();
-    const std::string listFile = OwnListFile();
+    const std::wstring listFile = OwnListFile();
     // Before any window, the message of a start that leaves included: every text is read in it.
     util::UseUiLanguage(app::UiLanguageOfList(listFile));
     // Run by an administrator once, before or without any watching: no window, no claim.

@@ -9,62 +9,60 @@
 #include "inspect/UiaText.h"
 #include "util/Digits.h"
 #include "util/Fields.h"
-#include "util/Strings.h"
 
 namespace app {
 
-std::string ListKey(int number)
+std::wstring ListKey(int number)
 {
-    return "Item" + util::Digits<char>(static_cast<std::uint64_t>(number), 3);
+    return L"Item" + util::Digits<wchar_t>(static_cast<std::uint64_t>(number), 3);
 }
 
-std::string FormatListValue(const WatchEntry& entry)
+std::wstring FormatListValue(const WatchEntry& entry)
 {
-    std::string value = entry.Enabled ? "1" : "0";
-    for (const std::string* field : {&entry.ControlClass, &entry.Signature, &entry.ProgramPath, &entry.RunParams}) {
-        value += '\t';
+    std::wstring value = entry.Enabled ? L"1" : L"0";
+    for (const std::wstring* field : {&entry.ControlClass, &entry.Signature, &entry.ProgramPath, &entry.RunParams}) {
+        value += L'\t';
         value += *field;
     }
     return value + entry.Tail;
 }
 
-WatchEntry ParseListValue(std::string_view value)
+WatchEntry ParseListValue(std::wstring_view value)
 {
     WatchEntry entry;
-    const std::wstring wide = util::FromUtf8(value);
-    entry.Enabled = util::GetField(wide, L"\t", 1, L"") == L"1";
-    entry.ControlClass = util::Utf8(util::GetField(wide, L"\t", 2, L""));
-    entry.Signature = util::Utf8(util::GetField(wide, L"\t", 3, L""));
-    entry.ProgramPath = util::Utf8(util::GetField(wide, L"\t", 4, L""));
-    entry.RunParams = util::Utf8(util::GetField(wide, L"\t", 5, L""));
+    entry.Enabled = util::GetField(value, L"\t", 1, L"") == L"1";
+    entry.ControlClass = util::GetField(value, L"\t", 2, L"");
+    entry.Signature = util::GetField(value, L"\t", 3, L"");
+    entry.ProgramPath = util::GetField(value, L"\t", 4, L"");
+    entry.RunParams = util::GetField(value, L"\t", 5, L"");
     size_t tab = 0;
-    for (int n = 0; n < 5 && tab != std::string_view::npos; ++n)
-        tab = value.find('\t', n == 0 ? 0 : tab + 1);
-    if (tab != std::string_view::npos)
-        entry.Tail = std::string(value.substr(tab));
+    for (int n = 0; n < 5 && tab != std::wstring_view::npos; ++n)
+        tab = value.find(L'\t', n == 0 ? 0 : tab + 1);
+    if (tab != std::wstring_view::npos)
+        entry.Tail = std::wstring(value.substr(tab));
     return entry;
 }
 
-std::string CleanField(std::string_view text)
+std::wstring CleanField(std::wstring_view text)
 {
-    std::string out(text);
-    for (char& c : out) {
-        if (c == '\t' || c == '\r' || c == '\n')
-            c = ' ';
+    std::wstring out(text);
+    for (wchar_t& c : out) {
+        if (c == L'\t' || c == L'\r' || c == L'\n')
+            c = L' ';
     }
     return out;
 }
 
-bool FitsListValue(const WatchEntry& entry) { return util::FromUtf8(FormatListValue(entry)).size() <= kMaxListValue; }
+bool FitsListValue(const WatchEntry& entry) { return FormatListValue(entry).size() <= kMaxListValue; }
 
 namespace {
 
-bool Blank(std::string_view field) { return field.find_first_not_of(' ') == std::string_view::npos; }
+bool Blank(std::wstring_view field) { return field.find_first_not_of(L' ') == std::wstring_view::npos; }
 
 }  // namespace
 
-std::optional<WatchEntry> EntryToAdd(const std::string& controlClass, const std::string& signature,
-                                     const std::string& programPath, const std::string& runParams, bool enabled)
+std::optional<WatchEntry> EntryToAdd(const std::wstring& controlClass, const std::wstring& signature,
+                                     const std::wstring& programPath, const std::wstring& runParams, bool enabled)
 {
     WatchEntry e{enabled, CleanField(controlClass), CleanField(signature), CleanField(programPath),
                  CleanField(runParams)};
@@ -72,7 +70,7 @@ std::optional<WatchEntry> EntryToAdd(const std::string& controlClass, const std:
     // anything that shows two words.
     // A UI Automation control type that does not exist would never be read.
     if (Blank(e.ControlClass) || Blank(e.Signature) || Blank(e.ProgramPath) || !FitsListValue(e) ||
-        (inspect::IsUiaClass(util::FromUtf8(e.ControlClass)) && !inspect::UiaControlType(util::FromUtf8(e.ControlClass))))
+        (inspect::IsUiaClass(e.ControlClass) && !inspect::UiaControlType(e.ControlClass)))
         return std::nullopt;
     return e;
 }
@@ -80,24 +78,24 @@ std::optional<WatchEntry> EntryToAdd(const std::string& controlClass, const std:
 // Cleaned fields hold no tab, so the tabs between them keep the key unambiguous.
 std::wstring RowKey(const WatchEntry& entry)
 {
-    return util::FromUtf8(entry.ProgramPath) + L'\t' + util::FromUtf8(entry.ControlClass) + L'\t' + util::FromUtf8(entry.Signature);
+    return entry.ProgramPath + L'\t' + entry.ControlClass + L'\t' + entry.Signature;
 }
 
-bool IsRowKey(std::string_view key)
+bool IsRowKey(std::wstring_view key)
 {
-    constexpr std::string_view kWord = "item";
+    constexpr std::wstring_view kWord = L"item";
     if (key.size() <= kWord.size())
         return false;
     for (size_t i = 0; i < kWord.size(); ++i) {
         if ((key[i] | 0x20) != kWord[i])
             return false;
     }
-    return std::all_of(key.begin() + kWord.size(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return std::all_of(key.begin() + kWord.size(), key.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
-std::string_view Unquoted(std::string_view value)
+std::wstring_view Unquoted(std::wstring_view value)
 {
-    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front())
         return value.substr(1, value.size() - 2);
     return value;
 }
@@ -127,19 +125,19 @@ ListContent SplitListLines(const std::vector<ListLine>& lines, std::unordered_se
     return content;
 }
 
-std::vector<std::string> ListSectionLines(const std::vector<WatchEntry>& rows, const std::vector<ListLine>& kept)
+std::vector<std::wstring> ListSectionLines(const std::vector<WatchEntry>& rows, const std::vector<ListLine>& kept)
 {
-    std::vector<std::string> lines;
+    std::vector<std::wstring> lines;
     lines.reserve(rows.size() + kept.size());
     for (const WatchEntry& row : rows)
-        lines.push_back(ListKey(static_cast<int>(lines.size()) + 1) + "=" + FormatListValue(row));
+        lines.push_back(ListKey(static_cast<int>(lines.size()) + 1) + L"=" + FormatListValue(row));
     int number = static_cast<int>(rows.size());
     for (const ListLine& line : kept)
-        lines.push_back((IsRowKey(line.Key) ? ListKey(++number) : line.Key) + "=" + line.Value);
+        lines.push_back((IsRowKey(line.Key) ? ListKey(++number) : line.Key) + L"=" + line.Value);
     return lines;
 }
 
-bool IsOwnProgram(std::string_view programPath)
+bool IsOwnProgram(std::wstring_view programPath)
 {
     wchar_t own[MAX_PATH] = {};
     const DWORD n = GetModuleFileNameW(nullptr, own, MAX_PATH);
@@ -149,54 +147,53 @@ bool IsOwnProgram(std::string_view programPath)
     // long list are told apart without asking the file system.
     const std::wstring_view ownPath(own, n);
     const std::wstring_view name = ownPath.substr(ownPath.find_last_of(L"\\/") + 1);
-    const std::wstring path = util::FromUtf8(programPath);
-    const size_t slash = path.find_last_of(L"\\/");
-    const std::wstring_view rowName = slash == std::wstring::npos ? std::wstring_view(path) : std::wstring_view(path).substr(slash + 1);
+    const size_t slash = programPath.find_last_of(L"\\/");
+    const std::wstring_view rowName = slash == std::wstring_view::npos ? programPath : programPath.substr(slash + 1);
     if (rowName.find(L'~') == std::wstring_view::npos && !inspect::SamePath(rowName, name))
         return false;
-    return inspect::SameFile(path, ownPath);
+    return inspect::SameFile(programPath, ownPath);
 }
 
-std::string ListFileOf(std::string_view exePath)
+std::wstring ListFileOf(std::wstring_view exePath)
 {
-    const size_t slash = exePath.find_last_of("\\/");
-    size_t dot = exePath.find_last_of('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    const size_t slash = exePath.find_last_of(L"\\/");
+    size_t dot = exePath.find_last_of(L'.');
+    if (dot == std::wstring_view::npos || (slash != std::wstring_view::npos && dot < slash))
         dot = exePath.size();
-    return std::string(exePath.substr(0, dot)) + ".ini";
+    return std::wstring(exePath.substr(0, dot)) + L".ini";
 }
 
-std::string JournalFileOf(std::string_view listFile)
+std::wstring JournalFileOf(std::wstring_view listFile)
 {
-    return std::string(listFile.substr(0, listFile.size() - std::min<size_t>(listFile.size(), 4))) + ".log";
+    return std::wstring(listFile.substr(0, listFile.size() - std::min<size_t>(listFile.size(), 4))) + L".log";
 }
 
 namespace {
 
-constexpr std::string_view kTempMark = ".vk";
-constexpr std::string_view kTempEnd = ".tmp";
+constexpr std::wstring_view kTempMark = L".vk";
+constexpr std::wstring_view kTempEnd = L".tmp";
 
 }  // namespace
 
-std::string ListTempName(std::string_view listFile, unsigned number)
+std::wstring ListTempName(std::wstring_view listFile, unsigned number)
 {
-    return std::string(listFile) + std::string(kTempMark) + util::Digits<char>(number, 1, 16) + std::string(kTempEnd);
+    return std::wstring(listFile) + std::wstring(kTempMark) + util::Digits<wchar_t>(number, 1, 16) + std::wstring(kTempEnd);
 }
 
-bool IsListTempName(std::string_view listName, std::string_view fileName)
+bool IsListTempName(std::wstring_view listName, std::wstring_view fileName)
 {
     const size_t fixed = listName.size() + kTempMark.size() + kTempEnd.size();
     if (listName.empty() || fileName.size() <= fixed || fileName.size() > fixed + 8)
         return false;
     // Names are compared as paths are: letters without regard to case.
-    if (!inspect::SamePath(util::FromUtf8(fileName.substr(0, listName.size() + kTempMark.size())),
-                           util::FromUtf8(std::string(listName) + std::string(kTempMark))) ||
-        !inspect::SamePath(util::FromUtf8(fileName.substr(fileName.size() - kTempEnd.size())), util::FromUtf8(kTempEnd)))
+    if (!inspect::SamePath(fileName.substr(0, listName.size()), listName) ||
+        !inspect::SamePath(fileName.substr(listName.size(), kTempMark.size()), kTempMark) ||
+        !inspect::SamePath(fileName.substr(fileName.size() - kTempEnd.size()), kTempEnd))
         return false;
-    const std::string_view digits = fileName.substr(listName.size() + kTempMark.size(),
+    const std::wstring_view digits = fileName.substr(listName.size() + kTempMark.size(),
                                                     fileName.size() - fixed);
-    for (char c : digits) {
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')))
+    for (wchar_t c : digits) {
+        if (!((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f')))
             return false;
     }
     return true;

@@ -35,8 +35,8 @@ void WatchRows::Changed(std::size_t index)
         OnChanged(index);
 }
 
-std::optional<RowId> WatchRows::Add(const std::string& controlClass, const std::string& signature,
-                                    const std::string& programPath, const std::string& runParams, bool enabled)
+std::optional<RowId> WatchRows::Add(const std::wstring& controlClass, const std::wstring& signature,
+                                    const std::wstring& programPath, const std::wstring& runParams, bool enabled)
 {
     std::optional<WatchEntry> entry = EntryToAdd(controlClass, signature, programPath, runParams, enabled);
     if (!entry || keys_.contains(RowKey(*entry)) || IsOwnProgram(entry->ProgramPath))
@@ -59,14 +59,14 @@ void WatchRows::Load(const ListFileRead& read)
         Push(std::move(entry));
 }
 
-bool WatchRows::Save(const std::string& fileName) const
+bool WatchRows::Save(const std::wstring& fileName) const
 {
     // A list that could not be read is not written over with the empty one shown instead.
     return readError_ == 0 && SaveListFile(fileName, Entries(), kept_);
 }
 
-bool WatchRows::Modify(RowId id, const std::string& controlClass, const std::string& signature,
-                       const std::string& programPath)
+bool WatchRows::Modify(RowId id, const std::wstring& controlClass, const std::wstring& signature,
+                       const std::wstring& programPath)
 {
     const std::optional<std::size_t> index = IndexOf(id);
     if (!index)
@@ -125,7 +125,7 @@ void WatchRows::SetEnabled(RowId id, bool enabled)
     }
 }
 
-void WatchRows::SetTail(RowId id, std::string tail)
+void WatchRows::SetTail(RowId id, std::wstring tail)
 {
     if (const std::optional<std::size_t> index = IndexOf(id)) {
         rows_[*index].Entry.Tail = std::move(tail);

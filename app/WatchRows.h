@@ -59,8 +59,8 @@ public:
     // class, signature or path is empty, when the stored value would come back cut, when the
     // row would repeat one in the list, or when it names the watchdog itself (its restart would
     // close and kill the watchdog). The new row's id, or nothing.
-    std::optional<RowId> Add(const std::string& controlClass, const std::string& signature,
-                             const std::string& programPath, const std::string& runParams, bool enabled);
+    std::optional<RowId> Add(const std::wstring& controlClass, const std::wstring& signature,
+                             const std::wstring& programPath, const std::wstring& runParams, bool enabled);
     // What the list file gave: the rows the list takes are added, each keeping its options; the
     // lines it refuses (and keys that name no row) are kept, to go back to the file as they stood.
     // A file that is there but could not be read is never written in this session.
@@ -68,20 +68,20 @@ public:
     // Writes the rows and the kept lines to the list file; nothing when the file could not be
     // read at the start. An error of the write escapes to the caller. True when the save turned
     // the file into UTF-16 (see SaveListFile).
-    bool Save(const std::string& fileName) const;
+    bool Save(const std::wstring& fileName) const;
     // The system's error for a list file that could not be read at the start; 0 when it was read.
     DWORD ReadError() const noexcept { return readError_; }
     // How many rows of the file the list keeps without showing them.
     std::size_t KeptRows() const noexcept { return keptRows_; }
     // New class, signature and path for the row, its counter back to 0; refused (false) by the
     // rules Add refuses by, a repeat of another row and the watchdog itself included.
-    bool Modify(RowId id, const std::string& controlClass, const std::string& signature,
-                const std::string& programPath);
+    bool Modify(RowId id, const std::wstring& controlClass, const std::wstring& signature,
+                const std::wstring& programPath);
     void Remove(RowId id);
     // A row switched off forgets that its program has gone: no relaunch waits for it.
     void SetEnabled(RowId id, bool enabled);
     // The row's options and whatever followed them in the file (see WatchEntry::Tail).
-    void SetTail(RowId id, std::string tail);
+    void SetTail(RowId id, std::wstring tail);
     // One more restart of the row; its new count.
     int RaiseCount(RowId id);
 

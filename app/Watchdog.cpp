@@ -49,7 +49,7 @@ private:
     Watchdog& dog_;
 };
 
-Watchdog::Watchdog(std::string listFile, WrapPrograms wrap)
+Watchdog::Watchdog(std::wstring listFile, WrapPrograms wrap)
     : Clock(LocalNow), WaitClock([] { return GetTickCount64(); }), listFile_(std::move(listFile))
 {
     const ListFileRead read = ReadListFilePatiently(listFile_, kListReadPatienceMs);
@@ -63,13 +63,13 @@ Watchdog::Watchdog(std::string listFile, WrapPrograms wrap)
     // With administrator rights, what others could have written would run with them: the rows'
     // programs and the alert command.
     if (RunsElevated())
-        unsafe_ = FindUnsafeList(util::FromUtf8(listFile_), util::FromUtf8(ProgramFolder(util::Utf8(OwnExePath()))));
-    reporter_ = std::make_unique<Reporter>(util::FromUtf8(JournalFileOf(listFile_)),
-                                           unsafe_ ? std::wstring() : util::FromUtf8(settings_.OnEvent),
+        unsafe_ = FindUnsafeList(listFile_, ProgramFolder(OwnExePath()));
+    reporter_ = std::make_unique<Reporter>(JournalFileOf(listFile_),
+                                           unsafe_ ? std::wstring() : settings_.OnEvent,
                                            [this] { return Clock(); },
                                            settings_.EventLog ? SystemEventLog() : EventWriter());
     startTime_ = UnixSeconds();
-    metricsFolder_ = util::FromUtf8(settings_.Metrics);
+    metricsFolder_ = settings_.Metrics;
     while (metricsFolder_.size() > 3 && (metricsFolder_.back() == L'\\' || metricsFolder_.back() == L'/'))
         metricsFolder_.pop_back();
     exitWindow_ = std::make_unique<ExitWindow>(*this);
@@ -131,7 +131,7 @@ void Watchdog::Start()
 {
     reporter_->Report("started", OwnExePath(), StartedDetail(rows_, settings_));
     if (rows_.ReadError() != 0)
-        reporter_->Record("list-unreadable", util::FromUtf8(listFile_), SystemErrorText(rows_.ReadError()));
+        reporter_->Record("list-unreadable", listFile_, SystemErrorText(rows_.ReadError()));
     if (unsafe_)
         reporter_->Record("unsafe-list", unsafe_->Path, unsafe_->Detail);
     supervisor_->Start();
@@ -142,7 +142,7 @@ void Watchdog::Save()
 {
     // True when this save turned the file into UTF-16, which the journal says once.
     if (rows_.Save(listFile_))
-        reporter_->Record("list-utf16", util::FromUtf8(listFile_), L"a row holds characters the ANSI code page cannot spell");
+        reporter_->Record("list-utf16", listFile_, L"a row holds characters the ANSI code page cannot spell");
 }
 
 void Watchdog::Stop()
@@ -193,12 +193,12 @@ std::wstring StartedDetail(const WatchRows& rows, const Settings& settings)
         detail = util::Digits(kept) + (kept == 1 ? L" row" : L" rows") + L" kept but not shown";
     for (std::size_t i = 0; i < settings.Ignored.size(); ++i)
         detail += (i == 0 ? std::wstring(detail.empty() ? L"" : L"; ") + L"ignored setting " : L", ") +
-                  util::FromUtf8(settings.Ignored[i]);
+                  settings.Ignored[i];
     // A memory limit this build could never see passed is ignored, not left to fail in silence.
     std::wstring refused;
     for (std::size_t i = 0; i < rows.Count(); ++i) {
-        if (const std::optional<std::string> option = MemoryRefusedHere(rows[i].Entry.Tail))
-            refused += (refused.empty() ? L"" : L", ") + util::FromUtf8(*option);
+        if (const std::optional<std::wstring> option = MemoryRefusedHere(rows[i].Entry.Tail))
+            refused += (refused.empty() ? L"" : L", ") + *option;
     }
     if (!refused.empty())
         detail += std::wstring(detail.empty() ? L"" : L"; ") + L"ignored row option " + refused +
@@ -223,8 +223,8 @@ std::wstring TipText(const std::wstring& title, const Watchdog& dog)
     // A program the watchdog cannot start without a person's consent: the tip names one.
     for (std::size_t i = 0; i < rows.Count(); ++i) {
         if (rows[i].NeedsElevation) {
-            const std::string& path = rows[i].Entry.ProgramPath;
-            tip += L"\n" + util::UiText(IDS_TIP_NEEDS_ELEVATION) + util::FromUtf8(path.substr(path.find_last_of("\\/") + 1));
+            const std::wstring& path = rows[i].Entry.ProgramPath;
+            tip += L"\n" + util::UiText(IDS_TIP_NEEDS_ELEVATION) + path.substr(path.find_last_of(L"\\/") + 1);
             break;
         }
     }

@@ -38,12 +38,12 @@ public:
     using WrapPrograms = std::function<std::unique_ptr<ProgramQueries>(ProgramQueries& system)>;
 
     // listFile: the list's full path, which names the journal, the pictures' folder and the lock.
-    explicit Watchdog(std::string listFile, WrapPrograms wrap = {});
+    explicit Watchdog(std::wstring listFile, WrapPrograms wrap = {});
     ~Watchdog();
     Watchdog(const Watchdog&) = delete;
     Watchdog& operator=(const Watchdog&) = delete;
 
-    const std::string& ListFile() const noexcept { return listFile_; }
+    const std::wstring& ListFile() const noexcept { return listFile_; }
     WatchRows& Rows() noexcept { return rows_; }
     const WatchRows& Rows() const noexcept { return rows_; }
     Supervisor& Supervision() noexcept { return *supervisor_; }
@@ -87,7 +87,7 @@ private:
     void Wire();
     void ProgramEnded(LPARAM id);
 
-    std::string listFile_;
+    std::wstring listFile_;
     WatchRows rows_;
     Settings settings_;
     std::vector<WatchEntry> listed_;

@@ -38,4 +38,26 @@ bool ContainsText(std::wstring_view text, std::wstring_view pattern)
     return LocaleUpper(text).find(LocaleUpper(pattern)) != std::wstring::npos;
 }
 
+std::optional<int> WholeNumber(std::wstring_view text)
+{
+    const bool negative = !text.empty() && text.front() == L'-';
+    if (negative)
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    long long n = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9')
+            return std::nullopt;
+        n = n * 10 + (c - L'0');
+        if (n > 2147483648LL)
+            return std::nullopt;
+    }
+    n = negative ? -n : n;
+    if (n > 2147483647LL)
+        return std::nullopt;
+    return static_cast<int>(n);
+}
+
+
 }  // namespace util

@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,9 @@ std::wstring LocaleUpper(std::wstring_view text);
 // let go: a look-alike from another block (a full-width "Ａ" against "A") is another character.
 // An empty pattern is held by nothing, and an empty text holds nothing.
 bool ContainsText(std::wstring_view text, std::wstring_view pattern);
+
+// A whole number in decimal digits, a minus sign allowed before them; nothing else (no blanks, no
+// plus sign), and nothing beyond what an int holds.
+std::optional<int> WholeNumber(std::wstring_view text);
 
 }  // namespace util

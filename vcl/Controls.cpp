@@ -6,7 +6,6 @@
 
 #include "util/SystemLibrary.h"
 #include "vcl/Forms.h"
-#include "util/Strings.h"
 
 namespace vcl {
 
@@ -293,8 +292,6 @@ void TWinControl::SetCaption(std::wstring_view caption)
     SetWindowTextW(hwnd_, std::wstring(caption).c_str());
 }
 
-std::string TWinControl::Text() const { return util::Utf8(Caption()); }
-void TWinControl::SetText(std::string_view text) { SetCaption(util::FromUtf8(text)); }
 
 int TWinControl::AddHook(TMessageHook hook)
 {
@@ -422,7 +419,7 @@ void TCheckBox::WndProc(TMessage& message)
     TWinControl::WndProc(message);
 }
 
-// ---------------------------------------------------------------- TEdit, TMemo
+// ---------------------------------------------------------------- TEdit
 
 TEdit::TEdit(TWinControl* parent, int left, int top, int width, int height)
 {
@@ -438,28 +435,6 @@ void TEdit::WndProc(TMessage& message)
     }
     TWinControl::WndProc(message);
 }
-
-TMemo::TMemo(TWinControl* parent, int left, int top, int width, int height)
-{
-    CreateSystem({L"EDIT", {},
-                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_HSCROLL | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
-                      ES_AUTOHSCROLL | ES_AUTOVSCROLL,
-                  0, left, top, width, height, parent});
-    SendMessageW(Handle(), EM_SETLIMITTEXT, 0, 0);
-}
-
-void TMemo::Clear() { SetCaption({}); }
-
-void TMemo::Add(std::string_view line)
-{
-    std::string text = Text();
-    if (!text.empty() && !text.ends_with("\r\n"))
-        text += "\r\n";
-    text += line;
-    text += "\r\n";
-    SetText(text);
-}
-
 
 // ---------------------------------------------------------------- TComboBox
 
@@ -507,7 +482,7 @@ TComboBox::~TComboBox()
 
 int TComboBox::Count() const { return static_cast<int>(SendMessageW(Handle(), CB_GETCOUNT, 0, 0)); }
 
-std::string TComboBox::Item(int index) const
+std::wstring TComboBox::Item(int index) const
 {
     LRESULT len = SendMessageW(Handle(), CB_GETLBTEXTLEN, index, 0);
     if (len == CB_ERR)
@@ -515,12 +490,12 @@ std::string TComboBox::Item(int index) const
     std::wstring text(static_cast<size_t>(len) + 1, L'\0');
     len = SendMessageW(Handle(), CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
     text.resize(len == CB_ERR ? 0 : static_cast<size_t>(len));
-    return util::Utf8(text);
+    return text;
 }
 
-int TComboBox::Add(std::string_view text)
+int TComboBox::Add(std::wstring_view text)
 {
-    std::wstring wide = util::FromUtf8(text);
+    const std::wstring wide(text);
     return static_cast<int>(SendMessageW(Handle(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str())));
 }
 
@@ -530,9 +505,9 @@ void TComboBox::ClearItems()
     SetCaption({});
 }
 
-int TComboBox::FindExact(std::string_view text) const
+int TComboBox::FindExact(std::wstring_view text) const
 {
-    std::wstring wide = util::FromUtf8(text);
+    const std::wstring wide(text);
     return static_cast<int>(
         SendMessageW(Handle(), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str())));
 }

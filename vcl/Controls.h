@@ -95,8 +95,6 @@ public:
     std::wstring Caption() const;
     void SetCaption(std::wstring_view caption);
     // Data texts, as bytes in the ANSI code page.
-    std::string Text() const;
-    void SetText(std::string_view text);
 
     int AddHook(TMessageHook hook);
     void RemoveHook(int id);
@@ -201,14 +199,6 @@ protected:
     void WndProc(TMessage& message) override;
 };
 
-// A multi-line text box.
-class TMemo : public TWinControl {
-public:
-    TMemo(TWinControl* parent, int left, int top, int width, int height);
-    void Clear();
-    void Add(std::string_view line);  // appends the text and a CR LF
-};
-
 class TComboBox;
 
 // The edit box inside an editable combo box, so its keys reach the combo's OnKeyPress.
@@ -231,10 +221,10 @@ public:
     ~TComboBox() override;
 
     int Count() const;
-    std::string Item(int index) const;
-    int Add(std::string_view text);
+    std::wstring Item(int index) const;
+    int Add(std::wstring_view text);
     void ClearItems();                             // items and text
-    int FindExact(std::string_view text) const;    // CB_FINDSTRINGEXACT: case is ignored
+    int FindExact(std::wstring_view text) const;    // CB_FINDSTRINGEXACT: case is ignored
     int ItemIndex() const;
     void SetItemIndex(int index);
     void SetDropDownCount(int count);

@@ -5,11 +5,10 @@
 
 #include "util/SystemLibrary.h"
 #include "vcl/Forms.h"
-#include "util/Strings.h"
 
 namespace vcl {
 
-bool SelectFile(std::string& path, std::wstring_view filterText)
+bool SelectFile(std::wstring& path, std::wstring_view filterText)
 {
     // The dialog wants the filter's parts separated by NULs and ended by two.
     std::wstring filter(filterText);
@@ -18,7 +17,6 @@ bool SelectFile(std::string& path, std::wstring_view filterText)
             c = L'\0';
     }
     filter.append(2, L'\0');
-    const std::wstring dir = util::FromUtf8(path);
     wchar_t file[MAX_PATH * 2]{};
 
     OPENFILENAMEW ofn{};
@@ -30,13 +28,13 @@ bool SelectFile(std::string& path, std::wstring_view filterText)
     ofn.lpstrFilter = filter.c_str();
     ofn.lpstrFile = file;
     ofn.nMaxFile = static_cast<DWORD>(std::size(file));
-    ofn.lpstrInitialDir = dir.empty() ? nullptr : dir.c_str();
+    ofn.lpstrInitialDir = path.empty() ? nullptr : path.c_str();
     ofn.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
     // comdlg32 starts Common Controls with it: bound at run time (util/SystemLibrary.h).
     const auto open = util::SystemFunction<decltype(&GetOpenFileNameW)>(L"comdlg32.dll", "GetOpenFileNameW");
     if (!open || !open(&ofn))
         return false;
-    path = util::Utf8(file);
+    path = file;
     return true;
 }
 

@@ -5,9 +5,9 @@
 
 namespace vcl {
 
-// The open-file dialog, opening in path's folder (ANSI; empty leaves the folder to the dialog);
+// The open-file dialog, opening in path's folder (empty leaves the folder to the dialog);
 // filterText is "description|pattern|description|pattern...". On a confirm path becomes the
 // chosen file's full path.
-bool SelectFile(std::string& path, std::wstring_view filterText);
+bool SelectFile(std::wstring& path, std::wstring_view filterText);
 
 }  // namespace vcl

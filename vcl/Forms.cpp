@@ -304,11 +304,11 @@ void TApplication::SetTitle(std::wstring title)
     SetCaption(title_);
 }
 
-std::string TApplication::ExeName() const
+std::wstring TApplication::ExeName() const
 {
     wchar_t path[MAX_PATH]{};
     DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return util::Utf8(std::wstring_view(path, n));
+    return std::wstring(path, n);
 }
 
 void TApplication::Run()

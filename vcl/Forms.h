@@ -80,7 +80,7 @@ public:
     bool ShowMainForm = true;
     const std::wstring& Title() const noexcept { return title_; }
     void SetTitle(std::wstring title);
-    std::string ExeName() const;  // full path, ANSI
+    std::wstring ExeName() const;  // full path
     HICON Icon() const noexcept { return icon_; }
 
     COLORREF HintColor = RGB(255, 255, 225);

@@ -800,8 +800,8 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
     form->Dog().Rows().Add("Static", "Error", "C:\\a.exe", "", true);
     form->RowList->SetSelected(0);
     form->ProgramBox->SetItemIndex(form->ProgramBox->Add("C:\\b.exe"));
-    form->ClassBox->SetText("Edit");
-    form->SignatureBox->SetText("Fail");
+    form->ClassBox->SetCaption("Edit");
+    form->SignatureBox->SetCaption("Fail");
     const struct {
         const char* name;
         std::function<void()> act;
@@ -841,8 +841,8 @@ TEST_F(ListFileTest, AMissingListIsAnEmptyListThatSaves)
     form->Tick();
     EXPECT_EQ(form->Caption(), L"12:30:30 监控状态");
     form->ProgramBox->SetItemIndex(form->ProgramBox->Add("C:\\b.exe"));
-    form->ClassBox->SetText("Edit");
-    form->SignatureBox->SetText("Fail");
+    form->ClassBox->SetCaption("Edit");
+    form->SignatureBox->SetCaption("Fail");
     form->AddClicked();
     EXPECT_EQ(Value(1), "1\tEdit\tFail\tC:\\b.exe\t");
 }

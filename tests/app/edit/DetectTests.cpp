@@ -120,7 +120,7 @@ TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
         ASSERT_TRUE(vktest::WaitFor([&] { return vktest::TopLevelWindowsOf(fixture.Id()).front() == top; }));
     }
     ASSERT_TRUE(BringFormToFront());
-    form->SignatureBox->SetText("stale");
+    form->SignatureBox->SetCaption("stale");
     form->ProgramBox->SetHint(L"stale");
 
     const POINT spot = SpotPoint(top, box, c.spot);
@@ -130,16 +130,16 @@ TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
 
     // The real timer ticks about once a second.
     ASSERT_TRUE(vktest::WaitFor([&] {
-        return KeepPointerAt(spot) && form->ClassBox->Text() == c.controlClass &&
-               inspect::SamePath(util::FromUtf8(form->ProgramBox->Text()), util::FromUtf8(fixture.Exe()));
-    })) << form->ClassBox->Text() << " / " << form->ProgramBox->Text() << " at " << spot.x << "," << spot.y
+        return KeepPointerAt(spot) && form->ClassBox->Caption() == c.controlClass &&
+               inspect::SamePath(util::FromUtf8(form->ProgramBox->Caption()), util::FromUtf8(fixture.Exe()));
+    })) << form->ClassBox->Caption() << " / " << form->ProgramBox->Caption() << " at " << spot.x << "," << spot.y
         << " over " << ClassAt(spot);
-    EXPECT_EQ(form->SignatureBox->Text(), c.signature);
+    EXPECT_EQ(form->SignatureBox->Caption(), c.signature);
     // The text read, as a line of its own.
     EXPECT_EQ(form->Dog().LastText() + L"\r\n", util::FromUtf8(c.memo));
     EXPECT_EQ(form->ProgramBox->Count(), 1);
     EXPECT_EQ(form->ProgramBox->ItemIndex(), 0);
-    EXPECT_EQ(form->ProgramBox->Hint(), util::FromUtf8(form->ProgramBox->Text()));
+    EXPECT_EQ(form->ProgramBox->Hint(), util::FromUtf8(form->ProgramBox->Caption()));
     EXPECT_EQ(form->RowList->RowCount(), 0) << "detection adds no row";
     const std::wstring title = form->Caption();
     EXPECT_NE(title.find(c.readable ? L" 侦测状态" : L" 无法读取状态"), std::wstring::npos) << util::Utf8(title);
@@ -203,12 +203,12 @@ TEST_P(DetectThenAdd, TheRowMadeFromAMessageBoxRestartsItsProgramAtSecondZero)
     ASSERT_TRUE(PointAt(spot));
     Click(*form->DetectBox);
     ASSERT_TRUE(vktest::WaitFor([&] {
-        return KeepPointerAt(spot) && form->SignatureBox->Text() == "Cannot find the file." &&
-               inspect::SamePath(util::FromUtf8(form->ProgramBox->Text()), util::FromUtf8(program.Path()));
-    })) << form->SignatureBox->Text() << " over " << ClassAt(spot);
+        return KeepPointerAt(spot) && form->SignatureBox->Caption() == "Cannot find the file." &&
+               inspect::SamePath(util::FromUtf8(form->ProgramBox->Caption()), util::FromUtf8(program.Path()));
+    })) << form->SignatureBox->Caption() << " over " << ClassAt(spot);
     Click(*form->DetectBox);
     form->Ticker->SetEnabled(false);
-    form->ParamsBox->SetText(program.RelaunchParams("calm"));
+    form->ParamsBox->SetCaption(program.RelaunchParams("calm"));
     Click(*form->AddButton);
     ASSERT_EQ(form->RowList->RowCount(), 1);
     EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 2), "Cannot find the file.");
@@ -254,10 +254,10 @@ TEST_F(Detect, DrawnTextGivesItsElementAndTheRowMadeFromItRestartsTheProgram)
     ASSERT_TRUE(PointAt(spot));
     Click(*form->DetectBox);
     ASSERT_TRUE(WaitFor([&] {
-        return KeepPointerAt(spot) && form->ClassBox->Text() == "UIA:Text" &&
-               inspect::SamePath(util::FromUtf8(form->ProgramBox->Text()), util::FromUtf8(copy.Path()));
-    })) << form->ClassBox->Text() << " / " << form->ProgramBox->Text() << " over " << ClassAt(spot);
-    EXPECT_EQ(form->SignatureBox->Text(), "Runtime error 217");
+        return KeepPointerAt(spot) && form->ClassBox->Caption() == "UIA:Text" &&
+               inspect::SamePath(util::FromUtf8(form->ProgramBox->Caption()), util::FromUtf8(copy.Path()));
+    })) << form->ClassBox->Caption() << " / " << form->ProgramBox->Caption() << " over " << ClassAt(spot);
+    EXPECT_EQ(form->SignatureBox->Caption(), "Runtime error 217");
     EXPECT_EQ(form->Dog().LastText(), L"Runtime error 217\r\nat 00410000");
     EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos);
 
@@ -266,7 +266,7 @@ TEST_F(Detect, DrawnTextGivesItsElementAndTheRowMadeFromItRestartsTheProgram)
     std::string params;
     for (const std::string& a : options("all fine"))
         params += (params.empty() ? "" : " ") + QuoteArg(a);
-    form->ParamsBox->SetText(params);
+    form->ParamsBox->SetCaption(params);
     Click(*form->AddButton);
     ASSERT_EQ(form->RowList->RowCount(), 1);
     EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 1), "UIA:Text");
@@ -338,12 +338,12 @@ TEST_F(Detect, EnterPressedInABoxEndsTheModeAndIsNotTyped)
         ASSERT_TRUE(BringFormToFront());
         Click(*form->DetectBox);
         ASSERT_TRUE(form->DetectBox->Checked());
-        box->SetText("abc");
+        box->SetCaption("abc");
         ::SetFocus(box->EditHandle());
         vktest::PressKeyInLoop(VK_RETURN);
         EXPECT_FALSE(form->DetectBox->Checked()) << (box == form->ClassBox.get() ? "class" : "signature");
         EXPECT_TRUE(form->SignatureBox->Focused());
-        EXPECT_EQ(box->Text(), "abc");
+        EXPECT_EQ(box->Caption(), "abc");
     }
 }
 
@@ -443,8 +443,8 @@ TEST_F(Detect, ATickTakesAtMostOneSnapshotPerProcess)
     form->Tick();
     const std::uint64_t taken = inspect::SnapshotsTaken() - before;
 
-    ASSERT_EQ(form->ClassBox->Text(), "VkFixtureWindow") << "over " << ClassAt(spot);
-    EXPECT_TRUE(inspect::SamePath(util::FromUtf8(form->ProgramBox->Text()), util::FromUtf8(target.Exe())));
+    ASSERT_EQ(form->ClassBox->Caption(), "VkFixtureWindow") << "over " << ClassAt(spot);
+    EXPECT_TRUE(inspect::SamePath(util::FromUtf8(form->ProgramBox->Caption()), util::FromUtf8(target.Exe())));
     EXPECT_LE(taken, 1u);
 }
 
@@ -464,8 +464,8 @@ TEST_F(Detect, TheDesktopKeepsTheModeWord)
 // the watchdog close and kill itself.
 TEST_F(Detect, TheWatchdogsOwnWindowFillsNothing)
 {
-    form->ClassBox->SetText("stale");
-    form->SignatureBox->SetText("stale");
+    form->ClassBox->SetCaption("stale");
+    form->SignatureBox->SetCaption("stale");
     const struct {
         const char* name;
         HWND control;
@@ -477,13 +477,13 @@ TEST_F(Detect, TheWatchdogsOwnWindowFillsNothing)
     for (const auto& spot : spots) {
         SCOPED_TRACE(spot.name);
         if (spot.text)
-            form->ParamsBox->SetText(spot.text);
+            form->ParamsBox->SetCaption(spot.text);
         const POINT p = Center(spot.control);
         ASSERT_TRUE(PointAt(p));
         ASSERT_EQ(WindowFromPoint(p), spot.control) << "over " << ClassAt(p);
         form->Tick();
-        EXPECT_EQ(form->ClassBox->Text(), "stale");
-        EXPECT_EQ(form->SignatureBox->Text(), "stale");
+        EXPECT_EQ(form->ClassBox->Caption(), "stale");
+        EXPECT_EQ(form->SignatureBox->Caption(), "stale");
         EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos) << util::Utf8(form->Caption());
     }
 }
@@ -504,7 +504,7 @@ TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)
 
     form->Tick();
 
-    EXPECT_EQ(form->SignatureBox->Text(), "Runtime error 217") << "the tick detected";
+    EXPECT_EQ(form->SignatureBox->Caption(), "Runtime error 217") << "the tick detected";
     EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 0), "0") << "and did not scan";
     EXPECT_EQ(vktest::ReadFileBytes(log), "") << "the program was not asked to close";
     EXPECT_TRUE(fixture.Process().Running());

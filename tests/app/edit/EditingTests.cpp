@@ -77,7 +77,7 @@ TEST_P(AddClick, ChangesListAndEarlierValuesAsExpected)
     SetProgram(*form->ProgramBox, c.program);
     Type(*form->ClassBox, c.typedClass);
     Type(*form->SignatureBox, c.typedSignature);
-    form->ParamsBox->SetText(c.params);
+    form->ParamsBox->SetCaption(c.params);
 
     Click(*form->AddButton);
 
@@ -146,9 +146,9 @@ TEST_P(ModifyClick, ChangesOnlyTheSelectedRowsThreeFieldsAndCounter)
         form->Dog().Rows().RaiseCount(form->Dog().Rows()[1].Id);
     form->RowList->SetSelected(c.selected);
     SetProgram(*form->ProgramBox, c.program);
-    form->ClassBox->SetText(c.typedClass);
-    form->SignatureBox->SetText(c.typedSignature);
-    form->ParamsBox->SetText("-changed");
+    form->ClassBox->SetCaption(c.typedClass);
+    form->SignatureBox->SetCaption(c.typedSignature);
+    form->ParamsBox->SetCaption("-changed");
 
     Click(*form->ModifyButton);
 
@@ -259,7 +259,7 @@ std::ostream& operator<<(std::ostream& out, const Fields& f)
 
 Fields ReadFields(const app::MainWindow& form)
 {
-    return {form.ClassBox->Text(), form.SignatureBox->Text(), form.ParamsBox->Text(), Items(*form.ProgramBox),
+    return {form.ClassBox->Caption(), form.SignatureBox->Caption(), form.ParamsBox->Caption(), Items(*form.ProgramBox),
             form.ProgramBox->ItemIndex(), form.ProgramBox->Hint()};
 }
 
@@ -274,17 +274,17 @@ TEST_F(Editing, RowClickCopiesTheRowIntoTheFields)
 
     EXPECT_EQ(form->RowList->Selected(), 1);
     EXPECT_EQ(ReadFields(*form), (Fields{"Edit", "Fail", "-b", {kProgramB}, 0, L"earlier hint"}));
-    EXPECT_EQ(form->ProgramBox->Text(), kProgramB);
+    EXPECT_EQ(form->ProgramBox->Caption(), kProgramB);
 }
 
 TEST_F(Editing, ClickOnTheEmptyPartOfTheListLeavesTheFields)
 {
     AddRow("Static", "Error", kProgramA, "-a");
     ClickList(*form->RowList, RowPoint(*form->RowList, 0));
-    ASSERT_EQ(form->ClassBox->Text(), "Static");
-    form->ClassBox->SetText("Typed");
-    form->SignatureBox->SetText("Since");
-    form->ParamsBox->SetText("-p");
+    ASSERT_EQ(form->ClassBox->Caption(), "Static");
+    form->ClassBox->SetCaption("Typed");
+    form->SignatureBox->SetCaption("Since");
+    form->ParamsBox->SetCaption("-p");
     const Fields before = ReadFields(*form);
 
     ClickList(*form->RowList, BelowLastRow(*form->RowList));
@@ -322,7 +322,7 @@ TEST_F(ProgramPick, AddsOrSelectsThePickedPathAndCancelChangesNothing)
     Pick(picked);
     EXPECT_EQ(Items(*form->ProgramBox), (std::vector<std::string>{kProgramA, picked}));
     EXPECT_EQ(form->ProgramBox->ItemIndex(), 1);
-    EXPECT_EQ(form->ProgramBox->Text(), picked);
+    EXPECT_EQ(form->ProgramBox->Caption(), picked);
     EXPECT_EQ(form->ProgramBox->Hint(), util::FromUtf8(picked));
 
     Pick(pickedOtherCase);
@@ -468,9 +468,9 @@ void PressKey(const vcl::TReportView& list, WPARAM key)
 TEST_F(Editing, EachKindOfChangeIsInTheFileAtOnce)
 {
     SetProgram(*form->ProgramBox, kProgramA);
-    form->ClassBox->SetText("Static");
-    form->SignatureBox->SetText("Error");
-    form->ParamsBox->SetText("-a");
+    form->ClassBox->SetCaption("Static");
+    form->SignatureBox->SetCaption("Error");
+    form->ParamsBox->SetCaption("-a");
     Click(*form->AddButton);
     EXPECT_EQ(FileValue(1), "1\tStatic\tError\t" + kProgramA + "\t-a") << "Add";
     SetProgram(*form->ProgramBox, kProgramB);
@@ -478,7 +478,7 @@ TEST_F(Editing, EachKindOfChangeIsInTheFileAtOnce)
     EXPECT_EQ(FileValue(2), "1\tStatic\tError\t" + kProgramB + "\t-a") << "second Add";
 
     form->RowList->SetSelected(0);
-    form->SignatureBox->SetText("Fatal");
+    form->SignatureBox->SetCaption("Fatal");
     Click(*form->ModifyButton);
     EXPECT_EQ(FileValue(1), "1\tStatic\tFatal\t" + kProgramB + "\t-a") << "Modify";
 
@@ -498,7 +498,7 @@ TEST_F(Editing, EachKindOfChangeIsInTheFileAtOnce)
 
     // A duplicate Add changes nothing, and neither does the file.
     const std::string before = vktest::ReadFileBytes(SuiteListFile());
-    form->SignatureBox->SetText("Error");
+    form->SignatureBox->SetCaption("Error");
     Click(*form->AddButton);
     ASSERT_EQ(form->RowList->RowCount(), 1);
     EXPECT_EQ(vktest::ReadFileBytes(SuiteListFile()), before);
@@ -511,8 +511,8 @@ TEST_F(Editing, ASaveThatFailsAfterAChangeSaysSoAndTheRowsStay)
     std::vector<std::string> reports;
     vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };
     SetProgram(*form->ProgramBox, kProgramA);
-    form->ClassBox->SetText("Static");
-    form->SignatureBox->SetText("Error");
+    form->ClassBox->SetCaption("Static");
+    form->SignatureBox->SetCaption("Error");
     Click(*form->AddButton);
     vcl::Application->OnException = nullptr;
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -553,9 +553,9 @@ protected:
 TEST_F(HotTracking, ModifyChangesTheClickedRowNotTheOneUnderTheRestingPointer)
 {
     ClickList(*form->RowList, RowPoint(*form->RowList, 0));
-    ASSERT_EQ(form->ClassBox->Text(), "Static");
+    ASSERT_EQ(form->ClassBox->Caption(), "Static");
     ASSERT_TRUE(RestOn(2)) << "hot tracking did not select the row under the pointer";
-    form->SignatureBox->SetText("Changed");
+    form->SignatureBox->SetCaption("Changed");
 
     Click(*form->ModifyButton);
 

@@ -63,7 +63,7 @@ TEST(OwnProgram, ARowNamingTheWatchdogIsNeverCheckedStoppedOrLaunched)
     MainWindowFixture dog("[Item]\r\nItem001=" + row + "\r\n");
     ASSERT_EQ(dog.form->RowList->RowCount(), 1);
     dog.form->Show();
-    dog.form->ParamsBox->SetText("Runtime Error 217");
+    dog.form->ParamsBox->SetCaption("Runtime Error 217");
 
     dog.TickAt(At(12, 0, 0));
     MessageBoxCounter box;
@@ -98,8 +98,8 @@ TEST(OwnProgram, AddAndModifyRefuseTheWatchdogsOwnProgramInAnySpelling)
         SCOPED_TRACE(path);
         MainWindowFixture dog;
         PickProgram(*dog.form->ProgramBox, path);
-        dog.form->ClassBox->SetText("Static");
-        dog.form->SignatureBox->SetText("Error");
+        dog.form->ClassBox->SetCaption("Static");
+        dog.form->SignatureBox->SetCaption("Error");
         dog.form->AddClicked();
         EXPECT_EQ(dog.form->RowList->RowCount(), 0);
 
