@@ -51,7 +51,7 @@ class Copy {
 public:
     bool Ok() const noexcept { return !copy_.Path().empty(); }
     const std::string& Exe() const noexcept { return copy_.Path(); }
-    std::string List() const { return app::ListFileOf(Exe()); }
+    std::string List() const { return vktest::ListFileOf(Exe()); }
     std::vector<std::string> Temps() const
     {
         std::vector<std::string> temps;

@@ -165,7 +165,7 @@ Program VoktaWithRows(const vktest::TempDir& dir, const std::string& built, int 
         std::snprintf(line, sizeof line, "Item%03d=1\tClass%d\tError %d\tC:\\Apps\\app%d.exe\t-n %d\r\n", n, n, n, n, n);
         list += line;
     }
-    vktest::WriteFileBytes(app::ListFileOf(exe), list);
+    vktest::WriteFileBytes(vktest::ListFileOf(exe), list);
     return {exe, "VoktaForm"};
 }
 
@@ -182,7 +182,7 @@ Program VoktaWithEditedRows(const vktest::TempDir& dir, const std::string& built
                       n % 10 == 7 ? "" : "Class", row, row, row, row);
         list += line;
     }
-    vktest::WriteFileBytes(app::ListFileOf(exe), list);
+    vktest::WriteFileBytes(vktest::ListFileOf(exe), list);
     return {exe, "VoktaForm"};
 }
 

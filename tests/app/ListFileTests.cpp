@@ -31,7 +31,7 @@ protected:
     {
         SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(SuiteListFile().c_str());
-        DeleteFileA(app::JournalFileOf(SuiteListFile()).c_str());
+        DeleteFileA(vktest::JournalFileOf(SuiteListFile()).c_str());
     }
     void TearDown() override { SetUp(); }
 
@@ -112,15 +112,15 @@ TEST(ListValue, FlagIsCheckedOnlyForExactlyOne)
 
 TEST(ListValue, ListFileIsTheExeWithIniInsteadOfItsExtension)
 {
-    EXPECT_EQ(app::ListFileOf("D:\\Tools\\watch.exe"), "D:\\Tools\\watch.ini");
-    EXPECT_EQ(app::ListFileOf("D:\\v1.2\\watch"), "D:\\v1.2\\watch.ini");
-    EXPECT_EQ(app::ListFileOf("D:\\Tools\\watch.old.exe"), "D:\\Tools\\watch.old.ini");
+    EXPECT_EQ(app::ListFileOf(L"D:\\Tools\\watch.exe"), L"D:\\Tools\\watch.ini");
+    EXPECT_EQ(app::ListFileOf(L"D:\\v1.2\\watch"), L"D:\\v1.2\\watch.ini");
+    EXPECT_EQ(app::ListFileOf(L"D:\\Tools\\watch.old.exe"), L"D:\\Tools\\watch.old.ini");
 }
 
 TEST(ListValue, JournalIsTheListWithLogInsteadOfIni)
 {
-    EXPECT_EQ(app::JournalFileOf("D:\\Tools\\watch.ini"), "D:\\Tools\\watch.log");
-    EXPECT_EQ(app::JournalFileOf(app::ListFileOf("D:\\v1.2\\watch")), "D:\\v1.2\\watch.log");
+    EXPECT_EQ(app::JournalFileOf(L"D:\\Tools\\watch.ini"), L"D:\\Tools\\watch.log");
+    EXPECT_EQ(app::JournalFileOf(app::ListFileOf(L"D:\\v1.2\\watch")), L"D:\\v1.2\\watch.log");
 }
 
 TEST(ListValue, OnlyThisListsOwnTempNamesAreTakenForStale)
@@ -339,7 +339,7 @@ TEST_F(ListFileTest, LoadShowsEveryRowItTakesAndSavesEveryLineBack)
         EXPECT_EQ(Items(*form->ClassBox), (std::vector<std::string>{"Static", "", "Edit", "Late", "Gap"}));
         EXPECT_EQ(Items(*form->SignatureBox),
                   (std::vector<std::string>{"Error", "NoClass", local, "NoPath", "", "Late", "Gap"}));
-        const std::string journal = vktest::ReadFileBytes(app::JournalFileOf(SuiteListFile()));
+        const std::string journal = vktest::ReadFileBytes(vktest::JournalFileOf(SuiteListFile()));
         EXPECT_NE(journal.find("\tstarted\t"), std::string::npos) << journal;
         EXPECT_NE(journal.find("\t4 rows kept but not shown\t"), std::string::npos) << journal;
 
@@ -791,7 +791,7 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
     EXPECT_EQ(form->Caption(), L"12:30:30 监控列表无法读取");
     EXPECT_NE(form->Tray->Hint().find(L"\n监控列表无法读取"), std::wstring::npos);
     const std::string reason = app::Utf8(app::SystemErrorText(ERROR_SHARING_VIOLATION));
-    const std::string journal = vktest::ReadFileBytes(app::JournalFileOf(SuiteListFile()));
+    const std::string journal = vktest::ReadFileBytes(vktest::JournalFileOf(SuiteListFile()));
     EXPECT_NE(journal.find("\tlist-unreadable\t" + app::Utf8(util::FromUtf8(SuiteListFile())) + "\t" + reason + "\t"),
               std::string::npos)
         << journal;
@@ -800,8 +800,8 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
     form->Dog().Rows().Add("Static", "Error", "C:\\a.exe", "", true);
     form->RowList->SetSelected(0);
     form->ProgramBox->SetItemIndex(form->ProgramBox->Add("C:\\b.exe"));
-    form->ClassBox->SetCaption("Edit");
-    form->SignatureBox->SetCaption("Fail");
+    form->ClassBox->SetCaption(L"Edit");
+    form->SignatureBox->SetCaption(L"Fail");
     const struct {
         const char* name;
         std::function<void()> act;
@@ -841,8 +841,8 @@ TEST_F(ListFileTest, AMissingListIsAnEmptyListThatSaves)
     form->Tick();
     EXPECT_EQ(form->Caption(), L"12:30:30 监控状态");
     form->ProgramBox->SetItemIndex(form->ProgramBox->Add("C:\\b.exe"));
-    form->ClassBox->SetCaption("Edit");
-    form->SignatureBox->SetCaption("Fail");
+    form->ClassBox->SetCaption(L"Edit");
+    form->SignatureBox->SetCaption(L"Fail");
     form->AddClicked();
     EXPECT_EQ(Value(1), "1\tEdit\tFail\tC:\\b.exe\t");
 }

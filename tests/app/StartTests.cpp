@@ -52,7 +52,7 @@ TEST(RealStart, ShowsTheListAndTheClockAndWritesTheListAtClose)
     const vktest::CopiedProgram copy("VoktaCheck.exe", vktest::ProgramPath());
     const std::string& exe = copy.Path();
     ASSERT_FALSE(exe.empty());
-    const std::string listFile = app::ListFileOf(exe);
+    const std::string listFile = vktest::ListFileOf(exe);
     const std::string rows = "Item001=1\tStatic\tError\tC:\\Server\\server.exe\t-auto\r\n"
                              "Item002=0\tEdit\tTimeout\tD:\\Tools\\agent.exe\t\r\n";
     vktest::WriteFileBytes(listFile, "[Item]\r\n" + rows);
@@ -93,7 +93,7 @@ public:
         vktest::WriteFileBytes(ListFile(), list);
     }
     const std::string& Exe() const noexcept { return copy_.Path(); }
-    std::string ListFile() const { return app::ListFileOf(Exe()); }
+    std::string ListFile() const { return vktest::ListFileOf(Exe()); }
 
 private:
     vktest::CopiedProgram copy_{"VoktaCheck.exe", vktest::ProgramPath()};
@@ -129,7 +129,7 @@ TEST(RealStart, TheWindowHasItsTitleWhenItFirstShows)
 {
     const vktest::CopiedProgram copy("VoktaCheck.exe", vktest::ProgramPath());
     ASSERT_FALSE(copy.Path().empty());
-    vktest::WriteFileBytes(app::ListFileOf(copy.Path()), "[Item]\r\n");
+    vktest::WriteFileBytes(vktest::ListFileOf(copy.Path()), "[Item]\r\n");
     vktest::ChildProcess program;
     ASSERT_TRUE(program.Start(copy.Path(), {}));
     HWND main = nullptr;
@@ -271,19 +271,19 @@ TEST(OneWatchdog, ClaimNamesFollowTheFolderAndIgnoreTheCaseOfTheName)
 {
     const app::FileIdentity tools{0x1234, 0, 0x55}, other{0x1234, 0, 0x56};
     // One folder reached by two paths (a link, a mapped drive) has one identity.
-    EXPECT_EQ(app::ListClaimName("C:\\Tools\\VoktaCheck.ini", tools), app::ListClaimName("Z:\\link\\voktacheck.INI", tools));
-    EXPECT_NE(app::ListClaimName("C:\\Tools\\VoktaCheck.ini", tools), app::ListClaimName("C:\\Tools\\VoktaCheck.ini", other));
-    EXPECT_NE(app::ListClaimName("C:\\Tools\\VoktaCheck.ini", tools), app::ListClaimName("C:\\Tools\\Vokta.ini", tools));
+    EXPECT_EQ(app::ListClaimName(L"C:\\Tools\\VoktaCheck.ini", tools), app::ListClaimName(L"Z:\\link\\voktacheck.INI", tools));
+    EXPECT_NE(app::ListClaimName(L"C:\\Tools\\VoktaCheck.ini", tools), app::ListClaimName(L"C:\\Tools\\VoktaCheck.ini", other));
+    EXPECT_NE(app::ListClaimName(L"C:\\Tools\\VoktaCheck.ini", tools), app::ListClaimName(L"C:\\Tools\\Vokta.ini", tools));
     // A folder without an identity: the path, case ignored.
-    EXPECT_EQ(app::ListClaimName("C:\\Tools\\VoktaCheck.ini", std::nullopt),
-              app::ListClaimName("c:\\tools\\voktacheck.INI", std::nullopt));
-    EXPECT_NE(app::ListClaimName("C:\\Tools\\VoktaCheck.ini", std::nullopt),
-              app::ListClaimName("C:\\Other\\VoktaCheck.ini", std::nullopt));
+    EXPECT_EQ(app::ListClaimName(L"C:\\Tools\\VoktaCheck.ini", std::nullopt),
+              app::ListClaimName(L"c:\\tools\\voktacheck.INI", std::nullopt));
+    EXPECT_NE(app::ListClaimName(L"C:\\Tools\\VoktaCheck.ini", std::nullopt),
+              app::ListClaimName(L"C:\\Other\\VoktaCheck.ini", std::nullopt));
     for (const auto& folder : {std::optional<app::FileIdentity>(tools), std::optional<app::FileIdentity>()}) {
-        EXPECT_EQ(app::ListClaimName("C:\\Tools\\VoktaCheck.ini", folder).find(L'\\', 6), std::wstring::npos)
+        EXPECT_EQ(app::ListClaimName(L"C:\\Tools\\VoktaCheck.ini", folder).find(L'\\', 6), std::wstring::npos)
             << "no backslash after the namespace";
     }
-    EXPECT_EQ(app::ListLockFileOf("C:\\Tools\\VoktaCheck.ini"), "C:\\Tools\\VoktaCheck.lock");
+    EXPECT_EQ(app::ListLockFileOf(L"C:\\Tools\\VoktaCheck.ini"), L"C:\\Tools\\VoktaCheck.lock");
 }
 
 // A link to the folder that holds the exe, beside that folder; removed when the object goes.
@@ -310,7 +310,7 @@ TEST(OneWatchdog, ASecondStartThroughALinkToTheFolderWakesTheFirst)
     Copy copy;
     const FolderLink link(copy.Exe());
     ASSERT_TRUE(vktest::WaitFor([&] { return !link.Exe().empty(); })) << "no link to the folder";
-    ASSERT_FALSE(vktest::ReadFileBytes(app::ListFileOf(link.Exe())).empty());
+    ASSERT_FALSE(vktest::ReadFileBytes(vktest::ListFileOf(link.Exe())).empty());
     vktest::ChildProcess first;
     HWND main = StartShown(first, copy.Exe());
     ASSERT_NE(main, nullptr);
@@ -366,12 +366,12 @@ TEST(OneWatchdog, TheLockFileSaysWhoHoldsTheList)
     HWND main = StartShown(first, copy.Exe());
     ASSERT_NE(main, nullptr);
 
-    const std::optional<app::ListHolder> holder = app::ReadListHolder(app::ListLockFileOf(copy.ListFile()));
+    const std::optional<app::ListHolder> holder = app::ReadListHolder(util::FromUtf8(vktest::ListLockFileOf(copy.ListFile())));
     ASSERT_TRUE(holder.has_value()) << "the lock file cannot be read while the watchdog holds it";
     EXPECT_EQ(holder->User, OwnName(GetUserNameW));
     EXPECT_EQ(holder->Machine, OwnName(GetComputerNameW));
     // Read, never taken: the claim is still the first copy's.
-    const util::FileHandle write(CreateFileA(app::ListLockFileOf(copy.ListFile()).c_str(), GENERIC_WRITE,
+    const util::FileHandle write(CreateFileA(vktest::ListLockFileOf(copy.ListFile()).c_str(), GENERIC_WRITE,
                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                              OPEN_EXISTING, 0, nullptr));
     EXPECT_FALSE(write) << "others may write into the claim";
@@ -415,7 +415,7 @@ TEST(OneWatchdog, AStartFindingTheListHeldInAnotherSessionSaysWhoAndLeaves)
     Copy copy;
     const std::string before = vktest::ReadFileBytes(copy.ListFile());
     const std::string holder = app::FormatListHolder({L"alice", L"KIOSK-7"});
-    const util::FileHandle lock(CreateFileA(app::ListLockFileOf(copy.ListFile()).c_str(),
+    const util::FileHandle lock(CreateFileA(vktest::ListLockFileOf(copy.ListFile()).c_str(),
                                             GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
                                             CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     ASSERT_TRUE(lock);
@@ -435,7 +435,7 @@ TEST(OneWatchdog, AStartFindingTheListHeldInAnotherSessionSaysWhoAndLeaves)
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(second.WaitExit(10s));
     EXPECT_EQ(vktest::ReadFileBytes(copy.ListFile()), before);
-    EXPECT_EQ(vktest::ReadFileBytes(app::JournalFileOf(copy.ListFile())), "") << "the journal is the holder's";
+    EXPECT_EQ(vktest::ReadFileBytes(vktest::JournalFileOf(copy.ListFile())), "") << "the journal is the holder's";
 }
 
 // A lock file that nobody holds but this start cannot open is no holder: the start says the file
@@ -449,7 +449,7 @@ TEST(OneWatchdog, ALockFileThatCannotBeOpenedIsNamedWithTheReasonNotTakenForAHol
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Copy copy;
-        const std::string lock = app::ListLockFileOf(copy.ListFile());
+        const std::string lock = vktest::ListLockFileOf(copy.ListFile());
         if (c.folder) {
             ASSERT_TRUE(CreateDirectoryA(lock.c_str(), nullptr));
         } else {
@@ -493,7 +493,7 @@ TEST(OneWatchdog, AClaimLeftByAKilledWatchdogBlocksNoStart)
     killed.Terminate();
     ASSERT_TRUE(killed.WaitExit());
     EXPECT_TRUE(vktest::WaitFor([&] {
-        return GetFileAttributesA(app::ListLockFileOf(copy.ListFile()).c_str()) == INVALID_FILE_ATTRIBUTES;
+        return GetFileAttributesA(vktest::ListLockFileOf(copy.ListFile()).c_str()) == INVALID_FILE_ATTRIBUTES;
     })) << "the lock file outlived the watchdog";
 
     vktest::ChildProcess next;
@@ -507,7 +507,7 @@ TEST(OneWatchdog, AClaimLeftByAKilledWatchdogBlocksNoStart)
 std::vector<std::string> OwnEvents(const std::string& listFile)
 {
     std::vector<std::string> events;
-    const std::string text = vktest::ReadFileBytes(app::JournalFileOf(listFile));
+    const std::string text = vktest::ReadFileBytes(vktest::JournalFileOf(listFile));
     for (size_t at = 0; at < text.size();) {
         size_t end = text.find("\r\n", at);
         if (end == std::string::npos)

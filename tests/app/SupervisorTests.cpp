@@ -77,26 +77,30 @@ public:
     std::wstring ControlText(const app::WatchEntry& row) override
     {
         Step("ControlText");
-        const FakeProgram& p = programs[row.ProgramPath];
+        const FakeProgram& p = programs[util::Utf8(row.ProgramPath)];
         return p.running ? p.text : std::wstring();
     }
-    bool Running(const std::string& path) override
+    bool Running(const std::wstring& widePath) override
     {
+        const std::string path = util::Utf8(widePath);
         Step("Running");
         return programs[path].running;
     }
-    bool RunningInPass(const std::string& path) override
+    bool RunningInPass(const std::wstring& widePath) override
     {
+        const std::string path = util::Utf8(widePath);
         Step("RunningInPass");
         return programs[path].running;
     }
-    bool NotResponding(const std::string& path) override
+    bool NotResponding(const std::wstring& widePath) override
     {
+        const std::string path = util::Utf8(widePath);
         Step("NotResponding");
         return programs[path].running && programs[path].hung;
     }
-    std::optional<app::CrashHold> HeldByCrashReporter(const std::string& path) override
+    std::optional<app::CrashHold> HeldByCrashReporter(const std::wstring& widePath) override
     {
+        const std::string path = util::Utf8(widePath);
         Step("HeldByCrashReporter");
         const FakeProgram& p = programs[path];
         if (!p.running || p.reporter == 0)
@@ -112,41 +116,47 @@ public:
                 p.reporter = 0;
         }
     }
-    std::optional<std::uint64_t> PrivateBytes(const std::string& path) override
+    std::optional<std::uint64_t> PrivateBytes(const std::wstring& widePath) override
     {
+        const std::string path = util::Utf8(widePath);
         Step("PrivateBytes");
         const FakeProgram& p = programs[path];
         return p.running ? p.privateBytes : std::nullopt;
     }
-    std::wstring Picture(const std::string& path, app::Sight sight, const SYSTEMTIME&, app::JournalEvent event) override
+    std::wstring Picture(const std::wstring& widePath, app::Sight sight, const SYSTEMTIME&, app::JournalEvent event) override
     {
+        const std::string path = util::Utf8(widePath);
         Step("Picture");
         pictures.push_back(std::string(event.Word()) + " " + path + " " + std::to_string(static_cast<int>(sight)));
         return picturesOff ? std::wstring() : L"picture-" + util::FromUtf8(std::string(event.Word())) + L".png";
     }
     // Waits on the program's processes when there are some.
-    bool AwaitRunning(const std::string& path) override
+    bool AwaitRunning(const std::wstring& widePath) override
     {
+        const std::string path = util::Utf8(widePath);
         if (programs[path].running)
             calls.push_back("await " + path);
         return programs[path].running;
     }
-    void RequestClose(const std::string& path) override
+    void RequestClose(const std::wstring& widePath) override
     {
+        const std::string path = util::Utf8(widePath);
         Step("RequestClose");
         calls.push_back("close " + path);
         if (programs[path].closesWhenAsked)
             programs[path].running = false;
     }
-    void Kill(const std::string& path) override
+    void Kill(const std::wstring& widePath) override
     {
+        const std::string path = util::Utf8(widePath);
         Step("Kill");
         calls.push_back("kill " + path);
         if (programs[path].diesWhenKilled)
             programs[path].running = false;
     }
-    app::LaunchResult Launch(const std::string& path, const std::string& params, bool minimized, bool awaitExit) override
+    app::LaunchResult Launch(const std::wstring& widePath, const std::wstring& wideParams, bool minimized, bool awaitExit) override
     {
+        const std::string path = util::Utf8(widePath), params = util::Utf8(wideParams);
         Step("Launch");
         calls.push_back("launch " + path + (params.empty() ? "" : " " + params) + (minimized ? " min" : "") +
                         (awaitExit ? " awaited" : ""));
@@ -174,9 +184,9 @@ public:
 
     app::RowId Add(const std::string& path, const std::string& signature = "error", const std::string& tail = {})
     {
-        const app::RowId id = *rows.Add("Static", signature, path, "-p", true);
+        const app::RowId id = *rows.Add(L"Static", util::FromUtf8(signature), util::FromUtf8(path), L"-p", true);
         if (!tail.empty())
-            rows.SetTail(id, tail);
+            rows.SetTail(id, util::FromUtf8(tail));
         return id;
     }
 
@@ -216,7 +226,7 @@ public:
     void Ends(const std::string& path, std::optional<DWORD> code)
     {
         programs.programs[path].running = false;
-        supervisor.Exited(path, code);
+        supervisor.Exited(util::FromUtf8(path), code);
     }
     // Ticks once a second up to that many seconds after 12:00:00.
     void TickUntil(int seconds, bool detecting = false)
@@ -492,14 +502,14 @@ TEST(CheckNow, TheProcessesAreWalkedOnlyWhenTheDecisionNeedsIt)
 {
     const struct {
         const char* name;
-        std::string text;
+        std::wstring text;
         int budget;
         int walks;
     } cases[] = {
-        {"signature absent, no budget", "All quiet", 0, 0},
-        {"signature absent, a budget", "All quiet", 3, 1},
-        {"still filling in, no budget", "\r\nError 217", 0, 1},
-        {"still filling in, a budget", "\r\nError 217", 3, 1},
+        {"signature absent, no budget", L"All quiet", 0, 0},
+        {"signature absent, a budget", L"All quiet", 3, 1},
+        {"still filling in, no budget", L"\r\nError 217", 0, 1},
+        {"still filling in, a budget", L"\r\nError 217", 3, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1188,7 +1198,7 @@ TEST(Gone, NothingIsLaunchedWhileTheUserSaysNo)
          },
          false, 0},
         {"deleted", "\tgone=5", [](Supervision& s, app::RowId row) { s.rows.Remove(row); }, false, 0},
-        {"option taken off", "\tgone=5", [](Supervision& s, app::RowId row) { s.rows.SetTail(row, ""); }, false, 0},
+        {"option taken off", "\tgone=5", [](Supervision& s, app::RowId row) { s.rows.SetTail(row, L""); }, false, 0},
         {"no option", "", nullptr, false, 0},
         {"back before its time", "\tgone=5",
          [](Supervision& s, app::RowId) { s.programs.programs["P"].running = true; }, false, 0},
@@ -1224,12 +1234,12 @@ TEST(Gone, TheWatchdogsOwnRowIsNeverLaunched)
     const std::string own = util::Utf8(app::OwnExePath());
     s.programs.programs[own] = {false, true, true, false, L"calm"};
     app::ListFileRead read;
-    read.Lines = {{"Item001", "1\tStatic\terror\t" + own + "\t\tgone=1"}};
+    read.Lines = {{L"Item001", L"1\tStatic\terror\t" + util::FromUtf8(own) + L"\t\tgone=1"}};
     s.rows.Load(read);
     ASSERT_TRUE(s.rows[0].NamesWatchdog);
     s.TickUntil(1);
     s.supervisor.Start();
-    s.supervisor.Exited(own, 3);
+    s.supervisor.Exited(util::FromUtf8(own), 3);
     s.TickUntil(70);
     EXPECT_EQ(s.Launches(own), 0);
     EXPECT_TRUE(s.Events().empty());

@@ -13,6 +13,7 @@
 #include "app/Journal.h"
 #include "app/RowOptions.h"
 #include "app/Settings.h"
+#include "util/Strings.h"
 
 namespace {
 
@@ -49,18 +50,18 @@ bool Explains(std::string_view guide, std::string_view word)
 
 struct WordKind {
     const char* kind;
-    std::vector<std::string_view> words;
+    std::vector<std::string> words;
 };
 
 std::vector<WordKind> ProgramWords()
 {
     WordKind events{"journal event", {}}, settings{"[Settings] key", {}}, options{"row option", {}};
     for (const app::JournalEventWord& e : app::kJournalEvents)
-        events.words.push_back(e.Word);
+        events.words.emplace_back(e.Word);
     for (const app::SettingKey& k : app::kSettingKeys)
-        settings.words.push_back(k.Key);
+        settings.words.push_back(util::Utf8(k.Key));
     for (const app::RowOption& o : app::kRowOptions)
-        options.words.push_back(o.Key);
+        options.words.push_back(util::Utf8(o.Key));
     return {events, settings, options};
 }
 

@@ -117,14 +117,14 @@ TEST_F(CrossBitness, RelaunchesAProgramOfTheOtherBitnessInItsFolder)
 {
     const std::string cwdLog = copy_.File("cwd.txt");
     const std::string params = "--window Relaunched --child Static calm --cwd-log " + QuoteArg(cwdLog);
-    const app::LaunchResult launched = app::LaunchProgram(nullptr, exe_, params, SW_SHOWNOACTIVATE);
+    const app::LaunchResult launched = app::LaunchProgram(nullptr, FromUtf8(exe_), FromUtf8(params), SW_SHOWNOACTIVATE);
     ASSERT_TRUE(launched.Started);
     ASSERT_NE(launched.ProcessId, 0u);
     EXPECT_TRUE(OtherBitness(launched.ProcessId));
 
     std::string line;
     EXPECT_TRUE(WaitFor([&] { return !(line = CwdLine(cwdLog)).empty(); }));
-    EXPECT_TRUE(inspect::SamePath(FromUtf8(line), FromUtf8("cwd " + std::to_string(launched.ProcessId) + " " + app::ProgramFolder(exe_))))
+    EXPECT_TRUE(inspect::SamePath(FromUtf8(line), L"cwd " + std::to_wstring(launched.ProcessId) + L" " + app::ProgramFolder(FromUtf8(exe_))))
         << line;
     EXPECT_TRUE(WaitFor([&] { return inspect::FindProgramWindow(FromUtf8(exe_)) != nullptr; }));
     EXPECT_TRUE(inspect::FindOrKillProcess(FromUtf8(exe_), ProcessMode::Check));
@@ -209,7 +209,7 @@ TEST(SystemFolder, TheRowsProgramIsLaunchedWhateverOurBitness)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
-        const app::LaunchResult launched = app::LaunchProgram(nullptr, c.row, "", SW_SHOWNOACTIVATE);
+        const app::LaunchResult launched = app::LaunchProgram(nullptr, FromUtf8(c.row), L"", SW_SHOWNOACTIVATE);
         ASSERT_TRUE(launched.Started) << std::string(launched.Error.begin(), launched.Error.end());
         const util::KernelHandle process(
             ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, launched.ProcessId));

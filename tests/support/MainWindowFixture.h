@@ -53,8 +53,8 @@ public:
             if (!start_.listFile.empty())
                 WriteFileBytes(SuiteListFile(), start_.listFile);
         }
-        util::UseUiLanguage(start_.language ? *start_.language : app::UiLanguageOfList(SuiteListFile()));
-        watchdog = std::make_unique<app::Watchdog>(SuiteListFile(), [this](app::ProgramQueries& system) {
+        util::UseUiLanguage(start_.language ? *start_.language : app::UiLanguageOfList(util::FromUtf8(SuiteListFile())));
+        watchdog = std::make_unique<app::Watchdog>(util::FromUtf8(SuiteListFile()), [this](app::ProgramQueries& system) {
             auto refusing = std::make_unique<RefusingPrograms>(system);
             refusing->refuseWait = start_.waitRefused;
             system_ = refusing.get();
@@ -101,15 +101,16 @@ public:
     // What the watchdog asks of the system, with the refusals the test switches on.
     RefusingPrograms& System() const noexcept { return *system_; }
 
-    static std::string JournalFile() { return app::JournalFileOf(SuiteListFile()); }
+    static std::string JournalFile() { return util::Utf8(app::JournalFileOf(util::FromUtf8(SuiteListFile()))); }
     // The folder of the pictures taken before restarts.
-    static std::string EvidenceFolder() { return util::Utf8(app::EvidenceFolderOf(SuiteListFile())); }
+    static std::string EvidenceFolder() { return util::Utf8(app::EvidenceFolderOf(util::FromUtf8(SuiteListFile()))); }
 
     // A row as the list takes it; its place in the list (the last, or the one before when refused).
     int AddRow(const std::string& controlClass, const std::string& signature, const std::string& path,
                const std::string& params = {}, bool enabled = true)
     {
-        watchdog->Rows().Add(controlClass, signature, path, params, enabled);
+        watchdog->Rows().Add(util::FromUtf8(controlClass), util::FromUtf8(signature), util::FromUtf8(path),
+                             util::FromUtf8(params), enabled);
         return form->RowList->RowCount() - 1;
     }
     // The same with the row's options: tail is what follows its fifth field ("\thung=2").
@@ -117,7 +118,7 @@ public:
                           const std::string& params, const std::string& tail)
     {
         const int row = AddRow(controlClass, signature, path, params);
-        watchdog->Rows().SetTail(watchdog->Rows()[static_cast<size_t>(row)].Id, tail);
+        watchdog->Rows().SetTail(watchdog->Rows()[static_cast<size_t>(row)].Id, util::FromUtf8(tail));
         return row;
     }
     // The restart counter as the list view shows it.

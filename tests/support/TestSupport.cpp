@@ -32,7 +32,21 @@ std::string ExeFolder()
     return p.substr(0, p.find_last_of("\\/") + 1);
 }
 
-std::string SuiteListFile() { return app::ListFileOf(vcl::Application->ExeName()); }
+std::string SuiteListFile() { return util::Utf8(app::ListFileOf(vcl::Application->ExeName())); }
+
+std::string ListFileOf(const std::string& exe) { return util::Utf8(app::ListFileOf(util::FromUtf8(exe))); }
+std::string JournalFileOf(const std::string& listFile) { return util::Utf8(app::JournalFileOf(util::FromUtf8(listFile))); }
+std::string ListLockFileOf(const std::string& listFile)
+{
+    return util::Utf8(app::ListLockFileOf(util::FromUtf8(listFile)));
+}
+
+std::string RowValue(std::string_view controlClass, std::string_view signature, std::string_view path,
+                     std::string_view params)
+{
+    return util::Utf8(app::FormatListValue({true, util::FromUtf8(controlClass), util::FromUtf8(signature),
+                                            util::FromUtf8(path), util::FromUtf8(params)}));
+}
 
 std::string ReadFileBytes(const std::string& path)
 {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vktest {
@@ -61,6 +62,15 @@ std::string ExeFolder();
 
 // The list file of the main window made in this test program: named after the program.
 std::string SuiteListFile();
+// The list, journal and lock files beside an exe or of a list, as the program names them, spelled
+// in UTF-8 as the tests spell paths.
+std::string ListFileOf(const std::string& exe);
+std::string JournalFileOf(const std::string& listFile);
+std::string ListLockFileOf(const std::string& listFile);
+// The stored value of an enabled row with these fields (UTF-8, as the tests spell them), as the
+// list writes it: for list files a test writes itself.
+std::string RowValue(std::string_view controlClass, std::string_view signature, std::string_view path,
+                     std::string_view params = {});
 
 // Whole file contents (bytes), or empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);

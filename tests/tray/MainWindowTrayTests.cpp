@@ -6,6 +6,7 @@
 
 #include "TraySupport.h"
 #include "app/MainWindow.h"
+#include "util/Strings.h"
 #include "tests/support/TestSupport.h"
 #include "vcl/Forms.h"
 
@@ -18,14 +19,14 @@ protected:
     static void SetUpTestSuite()
     {
         log = new ShellLog;
-        DeleteFileA(app::JournalFileOf(vktest::SuiteListFile()).c_str());
+        DeleteFileA(vktest::JournalFileOf(vktest::SuiteListFile()).c_str());
         // The application destroys its forms when the suite's program ends: the watchdog the
         // window shows must outlive it, so it is never freed.
-        form = vcl::Application->CreateForm<app::MainWindow>(*new app::Watchdog(vktest::SuiteListFile()));
+        form = vcl::Application->CreateForm<app::MainWindow>(*new app::Watchdog(util::FromUtf8(vktest::SuiteListFile())));
         form->Show();
         // As the program's message loop would find it once the window has shown.
         shownFirst = Shown() && log->Count(NIM_ADD) == 0 && !form->Tray &&
-                     GetFileAttributesA(app::JournalFileOf(vktest::SuiteListFile()).c_str()) == INVALID_FILE_ATTRIBUTES;
+                     GetFileAttributesA(vktest::JournalFileOf(vktest::SuiteListFile()).c_str()) == INVALID_FILE_ATTRIBUTES;
         vktest::WaitFor([] { return form->Tray && log->Count(NIM_ADD) > 0; });
     }
     static void TearDownTestSuite()
@@ -33,7 +34,7 @@ protected:
         delete log;
         log = nullptr;
         DeleteFileA(vktest::SuiteListFile().c_str());
-        DeleteFileA(app::JournalFileOf(vktest::SuiteListFile()).c_str());
+        DeleteFileA(vktest::JournalFileOf(vktest::SuiteListFile()).c_str());
     }
 
     static bool Shown() { return IsWindowVisible(form->Handle()) && !IsIconic(form->Handle()); }
@@ -57,7 +58,7 @@ TEST_F(MainWindowTray, TheIconShowsOnceTheWindowHasShownWithTheApplicationsIconA
 {
     EXPECT_TRUE(shownFirst) << "the icon and the journal wait until the window has shown";
     const std::vector<vktest::JournalEntry> journal =
-        vktest::ParseJournal(vktest::ReadFileBytes(app::JournalFileOf(vktest::SuiteListFile())));
+        vktest::ParseJournal(vktest::ReadFileBytes(vktest::JournalFileOf(vktest::SuiteListFile())));
     ASSERT_FALSE(journal.empty());
     EXPECT_EQ(journal.front().event, "started");
     ASSERT_NE(form->Tray, nullptr);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "util/Digits.h"
@@ -145,6 +146,37 @@ TEST(Digits, PadsToTheWidthAndNeverCutsAValue)
         EXPECT_EQ(util::Digits(c.value, c.width, c.base), c.text);
         EXPECT_EQ(util::Digits<char>(c.value, c.width, c.base), util::Utf8(c.text));
     }
+}
+
+// The options' and settings' numbers: ASCII digits only, so a full-width digit another script
+// types is no number, and nothing that does not fit an int.
+TEST(WholeNumber, OnlyAsciiDigitsWithinAnInt)
+{
+    const struct {
+        const wchar_t* text;
+        std::optional<int> number;
+    } cases[] = {
+        {L"0", 0},
+        {L"42", 42},
+        {L"-7", -7},
+        {L"007", 7},
+        {L"2147483647", 2147483647},
+        {L"-2147483648", -2147483647 - 1},
+        {L"2147483648", std::nullopt},
+        {L"-2147483649", std::nullopt},
+        {L"99999999999", std::nullopt},
+        {L"", std::nullopt},
+        {L"-", std::nullopt},
+        {L"+1", std::nullopt},
+        {L" 1", std::nullopt},
+        {L"1 ", std::nullopt},
+        {L"12a", std::nullopt},
+        {L"1.5", std::nullopt},
+        {L"\xFF11\xFF12", std::nullopt},  // full-width "12"
+        {L"\x0661", std::nullopt},         // Arabic-Indic one
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(util::WholeNumber(c.text), c.number) << util::Utf8(c.text);
 }
 
 }  // namespace

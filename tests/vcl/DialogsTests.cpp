@@ -21,20 +21,20 @@ TEST(SelectFile, ConfirmGivesTheChosenFullPath)
     vktest::TempDir dir;
     const std::string target = dir.File("picked.exe");
     vktest::WriteFileBytes(target, "MZ");
-    std::string path;
+    std::wstring path;
     bool confirmed = false;
     {
         vktest::FileDialogAnswer driver(target);
         confirmed = vcl::SelectFile(path, L"Programs (*.exe)|*.exe");
     }
     EXPECT_TRUE(confirmed);
-    EXPECT_EQ(lstrcmpiA(path.c_str(), target.c_str()), 0) << path;
+    EXPECT_EQ(lstrcmpiW(path.c_str(), util::FromUtf8(target).c_str()), 0) << util::Utf8(path);
 }
 
 TEST(SelectFile, CancelLeavesPathAsItWas)
 {
-    for (std::string start : {std::string(), vktest::ExeFolder()}) {
-        std::string path = start;
+    for (std::wstring start : {std::wstring(), util::FromUtf8(vktest::ExeFolder())}) {
+        std::wstring path = start;
         bool confirmed = true;
         {
             vktest::FileDialogAnswer driver("");

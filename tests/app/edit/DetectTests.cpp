@@ -120,7 +120,7 @@ TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
         ASSERT_TRUE(vktest::WaitFor([&] { return vktest::TopLevelWindowsOf(fixture.Id()).front() == top; }));
     }
     ASSERT_TRUE(BringFormToFront());
-    form->SignatureBox->SetCaption("stale");
+    form->SignatureBox->SetCaption(L"stale");
     form->ProgramBox->SetHint(L"stale");
 
     const POINT spot = SpotPoint(top, box, c.spot);
@@ -338,7 +338,7 @@ TEST_F(Detect, EnterPressedInABoxEndsTheModeAndIsNotTyped)
         ASSERT_TRUE(BringFormToFront());
         Click(*form->DetectBox);
         ASSERT_TRUE(form->DetectBox->Checked());
-        box->SetCaption("abc");
+        box->SetCaption(L"abc");
         ::SetFocus(box->EditHandle());
         vktest::PressKeyInLoop(VK_RETURN);
         EXPECT_FALSE(form->DetectBox->Checked()) << (box == form->ClassBox.get() ? "class" : "signature");
@@ -464,8 +464,8 @@ TEST_F(Detect, TheDesktopKeepsTheModeWord)
 // the watchdog close and kill itself.
 TEST_F(Detect, TheWatchdogsOwnWindowFillsNothing)
 {
-    form->ClassBox->SetCaption("stale");
-    form->SignatureBox->SetCaption("stale");
+    form->ClassBox->SetCaption(L"stale");
+    form->SignatureBox->SetCaption(L"stale");
     const struct {
         const char* name;
         HWND control;

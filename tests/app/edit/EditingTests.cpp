@@ -148,7 +148,7 @@ TEST_P(ModifyClick, ChangesOnlyTheSelectedRowsThreeFieldsAndCounter)
     SetProgram(*form->ProgramBox, c.program);
     form->ClassBox->SetCaption(c.typedClass);
     form->SignatureBox->SetCaption(c.typedSignature);
-    form->ParamsBox->SetCaption("-changed");
+    form->ParamsBox->SetCaption(L"-changed");
 
     Click(*form->ModifyButton);
 
@@ -282,9 +282,9 @@ TEST_F(Editing, ClickOnTheEmptyPartOfTheListLeavesTheFields)
     AddRow("Static", "Error", kProgramA, "-a");
     ClickList(*form->RowList, RowPoint(*form->RowList, 0));
     ASSERT_EQ(form->ClassBox->Caption(), "Static");
-    form->ClassBox->SetCaption("Typed");
-    form->SignatureBox->SetCaption("Since");
-    form->ParamsBox->SetCaption("-p");
+    form->ClassBox->SetCaption(L"Typed");
+    form->SignatureBox->SetCaption(L"Since");
+    form->ParamsBox->SetCaption(L"-p");
     const Fields before = ReadFields(*form);
 
     ClickList(*form->RowList, BelowLastRow(*form->RowList));
@@ -468,9 +468,9 @@ void PressKey(const vcl::TReportView& list, WPARAM key)
 TEST_F(Editing, EachKindOfChangeIsInTheFileAtOnce)
 {
     SetProgram(*form->ProgramBox, kProgramA);
-    form->ClassBox->SetCaption("Static");
-    form->SignatureBox->SetCaption("Error");
-    form->ParamsBox->SetCaption("-a");
+    form->ClassBox->SetCaption(L"Static");
+    form->SignatureBox->SetCaption(L"Error");
+    form->ParamsBox->SetCaption(L"-a");
     Click(*form->AddButton);
     EXPECT_EQ(FileValue(1), "1\tStatic\tError\t" + kProgramA + "\t-a") << "Add";
     SetProgram(*form->ProgramBox, kProgramB);
@@ -478,7 +478,7 @@ TEST_F(Editing, EachKindOfChangeIsInTheFileAtOnce)
     EXPECT_EQ(FileValue(2), "1\tStatic\tError\t" + kProgramB + "\t-a") << "second Add";
 
     form->RowList->SetSelected(0);
-    form->SignatureBox->SetCaption("Fatal");
+    form->SignatureBox->SetCaption(L"Fatal");
     Click(*form->ModifyButton);
     EXPECT_EQ(FileValue(1), "1\tStatic\tFatal\t" + kProgramB + "\t-a") << "Modify";
 
@@ -498,7 +498,7 @@ TEST_F(Editing, EachKindOfChangeIsInTheFileAtOnce)
 
     // A duplicate Add changes nothing, and neither does the file.
     const std::string before = vktest::ReadFileBytes(SuiteListFile());
-    form->SignatureBox->SetCaption("Error");
+    form->SignatureBox->SetCaption(L"Error");
     Click(*form->AddButton);
     ASSERT_EQ(form->RowList->RowCount(), 1);
     EXPECT_EQ(vktest::ReadFileBytes(SuiteListFile()), before);
@@ -511,8 +511,8 @@ TEST_F(Editing, ASaveThatFailsAfterAChangeSaysSoAndTheRowsStay)
     std::vector<std::string> reports;
     vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };
     SetProgram(*form->ProgramBox, kProgramA);
-    form->ClassBox->SetCaption("Static");
-    form->SignatureBox->SetCaption("Error");
+    form->ClassBox->SetCaption(L"Static");
+    form->SignatureBox->SetCaption(L"Error");
     Click(*form->AddButton);
     vcl::Application->OnException = nullptr;
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -555,7 +555,7 @@ TEST_F(HotTracking, ModifyChangesTheClickedRowNotTheOneUnderTheRestingPointer)
     ClickList(*form->RowList, RowPoint(*form->RowList, 0));
     ASSERT_EQ(form->ClassBox->Caption(), "Static");
     ASSERT_TRUE(RestOn(2)) << "hot tracking did not select the row under the pointer";
-    form->SignatureBox->SetCaption("Changed");
+    form->SignatureBox->SetCaption(L"Changed");
 
     Click(*form->ModifyButton);
 

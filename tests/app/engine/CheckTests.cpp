@@ -248,7 +248,7 @@ TEST(MinuteTick, CloseDuringSuspendedScan)
 
     ASSERT_TRUE(closed);
     EXPECT_EQ(runningAtClose, 1) << "launched before the waits were over";
-    EXPECT_NE(savedAtClose.find(app::FormatListValue(dog.form->Dog().Rows()[0].Entry)), std::string::npos) << savedAtClose;
+    EXPECT_NE(savedAtClose.find(util::Utf8(app::FormatListValue(dog.form->Dog().Rows()[0].Entry))), std::string::npos) << savedAtClose;
     EXPECT_EQ(savedAtSecondClose, savedAtClose);
     EXPECT_EQ(dog.Count(0), "1");
     EXPECT_FALSE(WaitFor([&] { return !program.Relaunches().empty(); }, 3 * std::chrono::milliseconds(app::kStopWaitMs)))
@@ -276,7 +276,7 @@ TEST(MinuteTick, SessionEndDuringARestart)
     dog.TickAt(At(12, 0, 0));
 
     ASSERT_TRUE(ended);
-    EXPECT_NE(saved.find(app::FormatListValue(dog.form->Dog().Rows()[0].Entry)), std::string::npos) << saved;
+    EXPECT_NE(saved.find(util::Utf8(app::FormatListValue(dog.form->Dog().Rows()[0].Entry))), std::string::npos) << saved;
     EXPECT_FALSE(WaitFor([&] { return !program.Relaunches().empty(); }, 3 * std::chrono::milliseconds(app::kStopWaitMs)))
         << "launched after the session ended";
 }

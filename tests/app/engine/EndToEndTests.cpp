@@ -31,10 +31,10 @@ int MsPastMinute(std::int64_t utcMs)
 class RealWatchdog {
 public:
     explicit RealWatchdog(bool ignoreClose)
-        : ini_(app::ListFileOf(copy_.Path()))
+        : ini_(vktest::ListFileOf(copy_.Path()))
     {
         first_ = &program_.Start("Runtime Error 217", ignoreClose);
-        row_ = app::FormatListValue({true, "Static", "error", program_.Path(), program_.RelaunchParams("calm")});
+        row_ = vktest::RowValue("Static", "error", program_.Path(), program_.RelaunchParams("calm"));
         vktest::WriteFileBytes(ini_, "[Item]\r\nItem001=" + row_ + "\r\n");
         // An old write time, so that the save at close shows however coarse the file times are.
         util::KernelHandle file(CreateFileA(ini_.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));

@@ -119,15 +119,15 @@ TEST(Restart, ProgramIsLaunchedInItsOwnFolder)
     const std::string cwdLog = program.InfoFile() + ".cwd";
     dog.AddRow("Static", "error", program.Path(),
                program.RelaunchParams("calm") + " --cwd-log " + QuoteArg(cwdLog));
-    const std::string folder = app::ProgramFolder(program.Path());
-    char ours[MAX_PATH] = {};
-    GetCurrentDirectoryA(MAX_PATH, ours);
-    ASSERT_FALSE(inspect::SamePath(util::FromUtf8(ours), util::FromUtf8(folder))) << "the test must run elsewhere";
+    const std::wstring folder = app::ProgramFolder(util::FromUtf8(program.Path()));
+    wchar_t ours[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, ours);
+    ASSERT_FALSE(inspect::SamePath(ours, folder)) << "the test must run elsewhere";
 
     dog.TickAt(At(12, 0, 0));
 
     ASSERT_TRUE(program.WaitRelaunches(1));
-    const std::string expected = "cwd " + std::to_string(program.Relaunches()[0].pid) + " " + folder;
+    const std::string expected = "cwd " + std::to_string(program.Relaunches()[0].pid) + " " + util::Utf8(folder);
     std::string log;
     EXPECT_TRUE(WaitFor([&] {
         log = ReadFileBytes(cwdLog);
@@ -168,7 +168,7 @@ TEST(Restart, AProgramOfTheOtherBitnessIsStoppedAndLaunchedAgain)
         std::string log;
         EXPECT_TRUE(WaitFor([&] { return (log = ReadFileBytes(cwdLog)).find("\r\n") != std::string::npos; }));
         EXPECT_TRUE(inspect::SamePath(util::FromUtf8(log.substr(0, log.find("\r\n"))),
-                                      util::FromUtf8("cwd " + std::to_string(pid) + " " + app::ProgramFolder(program.Path()))))
+                                      L"cwd " + std::to_wstring(pid) + L" " + app::ProgramFolder(util::FromUtf8(program.Path()))))
             << log;
 
         // The relaunch shows "calm": the next minute finds nothing to restart.
@@ -180,10 +180,10 @@ TEST(Restart, AProgramOfTheOtherBitnessIsStoppedAndLaunchedAgain)
 
 TEST(Restart, ProgramFolderOfAPath)
 {
-    EXPECT_EQ(app::ProgramFolder("C:\\Server\\server.exe"), "C:\\Server");
-    EXPECT_EQ(app::ProgramFolder("C:\\server.exe"), "C:\\");
-    EXPECT_EQ(app::ProgramFolder("\\\\host\\share\\a.exe"), "\\\\host\\share");
-    EXPECT_EQ(app::ProgramFolder("server.exe"), "");
+    EXPECT_EQ(app::ProgramFolder(L"C:\\Server\\server.exe"), L"C:\\Server");
+    EXPECT_EQ(app::ProgramFolder(L"C:\\server.exe"), L"C:\\");
+    EXPECT_EQ(app::ProgramFolder(L"\\\\host\\share\\a.exe"), L"\\\\host\\share");
+    EXPECT_EQ(app::ProgramFolder(L"server.exe"), L"");
 }
 
 // Where System32 is redirected (a 32-bit watchdog on 64-bit Windows) its programs are reached
@@ -191,26 +191,26 @@ TEST(Restart, ProgramFolderOfAPath)
 // the inspect_cross_tests suite.
 TEST(Restart, NativeProgramPathOfARow)
 {
-    const std::string sys = "C:\\windows\\system32";
-    const std::string win = "C:\\windows";
+    const std::wstring sys = L"C:\\windows\\system32";
+    const std::wstring win = L"C:\\windows";
     const struct {
-        std::string row;
+        std::wstring row;
         bool redirected;
-        std::string launched;
+        std::wstring launched;
     } cases[] = {
-        {"C:\\windows\\system32\\notepad.exe", true, "C:\\windows\\Sysnative\\notepad.exe"},
-        {"C:\\WINDOWS\\System32\\notepad.exe", true, "C:\\windows\\Sysnative\\notepad.exe"},
-        {"C:\\windows\\system32\\wbem\\wmic.exe", true, "C:\\windows\\Sysnative\\wbem\\wmic.exe"},
-        {"C:\\windows\\system32\\notepad.exe", false, "C:\\windows\\system32\\notepad.exe"},
-        {"C:\\windows\\system32x\\a.exe", true, "C:\\windows\\system32x\\a.exe"},
-        {"C:\\windows\\syswow64\\notepad.exe", true, "C:\\windows\\syswow64\\notepad.exe"},
-        {"C:\\windows\\notepad.exe", true, "C:\\windows\\notepad.exe"},
-        {"C:\\windows\\system32\\", true, "C:\\windows\\system32\\"},
-        {"D:\\windows\\system32\\a.exe", true, "D:\\windows\\system32\\a.exe"},
-        {"notepad.exe", true, "notepad.exe"},
+        {L"C:\\windows\\system32\\notepad.exe", true, L"C:\\windows\\Sysnative\\notepad.exe"},
+        {L"C:\\WINDOWS\\System32\\notepad.exe", true, L"C:\\windows\\Sysnative\\notepad.exe"},
+        {L"C:\\windows\\system32\\wbem\\wmic.exe", true, L"C:\\windows\\Sysnative\\wbem\\wmic.exe"},
+        {L"C:\\windows\\system32\\notepad.exe", false, L"C:\\windows\\system32\\notepad.exe"},
+        {L"C:\\windows\\system32x\\a.exe", true, L"C:\\windows\\system32x\\a.exe"},
+        {L"C:\\windows\\syswow64\\notepad.exe", true, L"C:\\windows\\syswow64\\notepad.exe"},
+        {L"C:\\windows\\notepad.exe", true, L"C:\\windows\\notepad.exe"},
+        {L"C:\\windows\\system32\\", true, L"C:\\windows\\system32\\"},
+        {L"D:\\windows\\system32\\a.exe", true, L"D:\\windows\\system32\\a.exe"},
+        {L"notepad.exe", true, L"notepad.exe"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(app::NativeProgramPath(c.row, sys, win, c.redirected), c.launched) << c.row;
+        EXPECT_EQ(app::NativeProgramPath(c.row, sys, win, c.redirected), c.launched) << util::Utf8(c.row);
 }
 
 // A stop that fails (the close request dropped, the kill refused, as for a program that runs with

@@ -275,7 +275,7 @@ TEST(EventLog, RegisterWritesTheSourcesKeyWithTheExesPathAndUnregisterRemovesIt)
     ASSERT_TRUE(key.present);
     EXPECT_EQ(util::Utf8(key.messageFile), exe);
     EXPECT_EQ(key.types, static_cast<DWORD>(EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE));
-    EXPECT_EQ(GetFileAttributesA(app::JournalFileOf(app::ListFileOf(exe)).c_str()), INVALID_FILE_ATTRIBUTES)
+    EXPECT_EQ(GetFileAttributesA(vktest::JournalFileOf(vktest::ListFileOf(exe)).c_str()), INVALID_FILE_ATTRIBUTES)
         << "the switch started a watchdog";
 
     const Answer unregistered = RunSwitch(exe, "/UNREGISTER-EVENTLOG");

@@ -216,7 +216,7 @@ TEST(Evidence, TheOldestPicturesGoFirstPastTheCountOrTheBytes)
 }
 
 // The name of the i-th old picture, as the writer makes them.
-std::string OldPicture(int i) { return util::Utf8(app::EvidenceName(At(0, static_cast<WORD>(i / 60), static_cast<WORD>(i % 60)), "C:\\s.exe", "restart")); }
+std::string OldPicture(int i) { return util::Utf8(app::EvidenceName(At(0, static_cast<WORD>(i / 60), static_cast<WORD>(i % 60)), L"C:\\s.exe", "restart")); }
 
 TEST(Evidence, OnlyTheNamesTheWriterMakesArePictures)
 {
@@ -224,7 +224,7 @@ TEST(Evidence, OnlyTheNamesTheWriterMakesArePictures)
         std::wstring name;
         bool picture;
     } cases[] = {
-        {app::EvidenceName(At(3, 12, 0), "C:\\Server\\server.exe", "crashed"), true},
+        {app::EvidenceName(At(3, 12, 0), L"C:\\Server\\server.exe", "crashed"), true},
         {L"2026-12-15_03-12-00_server_restart_2.png", true},
         {L"2026-12-15_03-12-00_my_server_not-responding.png", true},
         {L"2026-12-15_03-12-00_server_started.png", false},

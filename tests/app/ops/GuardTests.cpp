@@ -38,7 +38,7 @@ std::string ShortPath(const std::string& path)
 void PickProgram(vcl::TComboBox& box, const std::string& path)
 {
     box.ClearItems();
-    box.SetItemIndex(box.Add(path));
+    box.SetItemIndex(box.Add(util::FromUtf8(path)));
 }
 
 std::string Upper(std::string s)
@@ -59,11 +59,11 @@ TEST(OwnProgram, ARowNamingTheWatchdogIsNeverCheckedStoppedOrLaunched)
 {
     const std::string own = ShortPath(OwnExe());
     ASSERT_FALSE(own.empty());
-    const std::string row = app::FormatListValue({true, "Edit", "Runtime Error", own, ""});
+    const std::string row = vktest::RowValue("Edit", "Runtime Error", own);
     MainWindowFixture dog("[Item]\r\nItem001=" + row + "\r\n");
     ASSERT_EQ(dog.form->RowList->RowCount(), 1);
     dog.form->Show();
-    dog.form->ParamsBox->SetCaption("Runtime Error 217");
+    dog.form->ParamsBox->SetCaption(L"Runtime Error 217");
 
     dog.TickAt(At(12, 0, 0));
     MessageBoxCounter box;
@@ -98,8 +98,8 @@ TEST(OwnProgram, AddAndModifyRefuseTheWatchdogsOwnProgramInAnySpelling)
         SCOPED_TRACE(path);
         MainWindowFixture dog;
         PickProgram(*dog.form->ProgramBox, path);
-        dog.form->ClassBox->SetCaption("Static");
-        dog.form->SignatureBox->SetCaption("Error");
+        dog.form->ClassBox->SetCaption(L"Static");
+        dog.form->SignatureBox->SetCaption(L"Error");
         dog.form->AddClicked();
         EXPECT_EQ(dog.form->RowList->RowCount(), 0);
 
@@ -179,7 +179,7 @@ void MakeAdminProgram(const CopiedProgram& copy)
     ASSERT_TRUE(UpdateResourceA(update, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1), 0, const_cast<char*>(manifest),
                                 sizeof manifest - 1));
     ASSERT_TRUE(EndUpdateResourceA(update, FALSE));
-    ASSERT_NE(app::ProgramManifest(copy.Path()).find("requireAdministrator"), std::string::npos);
+    ASSERT_NE(app::ProgramManifest(util::FromUtf8(copy.Path())).find("requireAdministrator"), std::string::npos);
     WriteFileBytes(copy.File("admin.txt"), "Runtime Error 217");
 }
 

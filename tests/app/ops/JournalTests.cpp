@@ -194,7 +194,7 @@ TEST(Journal, AWindowClosedBeforeItHasShownTellsItsStartThenItsEnd)
         return words;
     };
     {
-        app::Watchdog dog(SuiteListFile());
+        app::Watchdog dog(util::FromUtf8(SuiteListFile()));
         app::MainWindow form(dog);
         EXPECT_TRUE(events().empty()) << "the started line came before the window had shown";
         SendMessageW(form.Handle(), WM_CLOSE, 0, 0);

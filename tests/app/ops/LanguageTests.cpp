@@ -37,50 +37,50 @@ const char* NameOf(UiLanguage language) { return language == UiLanguage::English
 TEST(Language, TheSettingWinsOtherwiseTheUsersUiLanguage)
 {
     const struct {
-        const char* setting;
+        const wchar_t* setting;
         LANGID user;
         UiLanguage expected;
     } cases[] = {
-        {"", kEnglishUs, UiLanguage::English},
-        {"", kGerman, UiLanguage::English},
-        {"", kChinesePrc, UiLanguage::Chinese},
-        {"", kChineseTaiwan, UiLanguage::Chinese},
-        {"", kChineseHongKong, UiLanguage::Chinese},
-        {"zh-CN", kEnglishUs, UiLanguage::Chinese},
-        {"ZH-cn", kGerman, UiLanguage::Chinese},
-        {"en", kChinesePrc, UiLanguage::English},
-        {"EN", kChineseTaiwan, UiLanguage::English},
+        {L"", kEnglishUs, UiLanguage::English},
+        {L"", kGerman, UiLanguage::English},
+        {L"", kChinesePrc, UiLanguage::Chinese},
+        {L"", kChineseTaiwan, UiLanguage::Chinese},
+        {L"", kChineseHongKong, UiLanguage::Chinese},
+        {L"zh-CN", kEnglishUs, UiLanguage::Chinese},
+        {L"ZH-cn", kGerman, UiLanguage::Chinese},
+        {L"en", kChinesePrc, UiLanguage::English},
+        {L"EN", kChineseTaiwan, UiLanguage::English},
         // Neither word: the user's language.
-        {"de", kChinesePrc, UiLanguage::Chinese},
-        {"zh", kEnglishUs, UiLanguage::English},
-        {"zh_CN", kEnglishUs, UiLanguage::English},
-        {"english", kChinesePrc, UiLanguage::Chinese},
-        {"en-US", kChinesePrc, UiLanguage::Chinese},
+        {L"de", kChinesePrc, UiLanguage::Chinese},
+        {L"zh", kEnglishUs, UiLanguage::English},
+        {L"zh_CN", kEnglishUs, UiLanguage::English},
+        {L"english", kChinesePrc, UiLanguage::Chinese},
+        {L"en-US", kChinesePrc, UiLanguage::Chinese},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(app::ChooseUiLanguage(c.setting, c.user), c.expected)
-            << "\"" << c.setting << "\" for " << std::hex << c.user;
+            << L"\"" << c.setting << L"\" for " << std::hex << c.user;
     }
 }
 
 TEST(Language, ASettingThatIsNeitherWordIsIgnoredAndNamed)
 {
     const struct {
-        const char* value;
-        const char* language;
-        std::vector<std::string> ignored;
+        const wchar_t* value;
+        const wchar_t* language;
+        std::vector<std::wstring> ignored;
     } cases[] = {
-        {"", "", {}},
-        {"en", "en", {}},
-        {" zh-CN\t", "zh-CN", {}},
-        {"Zh-Cn", "Zh-Cn", {}},
-        {"de", "", {"Language=de"}},
-        {"Chinese", "", {"Language=Chinese"}},
-        {"en;zh-CN", "", {"Language=en;zh-CN"}},
+        {L"", L"", {}},
+        {L"en", L"en", {}},
+        {L" zh-CN\t", L"zh-CN", {}},
+        {L"Zh-Cn", L"Zh-Cn", {}},
+        {L"de", L"", {L"Language=de"}},
+        {L"Chinese", L"", {L"Language=Chinese"}},
+        {L"en;zh-CN", L"", {L"Language=en;zh-CN"}},
     };
     for (const auto& c : cases) {
         const app::Settings s = app::ParseSettings(
-            [&](std::string_view key) { return key == "Language" ? std::string(c.value) : std::string(); });
+            [&](std::wstring_view key) { return key == L"Language" ? std::wstring(c.value) : std::wstring(); });
         EXPECT_EQ(s.Language, c.language) << c.value;
         EXPECT_EQ(s.Ignored, c.ignored) << c.value;
     }
@@ -287,7 +287,7 @@ TEST(Language, TheProgramChoosesAtStart)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.settings) + " -> " + NameOf(c.expected));
         const CopiedProgram copy("VoktaCheck.exe", ProgramPath());
-        WriteFileBytes(app::ListFileOf(copy.Path()), "[Item]\r\n" + std::string(c.settings));
+        WriteFileBytes(vktest::ListFileOf(copy.Path()), "[Item]\r\n" + std::string(c.settings));
         ChildProcess program;
         ASSERT_TRUE(program.Start(copy.Path(), {}));
         HWND main = nullptr;

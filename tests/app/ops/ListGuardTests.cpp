@@ -228,11 +228,11 @@ TEST(ListGuard, TheRealProgramInAFolderEveryoneCanWriteWatchesNothing)
     ASSERT_NO_FATAL_FAILURE(LetEveryoneWrite(folder));
     WatchedProgram program;
     ChildProcess& first = program.Start("Runtime Error 217");
-    const std::string list = app::ListFileOf(copy.Path());
+    const std::string list = vktest::ListFileOf(copy.Path());
     WriteFileBytes(list, "[Settings]\r\nEvidence=0\r\n[Item]\r\nItem001=" +
-                             app::FormatListValue({true, "Static", "error", program.Path(), program.RelaunchParams("calm")}) +
+                             vktest::RowValue("Static", "error", program.Path(), program.RelaunchParams("calm")) +
                              "\r\n");
-    const std::string journal = app::JournalFileOf(list);
+    const std::string journal = vktest::JournalFileOf(list);
     ChildProcess dog;
     ASSERT_TRUE(dog.Start(copy.Path(), {}));
 

@@ -229,7 +229,7 @@ TEST(TrayMenu, ResumeEndsThePauseAtOnce)
 TEST(TrayMenu, StartAtLogonWritesAndRemovesTheUsersRunValue)
 {
     MainWindowFixture dog;
-    const std::wstring exe = util::FromUtf8(vcl::Application->ExeName());
+    const std::wstring exe = vcl::Application->ExeName();
     ASSERT_EQ(RunValue(), L"<none>");
     bool checked = true;
     auto peekChecked = [&] {

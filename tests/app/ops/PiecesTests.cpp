@@ -258,31 +258,31 @@ TEST(JournalFile, AFolderThatCannotBeWrittenGivesFalse)
 // ---------------------------------------------------------------- settings
 
 struct SettingsCase {
-    std::map<std::string, std::string> values;
+    std::map<std::wstring, std::wstring> values;
     int limit, window, backoffMax, stable;
-    std::vector<std::string> ignored;
+    std::vector<std::wstring> ignored;
 };
 
 TEST(Settings, NumbersInRangeAreTakenAndEverythingElseGivesTheDefault)
 {
     const SettingsCase cases[] = {
         {{}, 0, 10, 60, 60, {}},
-        {{{"RestartLimit", "3"}}, 3, 10, 60, 60, {}},
-        {{{"RestartLimit", "3"}, {"RestartWindowMinutes", "5"}, {"BackoffMaxMinutes", "30"}, {"StableMinutes", "15"}},
+        {{{L"RestartLimit", L"3"}}, 3, 10, 60, 60, {}},
+        {{{L"RestartLimit", L"3"}, {L"RestartWindowMinutes", L"5"}, {L"BackoffMaxMinutes", L"30"}, {L"StableMinutes", L"15"}},
          3, 5, 30, 15, {}},
-        {{{"RestartLimit", " 4 "}}, 4, 10, 60, 60, {}},
-        {{{"RestartLimit", "abc"}}, 0, 10, 60, 60, {"RestartLimit=abc"}},
-        {{{"RestartLimit", "-1"}}, 0, 10, 60, 60, {"RestartLimit=-1"}},
-        {{{"RestartLimit", "0"}}, 0, 10, 60, 60, {"RestartLimit=0"}},
-        {{{"RestartLimit", "3x"}}, 0, 10, 60, 60, {"RestartLimit=3x"}},
-        {{{"RestartLimit", "99999999999"}}, 0, 10, 60, 60, {"RestartLimit=99999999999"}},
-        {{{"RestartWindowMinutes", "1000000"}, {"BackoffMaxMinutes", "1"}, {"StableMinutes", "1.5"}},
-         0, 10, 60, 60, {"RestartWindowMinutes=1000000", "BackoffMaxMinutes=1", "StableMinutes=1.5"}},
+        {{{L"RestartLimit", L" 4 "}}, 4, 10, 60, 60, {}},
+        {{{L"RestartLimit", L"abc"}}, 0, 10, 60, 60, {L"RestartLimit=abc"}},
+        {{{L"RestartLimit", L"-1"}}, 0, 10, 60, 60, {L"RestartLimit=-1"}},
+        {{{L"RestartLimit", L"0"}}, 0, 10, 60, 60, {L"RestartLimit=0"}},
+        {{{L"RestartLimit", L"3x"}}, 0, 10, 60, 60, {L"RestartLimit=3x"}},
+        {{{L"RestartLimit", L"99999999999"}}, 0, 10, 60, 60, {L"RestartLimit=99999999999"}},
+        {{{L"RestartWindowMinutes", L"1000000"}, {L"BackoffMaxMinutes", L"1"}, {L"StableMinutes", L"1.5"}},
+         0, 10, 60, 60, {L"RestartWindowMinutes=1000000", L"BackoffMaxMinutes=1", L"StableMinutes=1.5"}},
     };
     for (const SettingsCase& c : cases) {
-        const app::Settings s = app::ParseSettings([&](std::string_view key) {
-            auto it = c.values.find(std::string(key));
-            return it == c.values.end() ? std::string() : it->second;
+        const app::Settings s = app::ParseSettings([&](std::wstring_view key) {
+            auto it = c.values.find(std::wstring(key));
+            return it == c.values.end() ? std::wstring() : it->second;
         });
         EXPECT_EQ(s.RestartLimit, c.limit);
         EXPECT_EQ(s.RestartWindowMinutes, c.window);
@@ -295,14 +295,14 @@ TEST(Settings, NumbersInRangeAreTakenAndEverythingElseGivesTheDefault)
 TEST(Settings, EvidenceIsOnUnlessItIsZero)
 {
     const struct {
-        const char* value;
+        const wchar_t* value;
         int evidence;
         bool ignored;
-    } cases[] = {{"", 1, false}, {"0", 0, false}, {"1", 1, false}, {" 0 ", 0, false}, {"2", 1, true}, {"off", 1, true}};
+    } cases[] = {{L"", 1, false}, {L"0", 0, false}, {L"1", 1, false}, {L" 0 ", 0, false}, {L"2", 1, true}, {L"off", 1, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         const app::Settings s =
-            app::ParseSettings([&](std::string_view key) { return key == "Evidence" ? std::string(c.value) : std::string(); });
+            app::ParseSettings([&](std::wstring_view key) { return key == L"Evidence" ? std::wstring(c.value) : std::wstring(); });
         EXPECT_EQ(s.Evidence, c.evidence);
         EXPECT_EQ(s.Ignored.size(), c.ignored ? 1u : 0u);
     }
@@ -315,38 +315,38 @@ TEST(Settings, AreReadFromTheListFilesSettingsSection)
     vktest::WriteFileBytes(ini, "[Item]\r\nItem001=1\tStatic\tError\tC:\\a.exe\t\r\n[Settings]\r\nRestartLimit=3\r\n"
                                      "StableMinutes=soon\r\nonevent = \"C:\\tools\\mail.exe\" \"-q x\"\r\n"
                                      "OnEvent=second\r\n");
-    const app::Settings s = app::ReadSettings(ini);
+    const app::Settings s = app::ReadSettings(util::FromUtf8(ini));
     EXPECT_EQ(s.RestartLimit, 3);
     EXPECT_EQ(s.StableMinutes, 60);
-    EXPECT_EQ(s.Ignored, std::vector<std::string>{"StableMinutes=soon"});
-    EXPECT_EQ(s.OnEvent, "\"C:\\tools\\mail.exe\" \"-q x\"") << "quoted at both ends, and the first key counts";
+    EXPECT_EQ(s.Ignored, std::vector<std::wstring>{L"StableMinutes=soon"});
+    EXPECT_EQ(s.OnEvent, L"\"C:\\tools\\mail.exe\" \"-q x\"") << L"quoted at both ends, and the first key counts";
 }
 
 // ---------------------------------------------------------------- row options
 
 struct HungCase {
-    const char* tail;
+    const wchar_t* tail;
     int scans;
 };
 
 TEST(RowOptions, HungIsReadFromTheSixthField)
 {
     const HungCase cases[] = {
-        {"", 0},
-        {"\t", 0},
-        {"\thung=2", 2},
-        {"\thung=10", 10},
-        {"\thung=11", 0},
-        {"\thung=0", 0},
-        {"\thung=x", 0},
-        {"\thung=", 0},
-        {"\t hung = 3 ", 3},
-        {"\tcolor=red;hung=4;x", 4},
-        {"\thung=bad;hung=5", 5},
-        {"\tHUNG=2", 0},
-        {"\tnohung=2", 0},
-        {"\t\thung=2", 0},       // a seventh field is not an option
-        {"\thung=3\tmore", 3},
+        {L"", 0},
+        {L"\t", 0},
+        {L"\thung=2", 2},
+        {L"\thung=10", 10},
+        {L"\thung=11", 0},
+        {L"\thung=0", 0},
+        {L"\thung=x", 0},
+        {L"\thung=", 0},
+        {L"\t hung = 3 ", 3},
+        {L"\tcolor=red;hung=4;x", 4},
+        {L"\thung=bad;hung=5", 5},
+        {L"\tHUNG=2", 0},
+        {L"\tnohung=2", 0},
+        {L"\t\thung=2", 0},       // a seventh field is not an option
+        {L"\thung=3\tmore", 3},
     };
     for (const HungCase& c : cases) {
         SCOPED_TRACE(c.tail);
@@ -355,28 +355,28 @@ TEST(RowOptions, HungIsReadFromTheSixthField)
 }
 
 struct WithHungCase {
-    const char* tail;
+    const wchar_t* tail;
     int scans;
-    const char* result;
+    const wchar_t* result;
 };
 
 TEST(RowOptions, SettingHungKeepsEveryOtherPairAndWhatFollowsAsTheyAre)
 {
     const WithHungCase cases[] = {
-        {"", 2, "\thung=2"},
-        {"", 0, ""},
-        {"\t", 2, "\thung=2"},
-        {"\thung=2", 0, ""},
-        {"\thung=2", 5, "\thung=5"},
-        {"\tcolor=red", 2, "\tcolor=red;hung=2"},
-        {"\tcolor=red;hung=3;=odd;;plain", 0, "\tcolor=red;=odd;;plain"},
-        {"\tcolor=red;hung=3;=odd;;plain", 2, "\tcolor=red;hung=2;=odd;;plain"},
-        {"\thung=x;hung=4", 2, "\thung=2"},
-        {"\thung=2\tseventh\teighth", 0, "\t\tseventh\teighth"},
-        {"\t\tseventh", 2, "\thung=2\tseventh"},
+        {L"", 2, L"\thung=2"},
+        {L"", 0, L""},
+        {L"\t", 2, L"\thung=2"},
+        {L"\thung=2", 0, L""},
+        {L"\thung=2", 5, L"\thung=5"},
+        {L"\tcolor=red", 2, L"\tcolor=red;hung=2"},
+        {L"\tcolor=red;hung=3;=odd;;plain", 0, L"\tcolor=red;=odd;;plain"},
+        {L"\tcolor=red;hung=3;=odd;;plain", 2, L"\tcolor=red;hung=2;=odd;;plain"},
+        {L"\thung=x;hung=4", 2, L"\thung=2"},
+        {L"\thung=2\tseventh\teighth", 0, L"\t\tseventh\teighth"},
+        {L"\t\tseventh", 2, L"\thung=2\tseventh"},
     };
     for (const WithHungCase& c : cases) {
-        SCOPED_TRACE(std::string(c.tail) + " <- " + std::to_string(c.scans));
+        SCOPED_TRACE(std::wstring(c.tail) + L" <- " + std::to_string(c.scans));
         EXPECT_EQ(app::WithOption(c.tail, app::kHungOption, c.scans > 0 ? std::optional<int>(c.scans) : std::nullopt),
                   c.result);
     }
@@ -387,36 +387,36 @@ TEST(RowOptions, SettingHungKeepsEveryOtherPairAndWhatFollowsAsTheyAre)
 TEST(RowOptions, EachOptionIsReadInItsFormAndRange)
 {
     const struct {
-        const char* tail;
+        const wchar_t* tail;
         const app::RowOption& option;
         std::optional<int> value;
     } cases[] = {
-        {"", app::kCrashOption, std::nullopt},
-        {"\tcrash=0", app::kCrashOption, 0},
-        {"\tcrash=1", app::kCrashOption, 1},
-        {"\tcrash=2", app::kCrashOption, std::nullopt},
-        {"\tcrash=no", app::kCrashOption, std::nullopt},
-        {"\tmemory=1", app::kMemoryOption, 1},
-        {"\tmemory=4095", app::kMemoryOption, 4095},
+        {L"", app::kCrashOption, std::nullopt},
+        {L"\tcrash=0", app::kCrashOption, 0},
+        {L"\tcrash=1", app::kCrashOption, 1},
+        {L"\tcrash=2", app::kCrashOption, std::nullopt},
+        {L"\tcrash=no", app::kCrashOption, std::nullopt},
+        {L"\tmemory=1", app::kMemoryOption, 1},
+        {L"\tmemory=4095", app::kMemoryOption, 4095},
         // The x86 build cannot see a figure of 4 GiB or more.
-        {"\tmemory=4096", app::kMemoryOption, kWide ? std::optional<int>(4096) : std::nullopt},
-        {"\tmemory=1048576", app::kMemoryOption, kWide ? std::optional<int>(1048576) : std::nullopt},
-        {"\tmemory=1048577", app::kMemoryOption, std::nullopt},
-        {"\tmemory=0", app::kMemoryOption, std::nullopt},
-        {"\tmemory=99999999999", app::kMemoryOption, std::nullopt},
-        {"\thung=2;memory=512;daily=04:00", app::kMemoryOption, 512},
-        {"\tdaily=04:00", app::kDailyOption, 240},
-        {"\tdaily=00:00", app::kDailyOption, 0},
-        {"\tdaily=23:59", app::kDailyOption, 1439},
-        {"\tdaily= 07:30 ", app::kDailyOption, 450},
-        {"\tdaily=24:00", app::kDailyOption, std::nullopt},
-        {"\tdaily=04:60", app::kDailyOption, std::nullopt},
-        {"\tdaily=4:00", app::kDailyOption, std::nullopt},
-        {"\tdaily=0400", app::kDailyOption, std::nullopt},
-        {"\tdaily=04-00", app::kDailyOption, std::nullopt},
-        {"\tdaily=-1:00", app::kDailyOption, std::nullopt},
-        {"\tdaily=01:-5", app::kDailyOption, std::nullopt},
-        {"\tdaily=240", app::kDailyOption, std::nullopt},
+        {L"\tmemory=4096", app::kMemoryOption, kWide ? std::optional<int>(4096) : std::nullopt},
+        {L"\tmemory=1048576", app::kMemoryOption, kWide ? std::optional<int>(1048576) : std::nullopt},
+        {L"\tmemory=1048577", app::kMemoryOption, std::nullopt},
+        {L"\tmemory=0", app::kMemoryOption, std::nullopt},
+        {L"\tmemory=99999999999", app::kMemoryOption, std::nullopt},
+        {L"\thung=2;memory=512;daily=04:00", app::kMemoryOption, 512},
+        {L"\tdaily=04:00", app::kDailyOption, 240},
+        {L"\tdaily=00:00", app::kDailyOption, 0},
+        {L"\tdaily=23:59", app::kDailyOption, 1439},
+        {L"\tdaily= 07:30 ", app::kDailyOption, 450},
+        {L"\tdaily=24:00", app::kDailyOption, std::nullopt},
+        {L"\tdaily=04:60", app::kDailyOption, std::nullopt},
+        {L"\tdaily=4:00", app::kDailyOption, std::nullopt},
+        {L"\tdaily=0400", app::kDailyOption, std::nullopt},
+        {L"\tdaily=04-00", app::kDailyOption, std::nullopt},
+        {L"\tdaily=-1:00", app::kDailyOption, std::nullopt},
+        {L"\tdaily=01:-5", app::kDailyOption, std::nullopt},
+        {L"\tdaily=240", app::kDailyOption, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
@@ -429,25 +429,25 @@ TEST(RowOptions, EachOptionIsReadInItsFormAndRange)
 TEST(RowOptions, AMemoryLimitOnlyTheX64BuildTakesIsNamedInTheX86Build)
 {
     const struct {
-        const char* tail;
-        const char* refusedInX86;
+        const wchar_t* tail;
+        const wchar_t* refusedInX86;
     } cases[] = {
-        {"", nullptr},
-        {"\tmemory=4095", nullptr},
-        {"\tmemory=4096", "memory=4096"},
-        {"\thung=2;memory= 5000 ;daily=04:00", "memory=5000"},
-        {"\tmemory=1048576", "memory=1048576"},
-        {"\tmemory=1048577", nullptr},
-        {"\tmemory=lots", nullptr},
-        {"\tmemory=512;memory=5000", nullptr},
+        {L"", nullptr},
+        {L"\tmemory=4095", nullptr},
+        {L"\tmemory=4096", L"memory=4096"},
+        {L"\thung=2;memory= 5000 ;daily=04:00", L"memory=5000"},
+        {L"\tmemory=1048576", L"memory=1048576"},
+        {L"\tmemory=1048577", nullptr},
+        {L"\tmemory=lots", nullptr},
+        {L"\tmemory=512;memory=5000", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
-        const std::optional<std::string> refused = app::MemoryRefusedHere(c.tail);
+        const std::optional<std::wstring> refused = app::MemoryRefusedHere(c.tail);
         if (kWide || !c.refusedInX86) {
             EXPECT_FALSE(refused.has_value()) << *refused;
         } else {
-            EXPECT_EQ(refused, std::optional<std::string>(c.refusedInX86));
+            EXPECT_EQ(refused, std::optional<std::wstring>(c.refusedInX86));
         }
     }
 }
@@ -455,18 +455,18 @@ TEST(RowOptions, AMemoryLimitOnlyTheX64BuildTakesIsNamedInTheX86Build)
 TEST(RowOptions, SettingAnOptionWritesItsFormAndKeepsTheRest)
 {
     const struct {
-        const char* tail;
+        const wchar_t* tail;
         const app::RowOption& option;
         std::optional<int> value;
-        const char* result;
+        const wchar_t* result;
     } cases[] = {
-        {"", app::kDailyOption, 240, "\tdaily=04:00"},
-        {"", app::kDailyOption, 0, "\tdaily=00:00"},
-        {"", app::kDailyOption, 1439, "\tdaily=23:59"},
-        {"\thung=2", app::kDailyOption, 605, "\thung=2;daily=10:05"},
-        {"\tdaily=04:00;memory=5", app::kMemoryOption, std::nullopt, "\tdaily=04:00"},
-        {"\tmemory=5\tseventh", app::kMemoryOption, 1024, "\tmemory=1024\tseventh"},
-        {"\tcolor=red", app::kCrashOption, 0, "\tcolor=red;crash=0"},
+        {L"", app::kDailyOption, 240, L"\tdaily=04:00"},
+        {L"", app::kDailyOption, 0, L"\tdaily=00:00"},
+        {L"", app::kDailyOption, 1439, L"\tdaily=23:59"},
+        {L"\thung=2", app::kDailyOption, 605, L"\thung=2;daily=10:05"},
+        {L"\tdaily=04:00;memory=5", app::kMemoryOption, std::nullopt, L"\tdaily=04:00"},
+        {L"\tmemory=5\tseventh", app::kMemoryOption, 1024, L"\tmemory=1024\tseventh"},
+        {L"\tcolor=red", app::kCrashOption, 0, L"\tcolor=red;crash=0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
@@ -476,21 +476,21 @@ TEST(RowOptions, SettingAnOptionWritesItsFormAndKeepsTheRest)
 
 TEST(RowOptions, TheTailGoesBackToTheFileByteForByte)
 {
-    const char* const values[] = {
-        "1\tStatic\tError\tC:\\a.exe\t-auto",
-        "1\tStatic\tError\tC:\\a.exe\t",
-        "1\tStatic\tError\tC:\\a.exe\t-auto\thung=2;future=yes",
-        "0\tStatic\tError\tC:\\a.exe\t\t;;=;broken\tseventh\t",
-        "1\tStatic\tError\tC:\\a.exe\t-auto\t",
+    const wchar_t* const values[] = {
+        L"1\tStatic\tError\tC:\\a.exe\t-auto",
+        L"1\tStatic\tError\tC:\\a.exe\t",
+        L"1\tStatic\tError\tC:\\a.exe\t-auto\thung=2;future=yes",
+        L"0\tStatic\tError\tC:\\a.exe\t\t;;=;broken\tseventh\t",
+        L"1\tStatic\tError\tC:\\a.exe\t-auto\t",
     };
-    for (const char* value : values) {
+    for (const wchar_t* value : values) {
         SCOPED_TRACE(value);
         const app::WatchEntry e = app::ParseListValue(value);
         EXPECT_EQ(app::FormatListValue(e), value);
     }
-    const app::WatchEntry e = app::ParseListValue("1\tStatic\tError\tC:\\a.exe\t-auto\thung=2");
-    EXPECT_EQ(e.RunParams, "-auto") << "the sixth field does not reach the run parameters";
-    EXPECT_EQ(e.Tail, "\thung=2");
+    const app::WatchEntry e = app::ParseListValue(L"1\tStatic\tError\tC:\\a.exe\t-auto\thung=2");
+    EXPECT_EQ(e.RunParams, L"-auto") << L"the sixth field does not reach the run parameters";
+    EXPECT_EQ(e.Tail, L"\thung=2");
 }
 
 // ---------------------------------------------------------------- budget

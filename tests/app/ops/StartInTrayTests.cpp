@@ -19,15 +19,15 @@ TEST(StartInTray, TheTraySwitchStartsHiddenAndTheJournalTellsTheWholeRun)
     const CopiedProgram copy("VoktaCheck.exe", ProgramPath());
     const std::string& exe = copy.Path();
     ASSERT_FALSE(exe.empty());
-    const std::string list = app::ListFileOf(exe);
+    const std::string list = vktest::ListFileOf(exe);
     WatchedProgram program;
     vktest::ChildProcess& first = program.Start("Runtime Error 217");
-    const std::string row = app::FormatListValue({true, "Static", "error", program.Path(), program.RelaunchParams("calm")});
+    const std::string row = vktest::RowValue("Static", "error", program.Path(), program.RelaunchParams("calm"));
     vktest::WriteFileBytes(list, "[Item]\r\nItem001=" + row + "\r\n");
 
     vktest::ChildProcess watchdog;
     ASSERT_TRUE(watchdog.Start(exe, {"/tray"}));
-    const std::string journal = app::JournalFileOf(list);
+    const std::string journal = vktest::JournalFileOf(list);
     ASSERT_TRUE(vktest::WaitFor(
         [&] { return vktest::ReadFileBytes(journal).find("\tstarted\t") != std::string::npos; }, 20s));
     const auto windows = vktest::TopLevelWindowsOf(watchdog.Id(), "VoktaForm");

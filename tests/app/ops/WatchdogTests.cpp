@@ -51,7 +51,7 @@ TEST(Watchdog, TheStartedLineSaysWhatTheListAndSettingsLeftOut)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OwnList own(c.list);
-        app::Watchdog dog(own.listFile);
+        app::Watchdog dog(util::FromUtf8(own.listFile));
         EXPECT_EQ(app::StartedDetail(dog.Rows(), dog.CurrentSettings()), c.detail);
     }
 }
@@ -59,7 +59,7 @@ TEST(Watchdog, TheStartedLineSaysWhatTheListAndSettingsLeftOut)
 TEST(Watchdog, TheTipSaysWhatStandsInTheWay)
 {
     OwnList own("[Item]\r\nItem001=1\tStatic\tError\tC:\\a.exe\t\r\n");
-    app::Watchdog dog(own.listFile);
+    app::Watchdog dog(util::FromUtf8(own.listFile));
     dog.Clock = [] { return At(12, 0, 0); };
     EXPECT_EQ(app::TipText(L"Title", dog), L"Title");
 
@@ -90,7 +90,7 @@ TEST(Watchdog, DetectModeAcceptsATextTheScanFindsAgain)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(app::DetectReadable(c.text, c.found), c.readable);
+        EXPECT_EQ(app::DetectReadable(util::FromUtf8(c.text), util::FromUtf8(c.found)), c.readable);
     }
 }
 
@@ -99,14 +99,14 @@ TEST(Watchdog, JournalsItsStartAndItsEndOnce)
 {
     OwnList own("");
     {
-        app::Watchdog dog(own.listFile);
+        app::Watchdog dog(util::FromUtf8(own.listFile));
         dog.Start();
         dog.Stop();
         dog.Stop();
         EXPECT_TRUE(dog.Stopped());
     }
     std::vector<std::string> events;
-    for (const vktest::JournalEntry& e : vktest::ParseJournal(vktest::ReadFileBytes(app::JournalFileOf(own.listFile))))
+    for (const vktest::JournalEntry& e : vktest::ParseJournal(vktest::ReadFileBytes(vktest::JournalFileOf(own.listFile))))
         events.push_back(e.event);
     EXPECT_EQ(events, (std::vector<std::string>{"started", "exited"}));
 }
