@@ -42,7 +42,7 @@ protected:
     static std::string Value(int n)
     {
         const std::string text = FileText();
-        const std::string key = "\n" + app::ListKey(n) + "=";
+        const std::string key = "\n" + util::Utf8(app::ListKey(n)) + "=";
         size_t at = text.find(key);
         if (at == std::string::npos)
             return "<none>";
@@ -58,7 +58,7 @@ std::vector<std::string> TempFilesOf(const std::string& listFile)
     const std::string folder = listFile.substr(0, slash + 1), name = listFile.substr(slash + 1);
     std::vector<std::string> temps;
     for (const std::string& file : vktest::FileNamesIn(folder + "*")) {
-        if (app::IsListTempName(name, file))
+        if (app::IsListTempName(util::FromUtf8(name), util::FromUtf8(file)))
             temps.push_back(file);
     }
     return temps;
@@ -68,7 +68,7 @@ std::vector<std::string> Rows(const app::MainWindow& form)
 {
     std::vector<std::string> rows;
     for (int i = 0; i < form.RowList->RowCount(); ++i)
-        rows.push_back(vktest::ListViewText(form.RowList->Handle(), i, 0) + "|" + app::FormatListValue(form.Dog().Rows()[i].Entry));
+        rows.push_back(vktest::ListViewText(form.RowList->Handle(), i, 0) + "|" + util::Utf8(app::FormatListValue(form.Dog().Rows()[i].Entry)));
     return rows;
 }
 
@@ -86,27 +86,27 @@ std::vector<std::string> Items(const vcl::TComboBox& box)
 {
     std::vector<std::string> items;
     for (int i = 0; i < box.Count(); ++i)
-        items.push_back(box.Item(i));
+        items.push_back(util::Utf8(box.Item(i)));
     return items;
 }
 
 TEST(ListValue, KeysAndLayout)
 {
-    EXPECT_EQ(app::ListKey(1), "Item001");
-    EXPECT_EQ(app::ListKey(999), "Item999");
-    EXPECT_EQ(app::ListKey(1000), "Item1000");
-    EXPECT_EQ(app::FormatListValue({true, "Static", "Error", "C:\\Server\\server.exe", "-auto"}),
-              "1\tStatic\tError\tC:\\Server\\server.exe\t-auto");
-    EXPECT_EQ(app::FormatListValue({false, "Edit", "Timeout", "D:\\Tools\\agent.exe", ""}),
-              "0\tEdit\tTimeout\tD:\\Tools\\agent.exe\t");
+    EXPECT_EQ(app::ListKey(1), L"Item001");
+    EXPECT_EQ(app::ListKey(999), L"Item999");
+    EXPECT_EQ(app::ListKey(1000), L"Item1000");
+    EXPECT_EQ(app::FormatListValue({true, L"Static", L"Error", L"C:\\Server\\server.exe", L"-auto"}),
+              L"1\tStatic\tError\tC:\\Server\\server.exe\t-auto");
+    EXPECT_EQ(app::FormatListValue({false, L"Edit", L"Timeout", L"D:\\Tools\\agent.exe", L""}),
+              L"0\tEdit\tTimeout\tD:\\Tools\\agent.exe\t");
 }
 
 TEST(ListValue, FlagIsCheckedOnlyForExactlyOne)
 {
-    for (const char* flag : {"1", "0", "", "01", "true", " 1"}) {
-        app::WatchEntry e = app::ParseListValue(std::string(flag) + "\tC\tS\tP\tR");
-        EXPECT_EQ(e.Enabled, std::string(flag) == "1") << '"' << flag << '"';
-        EXPECT_EQ(e.RunParams, "R");
+    for (const wchar_t* flag : {L"1", L"0", L"", L"01", L"true", L" 1"}) {
+        app::WatchEntry e = app::ParseListValue(std::wstring(flag) + L"\tC\tS\tP\tR");
+        EXPECT_EQ(e.Enabled, std::wstring(flag) == L"1") << L"\"" << flag << L"\"";
+        EXPECT_EQ(e.RunParams, L"R");
     }
 }
 
@@ -125,35 +125,35 @@ TEST(ListValue, JournalIsTheListWithLogInsteadOfIni)
 
 TEST(ListValue, OnlyThisListsOwnTempNamesAreTakenForStale)
 {
-    EXPECT_EQ(app::ListTempName("C:\\T\\VoktaCheck.ini", 0x1A2B), "C:\\T\\VoktaCheck.ini.vk1A2B.tmp");
+    EXPECT_EQ(app::ListTempName(L"C:\\T\\VoktaCheck.ini", 0x1A2B), L"C:\\T\\VoktaCheck.ini.vk1A2B.tmp");
     const struct {
-        const char* name;
+        const wchar_t* name;
         bool ours;
     } cases[] = {
-        {"VoktaCheck.ini.vk1A2B.tmp", true},
-        {"VoktaCheck.ini.vk0.tmp", true},
-        {"voktacheck.INI.VKffff.TMP", true},  // the file system ignores case
-        {"VoktaCheck.ini.vk.tmp", false},     // no number
-        {"VoktaCheck.ini.vk12G4.tmp", false}, // not hex
-        {"VoktaCheck.ini.vk123456789.tmp", false},
-        {"VoktaCheck.ini.vk12.tmp.bak", false},
-        {"Other.ini.vk12.tmp", false},        // another list in the same folder
-        {"xVoktaCheck.ini.vk12.tmp", false},
-        {"VoktaCheck.ini", false},
-        {"vkl1234.tmp", false},
+        {L"VoktaCheck.ini.vk1A2B.tmp", true},
+        {L"VoktaCheck.ini.vk0.tmp", true},
+        {L"voktacheck.INI.VKffff.TMP", true},  // the file system ignores case
+        {L"VoktaCheck.ini.vk.tmp", false},     // no number
+        {L"VoktaCheck.ini.vk12G4.tmp", false}, // not hex
+        {L"VoktaCheck.ini.vk123456789.tmp", false},
+        {L"VoktaCheck.ini.vk12.tmp.bak", false},
+        {L"Other.ini.vk12.tmp", false},        // another list in the same folder
+        {L"xVoktaCheck.ini.vk12.tmp", false},
+        {L"VoktaCheck.ini", false},
+        {L"vkl1234.tmp", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(app::IsListTempName("VoktaCheck.ini", c.name), c.ours) << c.name;
+        EXPECT_EQ(app::IsListTempName(L"VoktaCheck.ini", c.name), c.ours) << c.name;
 }
 
 TEST(ListValue, CleanFieldKeepsFieldsApart)
 {
-    EXPECT_EQ(app::CleanField("a\tb\r\nc\nd\re"), "a b  c d e");
-    app::WatchEntry e{true, "Cls", app::CleanField("two\tparts"), "C:\\p.exe", app::CleanField("x\r\ny")};
+    EXPECT_EQ(app::CleanField(L"a\tb\r\nc\nd\re"), L"a b  c d e");
+    app::WatchEntry e{true, L"Cls", app::CleanField(L"two\tparts"), L"C:\\p.exe", app::CleanField(L"x\r\ny")};
     app::WatchEntry back = app::ParseListValue(app::FormatListValue(e));
-    EXPECT_EQ(back.Signature, "two parts");
-    EXPECT_EQ(back.ProgramPath, "C:\\p.exe");
-    EXPECT_EQ(back.RunParams, "x  y");
+    EXPECT_EQ(back.Signature, L"two parts");
+    EXPECT_EQ(back.ProgramPath, L"C:\\p.exe");
+    EXPECT_EQ(back.RunParams, L"x  y");
 }
 
 // Which lines of the file the list shows and which it keeps, without a window: the load's own
@@ -161,49 +161,49 @@ TEST(ListValue, CleanFieldKeepsFieldsApart)
 // LargeLoadComesOutAsAddingRowByRowDoes.
 TEST(ListValue, SplitListLinesShowsRowsItTakesAndKeepsTheRest)
 {
-    const std::string longSignature(2040, 's');  // 2048 bytes in all: the file would give it back cut
+    const std::wstring longSignature(2040, L's');  // 2048 bytes in all: the file would give it back cut
     const struct {
         app::ListLine line;
-        const char* shownAs;  // nullptr: kept as it stood
+        const wchar_t* shownAs;  // nullptr: kept as it stood
     } cases[] = {
-        {{"Item001", "1\tStatic\tError\tC:\\A\\a.exe\t-auto\t2"}, "1\tStatic\tError\tC:\\A\\a.exe\t-auto\t2"},
-        {{"Item002", "0\tstatic\tERROR\tC:\\A\\a.exe\t"}, "0\tstatic\tERROR\tC:\\A\\a.exe\t"},  // other case
-        {{"Item003", "1\tStatic\tError\tC:\\A\\a.exe\tdup\t9"}, nullptr},  // same class, signature, path
-        {{"Item004", "1\tStatic\tError\tc:\\a\\A.EXE\tcase"}, "1\tStatic\tError\tc:\\a\\A.EXE\tcase"},  // path in other case
-        {{"Item005", "1\t\tNoClass\tC:\\b.exe\t"}, nullptr},    // empty class
-        {{"Item006", "1\tEdit\t\tC:\\b.exe\t"}, nullptr},       // empty signature
-        {{"Item007", "1\tEdit\tNoPath\t\t"}, nullptr},           // empty path
-        {{"Item008", "1\tEdit\t   \tC:\\b.exe\t"}, nullptr},    // a signature of blanks
-        {{"Item009", "1\tC\t" + longSignature + "\tC:\\long.exe\t"}, nullptr},  // too long
-        {{"Item010", ""}, nullptr},                                // empty value
-        {{"Item011", "1\tKept\tBefore\tC:\\present.exe\t"}, nullptr},  // already in the list
+        {{L"Item001", L"1\tStatic\tError\tC:\\A\\a.exe\t-auto\t2"}, L"1\tStatic\tError\tC:\\A\\a.exe\t-auto\t2"},
+        {{L"Item002", L"0\tstatic\tERROR\tC:\\A\\a.exe\t"}, L"0\tstatic\tERROR\tC:\\A\\a.exe\t"},  // other case
+        {{L"Item003", L"1\tStatic\tError\tC:\\A\\a.exe\tdup\t9"}, nullptr},  // same class, signature, path
+        {{L"Item004", L"1\tStatic\tError\tc:\\a\\A.EXE\tcase"}, L"1\tStatic\tError\tc:\\a\\A.EXE\tcase"},  // path in other case
+        {{L"Item005", L"1\t\tNoClass\tC:\\b.exe\t"}, nullptr},    // empty class
+        {{L"Item006", L"1\tEdit\t\tC:\\b.exe\t"}, nullptr},       // empty signature
+        {{L"Item007", L"1\tEdit\tNoPath\t\t"}, nullptr},           // empty path
+        {{L"Item008", L"1\tEdit\t   \tC:\\b.exe\t"}, nullptr},    // a signature of blanks
+        {{L"Item009", L"1\tC\t" + longSignature + L"\tC:\\long.exe\t"}, nullptr},  // too long
+        {{L"Item010", L""}, nullptr},                                // empty value
+        {{L"Item011", L"1\tKept\tBefore\tC:\\present.exe\t"}, nullptr},  // already in the list
         // Keys are read whatever their number and case; a key that names no row is kept.
-        {{"ITEM7", "1\tEdit\tSeven\tC:\\7.exe\t"}, "1\tEdit\tSeven\tC:\\7.exe\t"},
-        {{"Item", "1\tEdit\tNoNumber\tC:\\n.exe\t"}, nullptr},
-        {{"Note", "hand-written"}, nullptr},
+        {{L"ITEM7", L"1\tEdit\tSeven\tC:\\7.exe\t"}, L"1\tEdit\tSeven\tC:\\7.exe\t"},
+        {{L"Item", L"1\tEdit\tNoNumber\tC:\\n.exe\t"}, nullptr},
+        {{L"Note", L"hand-written"}, nullptr},
         // Quotes go as the profile functions take them off one key's value.
-        {{"Item012", "\"1\tEdit\tQuoted\tC:\\q.exe\tq\""}, "1\tEdit\tQuoted\tC:\\q.exe\tq"},
-        {{"Item013", "\"1\tEdit\tHalf\tC:\\h.exe\t"}, "0\tEdit\tHalf\tC:\\h.exe\t"},  // "\"1" is no "1"
+        {{L"Item012", L"\"1\tEdit\tQuoted\tC:\\q.exe\tq\""}, L"1\tEdit\tQuoted\tC:\\q.exe\tq"},
+        {{L"Item013", L"\"1\tEdit\tHalf\tC:\\h.exe\t"}, L"0\tEdit\tHalf\tC:\\h.exe\t"},  // L"\"1" is no L"1"
     };
     std::vector<app::ListLine> lines;
-    std::vector<std::string> shown, kept;
+    std::vector<std::wstring> shown, kept;
     for (const auto& c : cases) {
         lines.push_back(c.line);
-        (c.shownAs ? shown : kept).push_back(c.shownAs ? c.shownAs : c.line.Key + "=" + c.line.Value);
+        (c.shownAs ? shown : kept).push_back(c.shownAs ? c.shownAs : c.line.Key + L"=" + c.line.Value);
     }
-    std::unordered_set<std::wstring> present = {app::RowKey({true, "Kept", "Before", "C:\\present.exe", ""})};
+    std::unordered_set<std::wstring> present = {app::RowKey({true, L"Kept", L"Before", L"C:\\present.exe", L""})};
 
     const app::ListContent content = app::SplitListLines(lines, present);
 
-    std::vector<std::string> values, keptLines;
+    std::vector<std::wstring> values, keptLines;
     for (const app::WatchEntry& e : content.Rows)
         values.push_back(app::FormatListValue(e));
     for (const app::ListLine& l : content.Kept)
-        keptLines.push_back(l.Key + "=" + l.Value);
+        keptLines.push_back(l.Key + L"=" + l.Value);
     EXPECT_EQ(values, shown);
     EXPECT_EQ(keptLines, kept);
-    EXPECT_EQ(content.KeptRows(), kept.size() - 2) << "\"Item\" and \"Note\" name no row";
-    EXPECT_EQ(present.size(), shown.size() + 1) << "the keys of the rows shown join those present";
+    EXPECT_EQ(content.KeptRows(), kept.size() - 2) << L"\"Item\" and \"Note\" name no row";
+    EXPECT_EQ(present.size(), shown.size() + 1) << L"the keys of the rows shown join those present";
 }
 
 // Fields holding a tab or a line break are cleaned as Add cleans them; the same row once cleaned
@@ -212,46 +212,46 @@ TEST(ListValue, SplitListLinesCleansFieldsBeforeComparing)
 {
     std::unordered_set<std::wstring> present;
     const app::ListContent content =
-        app::SplitListLines({{"Item001", "1\tEdit tab\tSig\tC:\\t.exe\tp\r\nq"}, {"Item002", "1\tEdit tab\tSig\tC:\\t.exe\t"}},
+        app::SplitListLines({{L"Item001", L"1\tEdit tab\tSig\tC:\\t.exe\tp\r\nq"}, {L"Item002", L"1\tEdit tab\tSig\tC:\\t.exe\t"}},
                             present);
     ASSERT_EQ(content.Rows.size(), 1u);
-    EXPECT_EQ(app::FormatListValue(content.Rows[0]), "1\tEdit tab\tSig\tC:\\t.exe\tp  q");
+    EXPECT_EQ(app::FormatListValue(content.Rows[0]), L"1\tEdit tab\tSig\tC:\\t.exe\tp  q");
     ASSERT_EQ(content.Kept.size(), 1u);
-    EXPECT_EQ(content.Kept[0].Key, "Item002");
+    EXPECT_EQ(content.Kept[0].Key, L"Item002");
 }
 
 // A save numbers the rows from Item001 and the kept row lines on after them, so no two lines
 // share a key, and writes every kept value as it stood.
 TEST(ListValue, ListSectionLinesPutTheKeptLinesAfterTheRows)
 {
-    const std::vector<app::WatchEntry> rows = {{true, "A", "B", "C:\\a.exe", "-x", "\thung=2"},
-                                               {false, "C", "D", "C:\\c.exe", ""}};
-    const std::vector<app::ListLine> kept = {{"Item002", "1\t\tNoClass\tC:\\b.exe\t"},
-                                             {"Note", "hand-written"},
-                                             {"item9", "\"quoted\""}};
+    const std::vector<app::WatchEntry> rows = {{true, L"A", L"B", L"C:\\a.exe", L"-x", L"\thung=2"},
+                                               {false, L"C", L"D", L"C:\\c.exe", L""}};
+    const std::vector<app::ListLine> kept = {{L"Item002", L"1\t\tNoClass\tC:\\b.exe\t"},
+                                             {L"Note", L"hand-written"},
+                                             {L"item9", L"\"quoted\""}};
     EXPECT_EQ(app::ListSectionLines(rows, kept),
-              (std::vector<std::string>{"Item001=1\tA\tB\tC:\\a.exe\t-x\thung=2", "Item002=0\tC\tD\tC:\\c.exe\t",
-                                        "Item003=1\t\tNoClass\tC:\\b.exe\t", "Note=hand-written",
-                                        "Item004=\"quoted\""}));
-    EXPECT_EQ(app::ListSectionLines({}, kept).front(), "Item001=1\t\tNoClass\tC:\\b.exe\t");
+              (std::vector<std::wstring>{L"Item001=1\tA\tB\tC:\\a.exe\t-x\thung=2", L"Item002=0\tC\tD\tC:\\c.exe\t",
+                                        L"Item003=1\t\tNoClass\tC:\\b.exe\t", L"Note=hand-written",
+                                        L"Item004=\"quoted\""}));
+    EXPECT_EQ(app::ListSectionLines({}, kept).front(), L"Item001=1\t\tNoClass\tC:\\b.exe\t");
     EXPECT_TRUE(app::ListSectionLines({}, {}).empty());
 }
 
 // A row's key is its class, signature and path, exact to the character, and nothing else.
 TEST(ListValue, RowKeyTellsRowsApartByClassSignatureAndPath)
 {
-    const app::WatchEntry row{true, "Static", "Error", "C:\\a.exe", "-x", "\t1"};
+    const app::WatchEntry row{true, L"Static", L"Error", L"C:\\a.exe", L"-x", L"\t1"};
     const struct {
         app::WatchEntry other;
         bool same;
     } cases[] = {
-        {{false, "Static", "Error", "C:\\a.exe", "-y", ""}, true},
-        {{true, "static", "Error", "C:\\a.exe", "-x"}, false},
-        {{true, "Static", "error", "C:\\a.exe", "-x"}, false},
-        {{true, "Static", "Error", "C:\\A.exe", "-x"}, false},
-        {{true, "Static", "Error", "C:\\a.exe ", "-x"}, false},
+        {{false, L"Static", L"Error", L"C:\\a.exe", L"-y", L""}, true},
+        {{true, L"static", L"Error", L"C:\\a.exe", L"-x"}, false},
+        {{true, L"Static", L"error", L"C:\\a.exe", L"-x"}, false},
+        {{true, L"Static", L"Error", L"C:\\A.exe", L"-x"}, false},
+        {{true, L"Static", L"Error", L"C:\\a.exe ", L"-x"}, false},
         // A field's end moved to the next field is another row.
-        {{true, "StaticE", "rror", "C:\\a.exe", "-x"}, false},
+        {{true, L"StaticE", L"rror", L"C:\\a.exe", L"-x"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(app::FormatListValue(c.other));
@@ -268,18 +268,18 @@ TEST_F(ListFileTest, ReadListFileGivesEveryLineOfTheSectionAsTheFileHoldsIt)
               "Item005=1\tLate\tLate\tC:\\late.exe\t\r\n"  // after the missing Item004
               " item004 = \r\n"                              // empty, out of order, blanks around
               "Item002=\"1\tDup\tKey\tC:\\d.exe\t\"\r\n");    // a key again, quoted
-    const app::ListFileRead read = app::ReadListFile(SuiteListFile());
+    const app::ListFileRead read = app::ReadListFile(util::FromUtf8(SuiteListFile()));
     EXPECT_EQ(read.Error, 0u);
     // Blanks around a value go, a trailing tab with them, as the profile functions give it.
     std::vector<std::string> lines;
     for (const app::ListLine& l : read.Lines)
-        lines.push_back(l.Key + "=" + l.Value);
+        lines.push_back(util::Utf8(l.Key + L"=" + l.Value));
     EXPECT_EQ(lines, (std::vector<std::string>{"Item001=1\tStatic\tError\tC:\\A\\a.exe\t-auto",
                                                "Item002=1\tStatic\tError\tC:\\A\\a.exe\tdup\textra",
                                                "Item003=1\t\tNoClass\tC:\\b.exe", "Item005=1\tLate\tLate\tC:\\late.exe",
                                                "item004=", "Item002=\"1\tDup\tKey\tC:\\d.exe\t\""}));
     DeleteFileA(SuiteListFile().c_str());
-    const app::ListFileRead none = app::ReadListFile(SuiteListFile());
+    const app::ListFileRead none = app::ReadListFile(util::FromUtf8(SuiteListFile()));
     EXPECT_TRUE(none.Lines.empty());
     EXPECT_EQ(none.Error, 0u) << "a list that is not there is an empty list";
 }
@@ -288,8 +288,8 @@ TEST_F(ListFileTest, FirstRunWithoutFileThenTwoRowsSaved)
 {
     MainWindowFixture form(OnTheTestsFiles());
     EXPECT_EQ(form->RowList->RowCount(), 0);
-    form->Dog().Rows().Add("Static", "Error", "C:\\Server\\server.exe", "-auto", true);
-    form->Dog().Rows().Add("Edit", "Timeout", "D:\\Tools\\agent.exe", "", false);
+    form->Dog().Rows().Add(L"Static", L"Error", L"C:\\Server\\server.exe", L"-auto", true);
+    form->Dog().Rows().Add(L"Edit", L"Timeout", L"D:\\Tools\\agent.exe", L"", false);
     form->Dog().Save();
     EXPECT_EQ(Value(1), "1\tStatic\tError\tC:\\Server\\server.exe\t-auto");
     EXPECT_EQ(Value(2), "0\tEdit\tTimeout\tD:\\Tools\\agent.exe\t");
@@ -369,19 +369,20 @@ TEST_F(ListFileTest, LargeLoadComesOutAsAddingRowByRowDoes)
     std::wstring wideUpper = util::FromUtf8(local);
     CharUpperBuffW(wideUpper.data(), static_cast<DWORD>(wideUpper.size()));
     const std::string upper = util::Utf8(wideUpper);
-    const std::string classes[] = {"Static", "STATIC", "Edit " + local, "EDIT " + upper};
-    const std::string paths[] = {"C:\\a.exe", "c:\\A.exe", "C:\\" + local + ".exe"};
+    const std::wstring wideLocal = util::FromUtf8(local);
+    const std::wstring classes[] = {L"Static", L"STATIC", L"Edit " + wideLocal, L"EDIT " + wideUpper};
+    const std::wstring paths[] = {L"C:\\a.exe", L"c:\\A.exe", L"C:\\" + wideLocal + L".exe"};
     std::vector<app::WatchEntry> values;
     for (int i = 0; i < 1500; ++i)  // the triples repeat every 300 rows
-        values.push_back({i % 2 == 0, classes[i % 4], "Err " + std::to_string(i % 25) + (i % 2 ? upper : local),
-                          paths[i % 3], std::to_string(i)});
+        values.push_back({i % 2 == 0, classes[i % 4], L"Err " + std::to_wstring(i % 25) + (i % 2 ? wideUpper : wideLocal),
+                          paths[i % 3], std::to_wstring(i)});
 
     MainWindowFixture expected(OnTheTestsFiles());
     for (const app::WatchEntry& v : values)
         AddAsTheWindowDoes(*expected, v);
     std::string file = "[Item]\r\n";
     for (size_t i = 0; i < values.size(); ++i)
-        file += app::ListKey(static_cast<int>(i) + 1) + "=" + app::FormatListValue(values[i]) + "\r\n";
+        file += util::Utf8(app::ListKey(static_cast<int>(i) + 1) + L"=" + app::FormatListValue(values[i])) + "\r\n";
     WriteFile(file);
 
     MainWindowFixture loaded(OnTheTestsFiles());
@@ -436,11 +437,11 @@ TEST_F(ListFileTest, LoadReadsEachLineAsTheProfileFunctionsGiveItsValue)
         MainWindowFixture loaded(OnTheTestsFiles());
         std::vector<std::string> rows;
         for (int i = 0; i < loaded->RowList->RowCount(); ++i)
-            rows.push_back(app::FormatListValue(loaded->Dog().Rows()[i].Entry));
+            rows.push_back(util::Utf8(app::FormatListValue(loaded->Dog().Rows()[i].Entry)));
         EXPECT_EQ(rows, c.rows);
         loaded->Dog().Save();
         std::vector<std::string> kept;
-        for (const std::wstring& line : util::IniFile(util::FromUtf8(SuiteListFile())).ReadSectionValues(util::FromUtf8(app::kListSection)))
+        for (const std::wstring& line : util::IniFile(util::FromUtf8(SuiteListFile())).ReadSectionValues(app::kListSection))
             kept.push_back(util::Utf8(line));
         kept.erase(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min(kept.size(), rows.size())));
         EXPECT_EQ(kept, c.keptAfterSave);
@@ -449,13 +450,13 @@ TEST_F(ListFileTest, LoadReadsEachLineAsTheProfileFunctionsGiveItsValue)
 
 TEST_F(ListFileTest, SaveAndLoadGiveTheSameRows)
 {
-    const std::string local = vktest::LocalText();
+    const std::wstring local = util::FromUtf8(vktest::LocalText());
     std::vector<std::string> saved;
     {
         MainWindowFixture form(OnTheTestsFiles());
-        form->Dog().Rows().Add("Static", local, "C:\\Server\\server.exe", "-auto " + local, true);
-        form->Dog().Rows().Add("Edit", "Timeout", "D:\\Tools\\agent.exe", "", false);
-        form->Dog().Rows().Add("Button", "x", "E:\\" + local + ".exe", "a=\"b c\"", true);
+        form->Dog().Rows().Add(L"Static", local, L"C:\\Server\\server.exe", L"-auto " + local, true);
+        form->Dog().Rows().Add(L"Edit", L"Timeout", L"D:\\Tools\\agent.exe", L"", false);
+        form->Dog().Rows().Add(L"Button", L"x", L"E:\\" + local + L".exe", L"a=\"b c\"", true);
         for (int restart = 0; restart < 7; ++restart)
             form->Dog().Rows().RaiseCount(form->Dog().Rows()[0].Id);
         saved = Rows(*form);
@@ -471,7 +472,7 @@ TEST_F(ListFileTest, ThousandRowsReachItem1000)
     {
         MainWindowFixture form(OnTheTestsFiles());
         for (int i = 1; i <= 1000; ++i)
-            form->Dog().Rows().Add("C", "S", "C:\\p" + std::to_string(i) + ".exe", "", true);
+            form->Dog().Rows().Add(L"C", L"S", L"C:\\p" + std::to_wstring(i) + L".exe", L"", true);
         form->Dog().Save();
     }
     EXPECT_EQ(Value(999), "1\tC\tS\tC:\\p999.exe\t");
@@ -523,38 +524,38 @@ TEST_F(ListFileTest, AddEntryRefusesIncompleteDuplicateAndOverlongRows)
 {
     MainWindowFixture form(OnTheTestsFiles());
     auto* list = form->RowList.get();
-    form->Dog().Rows().Add("C", "S", "P", "", true);
-    form->Dog().Rows().Add("", "S", "P2", "", true);
-    form->Dog().Rows().Add("C", "", "P2", "", true);
-    form->Dog().Rows().Add("C", "S", "", "", true);
-    form->Dog().Rows().Add("C", "S", "P", "other", false);  // duplicate: the first row stays as it was
+    form->Dog().Rows().Add(L"C", L"S", L"P", L"", true);
+    form->Dog().Rows().Add(L"", L"S", L"P2", L"", true);
+    form->Dog().Rows().Add(L"C", L"", L"P2", L"", true);
+    form->Dog().Rows().Add(L"C", L"S", L"", L"", true);
+    form->Dog().Rows().Add(L"C", L"S", L"P", L"other", false);  // duplicate: the first row stays as it was
     // A value the profile functions would cut: refused rather than read back shortened.
-    form->Dog().Rows().Add("C", std::string(2040, 's'), "P3", "", true);  // 2048 bytes in all
-    form->Dog().Rows().Add("C", std::string(2039, 'x'), "P4", "", true);  // 2047 bytes: fits
+    form->Dog().Rows().Add(L"C", std::wstring(2040, L's'), L"P3", L"", true);  // 2048 bytes in all
+    form->Dog().Rows().Add(L"C", std::wstring(2039, L'x'), L"P4", L"", true);  // 2047 bytes: fits
     // A UI Automation control type that does not exist would never be read; UIA's own names are.
-    form->Dog().Rows().Add("UIA:Label", "S", "P5", "", true);
-    form->Dog().Rows().Add("uia:TEXT", "S", "P6", "", true);
+    form->Dog().Rows().Add(L"UIA:Label", L"S", L"P5", L"", true);
+    form->Dog().Rows().Add(L"uia:TEXT", L"S", L"P6", L"", true);
     ASSERT_EQ(list->RowCount(), 3);
-    EXPECT_EQ(app::FormatListValue(form->Dog().Rows()[0].Entry), "1\tC\tS\tP\t");
+    EXPECT_EQ(app::FormatListValue(form->Dog().Rows()[0].Entry), L"1\tC\tS\tP\t");
     EXPECT_EQ(form->Dog().Rows()[1].Entry.Signature.size(), 2039u);
-    EXPECT_EQ(app::FormatListValue(form->Dog().Rows()[2].Entry), "1\tuia:TEXT\tS\tP6\t");
+    EXPECT_EQ(app::FormatListValue(form->Dog().Rows()[2].Entry), L"1\tuia:TEXT\tS\tP6\t");
 }
 
 TEST_F(ListFileTest, TabsAndLineBreaksNeverShiftFields)
 {
     {
         MainWindowFixture form(OnTheTestsFiles());
-        form->Dog().Rows().Add("Cls", "one\ttwo", "C:\\p.exe", "a\r\nb\tc", true);
-        EXPECT_EQ(form->Dog().Rows()[0].Entry.Signature, "one two");
+        form->Dog().Rows().Add(L"Cls", L"one\ttwo", L"C:\\p.exe", L"a\r\nb\tc", true);
+        EXPECT_EQ(form->Dog().Rows()[0].Entry.Signature, L"one two");
         form->Dog().Save();
     }
     MainWindowFixture form(OnTheTestsFiles());
     ASSERT_EQ(form->RowList->RowCount(), 1);
     app::WatchEntry e = form->Dog().Rows()[0].Entry;
-    EXPECT_EQ(e.ControlClass, "Cls");
-    EXPECT_EQ(e.Signature, "one two");
-    EXPECT_EQ(e.ProgramPath, "C:\\p.exe");
-    EXPECT_EQ(e.RunParams, "a  b c");
+    EXPECT_EQ(e.ControlClass, L"Cls");
+    EXPECT_EQ(e.Signature, L"one two");
+    EXPECT_EQ(e.ProgramPath, L"C:\\p.exe");
+    EXPECT_EQ(e.RunParams, L"a  b c");
 }
 
 TEST_F(ListFileTest, FailedSaveKeepsTheOldFileAndSaysWhere)
@@ -562,7 +563,7 @@ TEST_F(ListFileTest, FailedSaveKeepsTheOldFileAndSaysWhere)
     const std::string old = "[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n";
     WriteFile(old);
     MainWindowFixture form(OnTheTestsFiles());
-    form->Dog().Rows().Add("B", "T", "C:\\new.exe", "", true);
+    form->Dog().Rows().Add(L"B", L"T", L"C:\\new.exe", L"", true);
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
 
     std::string message;
@@ -588,7 +589,7 @@ TEST_F(ListFileTest, RefusedReplaceKeepsTheOldBytesAndNoTempFile)
     const std::string old = "[Mine]\r\nkeep=yes\r\n[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n";
     WriteFile(old);
     MainWindowFixture form(OnTheTestsFiles());
-    form->Dog().Rows().Add("B", "T", "C:\\new.exe", "", true);
+    form->Dog().Rows().Add(L"B", L"T", L"C:\\new.exe", L"", true);
 
     std::string message;
     {
@@ -613,7 +614,8 @@ TEST_F(ListFileTest, RefusedReplaceKeepsTheOldBytesAndNoTempFile)
 TEST_F(ListFileTest, StaleTempFilesOfThisListGoAtTheNextSave)
 {
     const std::string folder = SuiteListFile().substr(0, SuiteListFile().find_last_of('\\') + 1);
-    const std::vector<std::string> stale = {app::ListTempName(SuiteListFile(), 0x1A2B), app::ListTempName(SuiteListFile(), 7)};
+    const std::vector<std::string> stale = {util::Utf8(app::ListTempName(util::FromUtf8(SuiteListFile()), 0x1A2B)),
+                                            util::Utf8(app::ListTempName(util::FromUtf8(SuiteListFile()), 7))};
     // What a cut-short save leaves: a part of the new list.
     for (const std::string& name : stale)
         vktest::WriteFileBytes(name, "[Item]\r\nItem001=1\tA\tS\tC:\\half");
@@ -623,7 +625,7 @@ TEST_F(ListFileTest, StaleTempFilesOfThisListGoAtTheNextSave)
         vktest::WriteFileBytes(name, "not ours");
 
     MainWindowFixture form(OnTheTestsFiles());
-    form->Dog().Rows().Add("B", "T", "C:\\new.exe", "", true);
+    form->Dog().Rows().Add(L"B", L"T", L"C:\\new.exe", L"", true);
     form->Dog().Save();
 
     EXPECT_EQ(TempFilesOf(SuiteListFile()), std::vector<std::string>{});
@@ -642,11 +644,11 @@ TEST_F(ListFileTest, WrittenInPlaceWhenNoTempFileCanBeMade)
     const std::string list = "C:\\" + std::string(246, 'l') + ".ini";
     vktest::WriteFileBytes(list, "[Mine]\r\nkeep=yes\r\n[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n"
                                       "Item002=1\tA\tS\tC:\\gone.exe\t\r\n");
-    const std::string temp = app::ListTempName(list, 1);
+    const std::string temp = util::Utf8(app::ListTempName(util::FromUtf8(list), 1));
     ASSERT_EQ(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE)
         << "the folder should take no temp file";
 
-    app::SaveListFile(list, {{true, "B", "T", "C:\\new.exe", "-p"}});
+    app::SaveListFile(util::FromUtf8(list), {{true, L"B", L"T", L"C:\\new.exe", L"-p"}});
 
     const std::string text = vktest::ReadFileBytes(list);
     EXPECT_NE(text.find("[Mine]\r\nkeep=yes"), std::string::npos) << text;
@@ -658,7 +660,7 @@ TEST_F(ListFileTest, WrittenInPlaceWhenNoTempFileCanBeMade)
     SetFileAttributesA(list.c_str(), FILE_ATTRIBUTE_READONLY);
     std::string message;
     try {
-        app::SaveListFile(list, {});
+        app::SaveListFile(util::FromUtf8(list), {});
     } catch (const util::IniWriteError& e) {
         message = e.what();
     }
@@ -679,7 +681,7 @@ TEST_F(ListFileTest, FailedSaveAtCloseAsksWhetherToCloseWithoutSaving)
         WriteFile(old);
         MainWindowFixture form(OnTheTestsFiles());
         form->Show();
-        form->Dog().Rows().Add("B", "T", "C:\\new.exe", "", true);
+        form->Dog().Rows().Add(L"B", L"T", L"C:\\new.exe", L"", true);
         SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
         std::vector<std::string> reports;
         vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };
@@ -712,7 +714,7 @@ TEST_F(ListFileTest, CloseWritesTheListWithoutAQuestionWhenTheSaveWorks)
 {
     MainWindowFixture form(OnTheTestsFiles());
     form->Show();
-    form->Dog().Rows().Add("B", "T", "C:\\new.exe", "", true);
+    form->Dog().Rows().Add(L"B", L"T", L"C:\\new.exe", L"", true);
     SendMessageW(form->Handle(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindowVisible(form->Handle()));
     EXPECT_EQ(Value(1), "1\tB\tT\tC:\\new.exe\t");
@@ -724,7 +726,7 @@ TEST_F(ListFileTest, SessionEndSavesTheList)
 {
     WriteFile("[Item]\r\nItem001=1\tA\tS\tC:\\old.exe\t\r\n");
     MainWindowFixture form(OnTheTestsFiles());
-    form->Dog().Rows().Add("B", "T", "C:\\new.exe", "", true);
+    form->Dog().Rows().Add(L"B", L"T", L"C:\\new.exe", L"", true);
 
     EXPECT_EQ(SendMessageW(form->Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
     EXPECT_EQ(Value(2), "<none>") << "the question alone writes nothing";
@@ -735,7 +737,7 @@ TEST_F(ListFileTest, SessionEndSavesTheList)
     EXPECT_EQ(Value(2), "1\tB\tT\tC:\\new.exe\t");
 
     // A list that cannot be written keeps the session end quiet: nobody is there to answer.
-    form->Dog().Rows().Add("C", "U", "C:\\third.exe", "", true);
+    form->Dog().Rows().Add(L"C", L"U", L"C:\\third.exe", L"", true);
     SetFileAttributesA(SuiteListFile().c_str(), FILE_ATTRIBUTE_READONLY);
     std::vector<std::string> reports;
     vcl::Application->OnException = [&](const std::exception& e) { reports.push_back(e.what()); };
@@ -797,9 +799,9 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
         << journal;
 
     // A row that entered without the buttons, for Modify, Delete and the row menu to act on.
-    form->Dog().Rows().Add("Static", "Error", "C:\\a.exe", "", true);
+    form->Dog().Rows().Add(L"Static", L"Error", L"C:\\a.exe", L"", true);
     form->RowList->SetSelected(0);
-    form->ProgramBox->SetItemIndex(form->ProgramBox->Add("C:\\b.exe"));
+    form->ProgramBox->SetItemIndex(form->ProgramBox->Add(L"C:\\b.exe"));
     form->ClassBox->SetCaption(L"Edit");
     form->SignatureBox->SetCaption(L"Fail");
     const struct {
@@ -819,7 +821,7 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
         EXPECT_NE(box.Text().find(util::FromUtf8(SuiteListFile())), std::wstring::npos) << util::Utf8(box.Text());
         EXPECT_NE(box.Text().find(app::SystemErrorText(ERROR_SHARING_VIOLATION)), std::wstring::npos);
         ASSERT_EQ(form->RowList->RowCount(), 1);
-        EXPECT_EQ(app::FormatListValue(form->Dog().Rows()[0].Entry), "1\tStatic\tError\tC:\\a.exe\t");
+        EXPECT_EQ(app::FormatListValue(form->Dog().Rows()[0].Entry), L"1\tStatic\tError\tC:\\a.exe\t");
         EXPECT_EQ(FileText(), bytes);
     }
 
@@ -840,7 +842,7 @@ TEST_F(ListFileTest, AMissingListIsAnEmptyListThatSaves)
     form->Dog().Clock = [] { return vktest::At(12, 30, 30); };
     form->Tick();
     EXPECT_EQ(form->Caption(), L"12:30:30 监控状态");
-    form->ProgramBox->SetItemIndex(form->ProgramBox->Add("C:\\b.exe"));
+    form->ProgramBox->SetItemIndex(form->ProgramBox->Add(L"C:\\b.exe"));
     form->ClassBox->SetCaption(L"Edit");
     form->SignatureBox->SetCaption(L"Fail");
     form->AddClicked();

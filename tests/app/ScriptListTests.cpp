@@ -45,7 +45,7 @@ std::vector<std::string> Shown(const app::MainWindow& form)
 {
     std::vector<std::string> rows;
     for (std::size_t i = 0; i < form.Dog().Rows().Count(); ++i)
-        rows.push_back(app::FormatListValue(form.Dog().Rows()[i].Entry));
+        rows.push_back(util::Utf8(app::FormatListValue(form.Dog().Rows()[i].Entry)));
     return rows;
 }
 
@@ -94,7 +94,7 @@ TEST(ListForms, EachFormIsReadAndKeptOrTurnedIntoUtf16)
         MainWindowFixture form(c.fileBytes);
         EXPECT_EQ(Shown(*form), c.shown);
         if (!c.added.empty()) {
-            ASSERT_TRUE(form->Dog().Rows().Add("Static", "added", c.added, "", true));
+            ASSERT_TRUE(form->Dog().Rows().Add(L"Static", L"added", util::FromUtf8(c.added), L"", true));
         }
         form->Dog().Save();
         form->Dog().Save();  // a second save changes nothing more
@@ -149,7 +149,7 @@ TEST(ListForms, ASaveThatCannotSpellARowIsRefused)
         ASSERT_TRUE(vktest::WriteFileBytes(list, before));
         bool refused = false;
         try {
-            app::SaveListFile(list, {{true, "Static", "Error", c.path, ""}});
+            app::SaveListFile(util::FromUtf8(list), {{true, L"Static", L"Error", util::FromUtf8(c.path), L""}});
         } catch (const util::IniWriteError&) {
             refused = true;
         }
@@ -187,7 +187,7 @@ TEST(AnyScriptProgram, IsRestartedFromAUtf16ListThatComesBackByteForByte)
                                            program.Path() + "\t" + program.RelaunchParams("calm") + "\r\n");
         MainWindowFixture dog(list);
         ASSERT_EQ(dog->Dog().Rows().Count(), 1u);
-        EXPECT_EQ(dog->Dog().Rows()[0].Entry.ProgramPath, program.Path());
+        EXPECT_EQ(dog->Dog().Rows()[0].Entry.ProgramPath, util::FromUtf8(program.Path()));
 
         dog.TickAt(vktest::At(12, 0, 0));
 

@@ -130,16 +130,16 @@ TEST_P(DetectAtPointer, FillsTheFieldsFromTheWindowUnderThePointer)
 
     // The real timer ticks about once a second.
     ASSERT_TRUE(vktest::WaitFor([&] {
-        return KeepPointerAt(spot) && form->ClassBox->Caption() == c.controlClass &&
-               inspect::SamePath(util::FromUtf8(form->ProgramBox->Caption()), util::FromUtf8(fixture.Exe()));
+        return KeepPointerAt(spot) && util::Utf8(form->ClassBox->Caption()) == c.controlClass &&
+               inspect::SamePath(form->ProgramBox->Caption(), util::FromUtf8(fixture.Exe()));
     })) << form->ClassBox->Caption() << " / " << form->ProgramBox->Caption() << " at " << spot.x << "," << spot.y
         << " over " << ClassAt(spot);
-    EXPECT_EQ(form->SignatureBox->Caption(), c.signature);
+    EXPECT_EQ(util::Utf8(form->SignatureBox->Caption()), c.signature);
     // The text read, as a line of its own.
     EXPECT_EQ(form->Dog().LastText() + L"\r\n", util::FromUtf8(c.memo));
     EXPECT_EQ(form->ProgramBox->Count(), 1);
     EXPECT_EQ(form->ProgramBox->ItemIndex(), 0);
-    EXPECT_EQ(form->ProgramBox->Hint(), util::FromUtf8(form->ProgramBox->Caption()));
+    EXPECT_EQ(form->ProgramBox->Hint(), form->ProgramBox->Caption());
     EXPECT_EQ(form->RowList->RowCount(), 0) << "detection adds no row";
     const std::wstring title = form->Caption();
     EXPECT_NE(title.find(c.readable ? L" 侦测状态" : L" 无法读取状态"), std::wstring::npos) << util::Utf8(title);
@@ -203,12 +203,12 @@ TEST_P(DetectThenAdd, TheRowMadeFromAMessageBoxRestartsItsProgramAtSecondZero)
     ASSERT_TRUE(PointAt(spot));
     Click(*form->DetectBox);
     ASSERT_TRUE(vktest::WaitFor([&] {
-        return KeepPointerAt(spot) && form->SignatureBox->Caption() == "Cannot find the file." &&
-               inspect::SamePath(util::FromUtf8(form->ProgramBox->Caption()), util::FromUtf8(program.Path()));
+        return KeepPointerAt(spot) && form->SignatureBox->Caption() == L"Cannot find the file." &&
+               inspect::SamePath(form->ProgramBox->Caption(), util::FromUtf8(program.Path()));
     })) << form->SignatureBox->Caption() << " over " << ClassAt(spot);
     Click(*form->DetectBox);
     form->Ticker->SetEnabled(false);
-    form->ParamsBox->SetCaption(program.RelaunchParams("calm"));
+    form->ParamsBox->SetCaption(util::FromUtf8(program.RelaunchParams("calm")));
     Click(*form->AddButton);
     ASSERT_EQ(form->RowList->RowCount(), 1);
     EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 2), "Cannot find the file.");
@@ -254,10 +254,10 @@ TEST_F(Detect, DrawnTextGivesItsElementAndTheRowMadeFromItRestartsTheProgram)
     ASSERT_TRUE(PointAt(spot));
     Click(*form->DetectBox);
     ASSERT_TRUE(WaitFor([&] {
-        return KeepPointerAt(spot) && form->ClassBox->Caption() == "UIA:Text" &&
-               inspect::SamePath(util::FromUtf8(form->ProgramBox->Caption()), util::FromUtf8(copy.Path()));
+        return KeepPointerAt(spot) && form->ClassBox->Caption() == L"UIA:Text" &&
+               inspect::SamePath(form->ProgramBox->Caption(), util::FromUtf8(copy.Path()));
     })) << form->ClassBox->Caption() << " / " << form->ProgramBox->Caption() << " over " << ClassAt(spot);
-    EXPECT_EQ(form->SignatureBox->Caption(), "Runtime error 217");
+    EXPECT_EQ(form->SignatureBox->Caption(), L"Runtime error 217");
     EXPECT_EQ(form->Dog().LastText(), L"Runtime error 217\r\nat 00410000");
     EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos);
 
@@ -266,7 +266,7 @@ TEST_F(Detect, DrawnTextGivesItsElementAndTheRowMadeFromItRestartsTheProgram)
     std::string params;
     for (const std::string& a : options("all fine"))
         params += (params.empty() ? "" : " ") + QuoteArg(a);
-    form->ParamsBox->SetCaption(params);
+    form->ParamsBox->SetCaption(util::FromUtf8(params));
     Click(*form->AddButton);
     ASSERT_EQ(form->RowList->RowCount(), 1);
     EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 1), "UIA:Text");
@@ -311,7 +311,7 @@ TEST_P(KeyInEntryBox, EnterEndsDetectModeOnlyWhileItIsOn)
     if (c.detectOn)
         Click(*form->DetectBox);
     form->ParamsBox->SetFocus();
-    box.SetText("abc");
+    box.SetCaption(L"abc");
     SendMessageW(box.EditHandle(), EM_SETSEL, 3, 3);
 
     Type(box, std::wstring(1, c.key));
@@ -319,7 +319,7 @@ TEST_P(KeyInEntryBox, EnterEndsDetectModeOnlyWhileItIsOn)
     EXPECT_EQ(form->DetectBox->Checked(), c.detectAfter);
     EXPECT_EQ(form->SignatureBox->Focused(), c.focusMovesToSignature);
     EXPECT_EQ(form->ParamsBox->Focused(), !c.focusMovesToSignature);
-    EXPECT_EQ(box.Text(), c.textAfter);
+    EXPECT_EQ(util::Utf8(box.Caption()), c.textAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -343,7 +343,7 @@ TEST_F(Detect, EnterPressedInABoxEndsTheModeAndIsNotTyped)
         vktest::PressKeyInLoop(VK_RETURN);
         EXPECT_FALSE(form->DetectBox->Checked()) << (box == form->ClassBox.get() ? "class" : "signature");
         EXPECT_TRUE(form->SignatureBox->Focused());
-        EXPECT_EQ(box->Caption(), "abc");
+        EXPECT_EQ(box->Caption(), L"abc");
     }
 }
 
@@ -443,8 +443,8 @@ TEST_F(Detect, ATickTakesAtMostOneSnapshotPerProcess)
     form->Tick();
     const std::uint64_t taken = inspect::SnapshotsTaken() - before;
 
-    ASSERT_EQ(form->ClassBox->Caption(), "VkFixtureWindow") << "over " << ClassAt(spot);
-    EXPECT_TRUE(inspect::SamePath(util::FromUtf8(form->ProgramBox->Caption()), util::FromUtf8(target.Exe())));
+    ASSERT_EQ(form->ClassBox->Caption(), L"VkFixtureWindow") << "over " << ClassAt(spot);
+    EXPECT_TRUE(inspect::SamePath(form->ProgramBox->Caption(), util::FromUtf8(target.Exe())));
     EXPECT_LE(taken, 1u);
 }
 
@@ -477,13 +477,13 @@ TEST_F(Detect, TheWatchdogsOwnWindowFillsNothing)
     for (const auto& spot : spots) {
         SCOPED_TRACE(spot.name);
         if (spot.text)
-            form->ParamsBox->SetCaption(spot.text);
+            form->ParamsBox->SetCaption(util::FromUtf8(spot.text));
         const POINT p = Center(spot.control);
         ASSERT_TRUE(PointAt(p));
         ASSERT_EQ(WindowFromPoint(p), spot.control) << "over " << ClassAt(p);
         form->Tick();
-        EXPECT_EQ(form->ClassBox->Caption(), "stale");
-        EXPECT_EQ(form->SignatureBox->Caption(), "stale");
+        EXPECT_EQ(form->ClassBox->Caption(), L"stale");
+        EXPECT_EQ(form->SignatureBox->Caption(), L"stale");
         EXPECT_NE(form->Caption().find(L" 侦测状态"), std::wstring::npos) << util::Utf8(form->Caption());
     }
 }
@@ -504,7 +504,7 @@ TEST_F(Detect, ModeOnAtSecondZeroDetectsAndScansNothing)
 
     form->Tick();
 
-    EXPECT_EQ(form->SignatureBox->Caption(), "Runtime error 217") << "the tick detected";
+    EXPECT_EQ(form->SignatureBox->Caption(), L"Runtime error 217") << "the tick detected";
     EXPECT_EQ(vktest::ListViewText(form->RowList->Handle(), 0, 0), "0") << "and did not scan";
     EXPECT_EQ(vktest::ReadFileBytes(log), "") << "the program was not asked to close";
     EXPECT_TRUE(fixture.Process().Running());

@@ -21,7 +21,7 @@ std::vector<std::string> Items(const vcl::TComboBox& box)
 {
     std::vector<std::string> items;
     for (int i = 0; i < box.Count(); ++i)
-        items.push_back(box.Item(i));
+        items.push_back(util::Utf8(box.Item(i)));
     return items;
 }
 
@@ -30,7 +30,7 @@ void SetProgram(vcl::TComboBox& box, const std::string& path)
 {
     box.ClearItems();
     if (!path.empty())
-        box.SetItemIndex(box.Add(path));
+        box.SetItemIndex(box.Add(util::FromUtf8(path)));
 }
 
 struct RowText {
@@ -71,13 +71,13 @@ TEST_P(AddClick, ChangesListAndEarlierValuesAsExpected)
 {
     const AddCase& c = GetParam();
     for (const std::string& item : c.earlierClasses)
-        form->ClassBox->Add(item);
+        form->ClassBox->Add(util::FromUtf8(item));
     if (c.sameRowThere)
         AddRow("Static", "Error", kProgramA, "-old");
     SetProgram(*form->ProgramBox, c.program);
     Type(*form->ClassBox, c.typedClass);
     Type(*form->SignatureBox, c.typedSignature);
-    form->ParamsBox->SetCaption(c.params);
+    form->ParamsBox->SetCaption(util::FromUtf8(c.params));
 
     Click(*form->AddButton);
 
@@ -146,8 +146,8 @@ TEST_P(ModifyClick, ChangesOnlyTheSelectedRowsThreeFieldsAndCounter)
         form->Dog().Rows().RaiseCount(form->Dog().Rows()[1].Id);
     form->RowList->SetSelected(c.selected);
     SetProgram(*form->ProgramBox, c.program);
-    form->ClassBox->SetCaption(c.typedClass);
-    form->SignatureBox->SetCaption(c.typedSignature);
+    form->ClassBox->SetCaption(util::FromUtf8(c.typedClass));
+    form->SignatureBox->SetCaption(util::FromUtf8(c.typedSignature));
     form->ParamsBox->SetCaption(L"-changed");
 
     Click(*form->ModifyButton);
@@ -259,7 +259,8 @@ std::ostream& operator<<(std::ostream& out, const Fields& f)
 
 Fields ReadFields(const app::MainWindow& form)
 {
-    return {form.ClassBox->Caption(), form.SignatureBox->Caption(), form.ParamsBox->Caption(), Items(*form.ProgramBox),
+    return {util::Utf8(form.ClassBox->Caption()), util::Utf8(form.SignatureBox->Caption()),
+            util::Utf8(form.ParamsBox->Caption()), Items(*form.ProgramBox),
             form.ProgramBox->ItemIndex(), form.ProgramBox->Hint()};
 }
 
@@ -267,21 +268,21 @@ TEST_F(Editing, RowClickCopiesTheRowIntoTheFields)
 {
     AddRow("Static", "Error", kProgramA, "-a");
     AddRow("Edit", "Fail", kProgramB, "-b");
-    form->ProgramBox->Add(kProgramC);
+    form->ProgramBox->Add(util::FromUtf8(kProgramC));
     form->ProgramBox->SetHint(L"earlier hint");
 
     ClickList(*form->RowList, RowPoint(*form->RowList, 1));
 
     EXPECT_EQ(form->RowList->Selected(), 1);
     EXPECT_EQ(ReadFields(*form), (Fields{"Edit", "Fail", "-b", {kProgramB}, 0, L"earlier hint"}));
-    EXPECT_EQ(form->ProgramBox->Caption(), kProgramB);
+    EXPECT_EQ(util::Utf8(form->ProgramBox->Caption()), kProgramB);
 }
 
 TEST_F(Editing, ClickOnTheEmptyPartOfTheListLeavesTheFields)
 {
     AddRow("Static", "Error", kProgramA, "-a");
     ClickList(*form->RowList, RowPoint(*form->RowList, 0));
-    ASSERT_EQ(form->ClassBox->Caption(), "Static");
+    ASSERT_EQ(form->ClassBox->Caption(), L"Static");
     form->ClassBox->SetCaption(L"Typed");
     form->SignatureBox->SetCaption(L"Since");
     form->ParamsBox->SetCaption(L"-p");
@@ -322,7 +323,7 @@ TEST_F(ProgramPick, AddsOrSelectsThePickedPathAndCancelChangesNothing)
     Pick(picked);
     EXPECT_EQ(Items(*form->ProgramBox), (std::vector<std::string>{kProgramA, picked}));
     EXPECT_EQ(form->ProgramBox->ItemIndex(), 1);
-    EXPECT_EQ(form->ProgramBox->Caption(), picked);
+    EXPECT_EQ(util::Utf8(form->ProgramBox->Caption()), picked);
     EXPECT_EQ(form->ProgramBox->Hint(), util::FromUtf8(picked));
 
     Pick(pickedOtherCase);
@@ -553,7 +554,7 @@ protected:
 TEST_F(HotTracking, ModifyChangesTheClickedRowNotTheOneUnderTheRestingPointer)
 {
     ClickList(*form->RowList, RowPoint(*form->RowList, 0));
-    ASSERT_EQ(form->ClassBox->Caption(), "Static");
+    ASSERT_EQ(form->ClassBox->Caption(), L"Static");
     ASSERT_TRUE(RestOn(2)) << "hot tracking did not select the row under the pointer";
     form->SignatureBox->SetCaption(L"Changed");
 
