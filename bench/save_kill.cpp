@@ -38,11 +38,11 @@ std::string OldList()
 {
     std::string text = "[Mine]\r\nkeep=yes\r\n[Item]\r\n";
     for (int n = 1; n <= kRows; ++n) {
-        text += app::ListKey(n) + "=1\tStatic\tError " + std::to_string(n) + "\tC:\\Server\\server" +
+        text += util::Utf8(app::ListKey(n)) + "=1\tStatic\tError " + std::to_string(n) + "\tC:\\Server\\server" +
                 std::to_string(n) + ".exe\t-auto\r\n";
     }
     // A repeat of the first row: the load drops it, so the save writes one row less.
-    text += app::ListKey(kRows + 1) + "=0\tStatic\tError 1\tC:\\Server\\server1.exe\t\r\n";
+    text += util::Utf8(app::ListKey(kRows + 1)) + "=0\tStatic\tError 1\tC:\\Server\\server1.exe\t\r\n";
     return text;
 }
 
@@ -58,7 +58,7 @@ public:
         const std::string list = List();
         const std::string listName = list.substr(list.find_last_of('\\') + 1);
         for (const std::string& file : vktest::FileNamesIn(copy_.File("*"))) {
-            if (app::IsListTempName(listName, file))
+            if (app::IsListTempName(util::FromUtf8(listName), util::FromUtf8(file)))
                 temps.push_back(copy_.File(file));
         }
         return temps;

@@ -208,7 +208,7 @@ int main(int argc, char** argv)
         return 2;
     }
     ::DeleteFileA(vktest::SuiteListFile().c_str());
-    app::Watchdog dog(vktest::SuiteListFile());
+    app::Watchdog dog(util::FromUtf8(vktest::SuiteListFile()));
     app::MainWindow form(dog);
     form.Ticker->SetEnabled(false);
     dog.Clock = bench::SecondZeroNow;
@@ -260,7 +260,7 @@ int main(int argc, char** argv)
         });
         const Cost floor = Measure(FloorScan);
         sameResults = sameResults && literalTexts == firstTexts && firstTexts == ourTexts;
-        for (const std::string& text : ourTexts)
+        for (const std::wstring& text : ourTexts)
             readAll = readAll && !text.empty();
 
         // The main window's list holds exactly the case's rows.
@@ -269,9 +269,9 @@ int main(int argc, char** argv)
         while (form.RowList->RowCount() < static_cast<int>(c.entries)) {
             // Rows that watch the same program differ in their signature, or the list refuses them.
             const int row = form.RowList->RowCount();
-            std::string signature = kSignature;
-            signature += std::to_string(row);
-            dog.Rows().Add("Static", signature, paths[row], "", true);
+            std::wstring signature = kSignature;
+            signature += std::to_wstring(row);
+            dog.Rows().Add(L"Static", signature, paths[row], L"", true);
             if (form.RowList->RowCount() == row) {
                 std::fprintf(stderr, "scan_bench: the main window refused row %d\n", row);
                 return 2;

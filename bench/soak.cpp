@@ -113,18 +113,18 @@ int main(int argc, char** argv)
     ::DeleteFileA(vktest::SuiteListFile().c_str());
     int result = 0;
     {
-        app::Watchdog dog(vktest::SuiteListFile());
+        app::Watchdog dog(util::FromUtf8(vktest::SuiteListFile()));
         app::MainWindow form(dog);
         form.Ticker->SetEnabled(false);
         dog.Clock = bench::SecondZeroNow;
         const HWND list = form.RowList->Handle();
         for (int i = 0; i < kQuietRows; ++i)
-            dog.Rows().Add("Static", "Signature", quiet.Path(i % kQuietPrograms), "", true);
+            dog.Rows().Add(L"Static", L"Signature", util::FromUtf8(quiet.Path(i % kQuietPrograms)), L"", true);
         // Switched on and off through the list, which the check box's click reaches too.
-        const app::RowId restartId = *dog.Rows().Add("Static", "error", restartedPath, JoinQuoted(restartedOptions), false);
+        const app::RowId restartId = *dog.Rows().Add(L"Static", L"error", util::FromUtf8(restartedPath), util::FromUtf8(JoinQuoted(restartedOptions)), false);
         const int restartRow = form.RowList->RowCount() - 1;
-        const app::RowId goneId = *dog.Rows().Add("Static", "Signature", gonePath, JoinQuoted(goneOptions), true);
-        dog.Rows().SetTail(goneId, "\tgone=1");
+        const app::RowId goneId = *dog.Rows().Add(L"Static", L"Signature", util::FromUtf8(gonePath), util::FromUtf8(JoinQuoted(goneOptions)), true);
+        dog.Rows().SetTail(goneId, L"\tgone=1");
         const int goneRow = form.RowList->RowCount() - 1;
 
         const bench::ResourceMeter meter;

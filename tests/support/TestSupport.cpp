@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 
+#include "app/OneWatchdog.h"
 #include "app/WatchList.h"
 #include "util/Handle.h"
 #include "util/Strings.h"

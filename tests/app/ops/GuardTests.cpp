@@ -110,7 +110,7 @@ TEST(OwnProgram, AddAndModifyRefuseTheWatchdogsOwnProgramInAnySpelling)
         dog.form->RowList->SetSelected(0);
         PickProgram(*dog.form->ProgramBox, path);
         dog.form->ModifyClicked();
-        EXPECT_EQ(dog.form->Dog().Rows()[0].Entry.ProgramPath, "C:\\Server\\server.exe");
+        EXPECT_EQ(dog.form->Dog().Rows()[0].Entry.ProgramPath, L"C:\\Server\\server.exe");
     }
 }
 

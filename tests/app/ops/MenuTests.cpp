@@ -82,10 +82,10 @@ TEST(RowMenu, TheHungOptionIsSwitchedWithNTwoAndKeepsTheOtherOptions)
     MainWindowFixture dog;
     const int row = dog.AddRowWithOptions("Static", "error", "C:\\a.exe", {}, "\tcolor=red\tseventh");
     dog.form->Menus->HungOptionClick(row);
-    EXPECT_EQ(dog.form->Dog().Rows()[row].Entry.Tail, "\tcolor=red;hung=2\tseventh");
+    EXPECT_EQ(dog.form->Dog().Rows()[row].Entry.Tail, L"\tcolor=red;hung=2\tseventh");
     EXPECT_EQ(app::HungScans(dog.form->Dog().Rows()[row].Entry.Tail), app::kMenuHungScans);
     dog.form->Menus->HungOptionClick(row);
-    EXPECT_EQ(dog.form->Dog().Rows()[row].Entry.Tail, "\tcolor=red\tseventh");
+    EXPECT_EQ(dog.form->Dog().Rows()[row].Entry.Tail, L"\tcolor=red\tseventh");
     // Saved with the row.
     dog.form->Menus->HungOptionClick(row);
     dog.form->Dog().Save();
@@ -112,12 +112,12 @@ TEST(RowMenu, TheMemoryAndScheduleItemsSwitchTheirOptions)
         MainWindowFixture dog;
         const int row = dog.AddRowWithOptions("Static", "error", "C:\\a.exe", {}, "\tcolor=red\tseventh");
         ((*dog.form->Menus).*c.click)(row);
-        EXPECT_EQ(dog.form->Dog().Rows()[row].Entry.Tail, c.on);
+        EXPECT_EQ(dog.form->Dog().Rows()[row].Entry.Tail, util::FromUtf8(c.on));
         char value[2048] = {};
         GetPrivateProfileStringA("Item", "Item001", "", value, sizeof value, SuiteListFile().c_str());
         EXPECT_EQ(std::string(value), std::string("1\tStatic\terror\tC:\\a.exe\t") + c.on) << "saved at once";
         ((*dog.form->Menus).*c.click)(row);
-        EXPECT_EQ(dog.form->Dog().Rows()[row].Entry.Tail, "\tcolor=red\tseventh");
+        EXPECT_EQ(dog.form->Dog().Rows()[row].Entry.Tail, L"\tcolor=red\tseventh");
     }
 }
 
@@ -320,7 +320,7 @@ TEST(ListFileOptions, AMemoryLimitTheBuildCannotSeeIsNamedWhenItStarts)
     EXPECT_EQ(started.event, "started");
     EXPECT_EQ(started.detail,
               wide ? "" : "ignored row option memory=5000 (the 32-bit build reads memory up to 4095 MiB)");
-    EXPECT_EQ(dog.form->Dog().Rows()[0].Entry.Tail, "\tmemory=5000") << "kept as it stands";
+    EXPECT_EQ(dog.form->Dog().Rows()[0].Entry.Tail, L"\tmemory=5000") << "kept as it stands";
 }
 
 TEST(ListFileOptions, TheSixthFieldAndTheSettingsSectionAreKeptAcrossLoadAndSave)
@@ -334,9 +334,9 @@ TEST(ListFileOptions, TheSixthFieldAndTheSettingsSectionAreKeptAcrossLoadAndSave
                              "StableMinutes=soon\r\n"
                              "OnEvent=\"C:\\tools\\mail.exe\" -q\r\n";
     MainWindowFixture dog(file);
-    EXPECT_EQ(dog.form->Dog().Rows()[0].Entry.Tail, "\thung=2;future=yes");
-    EXPECT_EQ(dog.form->Dog().Rows()[1].Entry.Tail, "\t;;=odd\tseventh");
-    EXPECT_EQ(dog.form->Dog().Rows()[2].Entry.Tail, "");
+    EXPECT_EQ(dog.form->Dog().Rows()[0].Entry.Tail, L"\thung=2;future=yes");
+    EXPECT_EQ(dog.form->Dog().Rows()[1].Entry.Tail, L"\t;;=odd\tseventh");
+    EXPECT_EQ(dog.form->Dog().Rows()[2].Entry.Tail, L"");
     EXPECT_EQ(vktest::ListViewText(dog.form->RowList->Handle(), 0, 4), "-auto") << "the sixth field stays out of the parameters";
     EXPECT_EQ(dog.form->Dog().CurrentSettings().RestartLimit, 3);
     EXPECT_EQ(dog.form->Dog().CurrentSettings().StableMinutes, 60);

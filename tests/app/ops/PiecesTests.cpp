@@ -376,7 +376,7 @@ TEST(RowOptions, SettingHungKeepsEveryOtherPairAndWhatFollowsAsTheyAre)
         {L"\t\tseventh", 2, L"\thung=2\tseventh"},
     };
     for (const WithHungCase& c : cases) {
-        SCOPED_TRACE(std::wstring(c.tail) + L" <- " + std::to_string(c.scans));
+        SCOPED_TRACE(std::wstring(c.tail) + L" <- " + std::to_wstring(c.scans));
         EXPECT_EQ(app::WithOption(c.tail, app::kHungOption, c.scans > 0 ? std::optional<int>(c.scans) : std::nullopt),
                   c.result);
     }
