@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "util/Digits.h"
 #include "util/Text.h"
 
 namespace app {
@@ -97,7 +98,7 @@ std::optional<std::wstring> MemoryRefusedHere(std::wstring_view tail)
 std::wstring OptionText(const RowOption& option, int value)
 {
     if (option.Form == OptionForm::Number)
-        return std::to_wstring(value);
+        return util::Digits(static_cast<std::uint64_t>(value));  // every option's range starts at 0
     const wchar_t text[] = {static_cast<wchar_t>(L'0' + value / 600), static_cast<wchar_t>(L'0' + value / 60 % 10), L':',
                             static_cast<wchar_t>(L'0' + value % 60 / 10), static_cast<wchar_t>(L'0' + value % 10), L'\0'};
     return text;

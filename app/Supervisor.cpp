@@ -513,7 +513,7 @@ void Supervisor::Stop() noexcept
 void Supervisor::Proceed()
 {
     Restart& r = *restart_;
-    const std::wstring& program = r.Path;
+    const std::wstring program = r.Path;
     switch (r.Next) {
     case Stage::Begin:
         // The reporter holding the crashed program goes first: it would outlive the kill.

@@ -91,10 +91,9 @@ public:
     const std::wstring& Hint() const noexcept { return hint_; }
     void SetHint(std::wstring hint);
 
-    // Our own captions, in UTF-16.
+    // The window's text: a caption, or what an edit or combo box holds.
     std::wstring Caption() const;
     void SetCaption(std::wstring_view caption);
-    // Data texts, as bytes in the ANSI code page.
 
     int AddHook(TMessageHook hook);
     void RemoveHook(int id);
