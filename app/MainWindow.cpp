@@ -209,7 +209,7 @@ MainWindow::MainWindow(Watchdog& dog, bool startInTray)
     RowList->SetRowCount(static_cast<int>(rows.Count()));
     // The boxes offer even the rows the list refuses.
     OfferedItems classes(*ClassBox), signatures(*SignatureBox);
-    for (const WatchEntry& entry : dog_.Listed()) {
+    for (const WatchEntry& entry : dog_.TakeListed()) {
         classes.Offer(entry.ControlClass);
         signatures.Offer(entry.Signature);
     }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ListGuard.h"
@@ -52,8 +53,9 @@ public:
     Reporter& Reports() noexcept { return *reporter_; }
     // Elevated, a list file or folder that others can write: nothing of the list is run.
     const std::optional<UnsafeList>& Unsafe() const noexcept { return unsafe_; }
-    // Every row line the file held, the ones the list refused included: the entry boxes offer them.
-    const std::vector<WatchEntry>& Listed() const noexcept { return listed_; }
+    // Every row line the file held, the ones the list refused included, for the entry boxes to
+    // offer; given once, as nothing else needs them.
+    std::vector<WatchEntry> TakeListed() noexcept { return std::move(listed_); }
     // The text the last check read (a check on demand's included); the detect mode's reading too.
     const std::wstring& LastText() const noexcept { return lastText_; }
     void SetLastText(std::wstring text) { lastText_ = std::move(text); }

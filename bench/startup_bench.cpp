@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -34,19 +35,33 @@ constexpr double kMaxRowsCostMs = 2000.0;
 struct Program {
     std::string exe;
     const char* windowClass;
+    // The title begins with the clock ("12:00:00 ") and goes on with the mode: VoktaCheck's whole
+    // title, where a bare caption is a window not yet finished.
+    bool clockTitle = false;
 };
 
-// A visible window of the class (of the process, unless 0) that has its title and answers a
-// message, or null. A window whose title comes later is not whole yet: notepad's has it as it shows.
-HWND AnsweringWindow(DWORD processId, const char* windowClass)
+// Whether a title begins with a clock and has a word after it.
+bool HasClockTitle(std::wstring_view title)
 {
-    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, windowClass, nullptr)) != nullptr;) {
+    const auto digit = [&](std::size_t i) { return title[i] >= L'0' && title[i] <= L'9'; };
+    return title.size() > 9 && digit(0) && digit(1) && title[2] == L':' && digit(3) && digit(4) &&
+           title[5] == L':' && digit(6) && digit(7) && title[8] == L' ';
+}
+
+// A visible window of the class (of the process, unless 0) that has its whole title and answers a
+// message, or null. A window whose title comes later is not whole yet: notepad's has it as it shows.
+HWND AnsweringWindow(DWORD processId, const Program& program)
+{
+    for (HWND w = nullptr; (w = FindWindowExA(nullptr, w, program.windowClass, nullptr)) != nullptr;) {
         DWORD owner = 0;
         GetWindowThreadProcessId(w, &owner);
         // Another process's title is read without a message to it.
-        wchar_t title[8] = {};
+        wchar_t title[64] = {};
+        const int length = GetWindowTextW(w, title, 64);
+        const bool titled = program.clockTitle ? HasClockTitle({title, static_cast<std::size_t>(std::max(length, 0))})
+                                               : length > 0;
         DWORD_PTR answer = 0;
-        if ((processId == 0 || owner == processId) && IsWindowVisible(w) && GetWindowTextW(w, title, 8) > 0 &&
+        if ((processId == 0 || owner == processId) && IsWindowVisible(w) && titled &&
             SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer))
             return w;
     }
@@ -76,7 +91,7 @@ double TimeToWindow(const Program& program)
     // wait until the program first waits for input, then look, and look again only now and then.
     WaitForInputIdle(process.Handle(), 60000);
     while (bench::NowMs() - start < 60000 && process.Running()) {
-        if (HWND window = AnsweringWindow(process.Id(), program.windowClass)) {
+        if (HWND window = AnsweringWindow(process.Id(), program)) {
             const double shown = bench::NowMs() - start;
             PostMessageW(window, WM_CLOSE, 0, 0);
             if (!process.WaitExit(std::chrono::seconds(30)))
@@ -102,7 +117,7 @@ double TimeToWindowFromOutside(const Program& program)
     std::printf("launch %s\n", program.exe.c_str());
     std::fflush(stdout);
     while (bench::NowMs() - start < 60000) {
-        if (HWND window = AnsweringWindow(0, program.windowClass)) {
+        if (HWND window = AnsweringWindow(0, program)) {
             const double shown = bench::NowMs() - start;
             CloseProgram(window);
             return shown;
@@ -166,7 +181,7 @@ Program VoktaWithRows(const vktest::TempDir& dir, const std::string& built, int 
         list += line;
     }
     vktest::WriteFileBytes(vktest::ListFileOf(exe), list);
-    return {exe, "VoktaForm"};
+    return {exe, "VoktaForm", true};
 }
 
 // The same beside a hand-edited list of that many lines: every tenth number is missing, and of
@@ -183,7 +198,7 @@ Program VoktaWithEditedRows(const vktest::TempDir& dir, const std::string& built
         list += line;
     }
     vktest::WriteFileBytes(vktest::ListFileOf(exe), list);
-    return {exe, "VoktaForm"};
+    return {exe, "VoktaForm", true};
 }
 
 }  // namespace

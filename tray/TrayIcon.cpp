@@ -50,8 +50,6 @@ void PutText(char (&field)[N], const std::wstring& text)
     CopyField<char>(field, ansi);
 }
 
-bool SameText(const std::wstring& a, const std::wstring& b) { return a == b; }
-
 }  // namespace
 
 const UINT TaskbarCreatedMsg = RegisterWindowMessageW(L"TaskbarCreated");
@@ -226,7 +224,7 @@ void TrayIcon::SetTip(const std::wstring& text) { WithRecord([&](auto& d) { PutT
 
 void TrayIcon::SetHint(const std::wstring& value)
 {
-    if (SameText(value, hint_))
+    if (value == hint_)
         return;
     hint_ = value;
     SetTip(hint_);
@@ -239,7 +237,7 @@ void TrayIcon::SetHint(const std::wstring& value)
 
 void TrayIcon::SetBalloonHint(const std::wstring& value)
 {
-    if (SameText(value, balloonHint_))
+    if (value == balloonHint_)
         return;
     balloonHint_ = value;
     WithRecord([&](auto& d) { PutText(d.szInfo, balloonHint_); });
@@ -248,7 +246,7 @@ void TrayIcon::SetBalloonHint(const std::wstring& value)
 
 void TrayIcon::SetBalloonTitle(const std::wstring& value)
 {
-    if (SameText(value, balloonTitle_))
+    if (value == balloonTitle_)
         return;
     balloonTitle_ = value;
     WithRecord([&](auto& d) { PutText(d.szInfoTitle, balloonTitle_); });
