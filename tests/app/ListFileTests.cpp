@@ -183,7 +183,7 @@ TEST(ListValue, SplitListLinesShowsRowsItTakesAndKeepsTheRest)
         {{L"Note", L"hand-written"}, nullptr},
         // Quotes go as the profile functions take them off one key's value.
         {{L"Item012", L"\"1\tEdit\tQuoted\tC:\\q.exe\tq\""}, L"1\tEdit\tQuoted\tC:\\q.exe\tq"},
-        {{L"Item013", L"\"1\tEdit\tHalf\tC:\\h.exe\t"}, L"0\tEdit\tHalf\tC:\\h.exe\t"},  // L"\"1" is no L"1"
+        {{L"Item013", L"\"1\tEdit\tHalf\tC:\\h.exe\t"}, L"0\tEdit\tHalf\tC:\\h.exe\t"},  // "\"1" is no "1"
     };
     std::vector<app::ListLine> lines;
     std::vector<std::wstring> shown, kept;

@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PathPair{L"C:\\Ｐrogram\\app.exe", L"C:\\Program\\app.exe", false},
                     PathPair{L"C:\\Ｐrogram\\app.exe", L"C:\\?rogram\\app.exe", false},
                     PathPair{L"C:\\Ｐrogram\\app.exe", L"C:\\ｐROGRAM\\APP.EXE", true},
-                    // A composed L"é" and L"e" with a combining accent are two spellings.
+                    // A composed "é" and "e" with a combining accent are two spellings.
                     PathPair{L"C:\\caf\u00E9.exe", L"C:\\cafe\u0301.exe", false}));
 
 struct Ending {
