@@ -5,12 +5,14 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "app/Journal.h"
 #include "app/ListFile.h"
 #include "app/WatchList.h"
+#include "inspect/PathRules.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/engine/EngineSupport.h"
 #include "util/IniFile.h"
@@ -200,6 +202,49 @@ TEST(AnyScriptProgram, IsRestartedFromAUtf16ListThatComesBackByteForByte)
         dog->Dog().Save();
         EXPECT_EQ(vktest::ReadFileBytes(SuiteListFile()), list);
     }
+}
+
+// The watchdog itself in a folder the code page cannot spell, under a name it cannot spell either:
+// it finds its list, journal and claim beside itself by its own path, a second start leaves the
+// first one the list, and the list comes back as it was at close.
+TEST(AnyScriptProgram, TheWatchdogInSuchAFolderKeepsItsListJournalAndClaimBesideIt)
+{
+    using namespace std::chrono_literals;
+    const vktest::CopiedProgram copy("감시 도구\\监控.exe", vktest::ProgramPath());
+    const std::string& exe = copy.Path();
+    ASSERT_FALSE(exe.empty());
+    const std::string list = vktest::ListFileOf(exe);
+    ASSERT_NE(list.find("감시 도구\\监控.ini"), std::string::npos) << list;
+    const std::string bytes =
+        Utf16File("[Item]\r\nItem001=1\tStatic\t오류 错误\tC:\\프로그램\\앱.exe\t\r\n[Settings]\r\nEvidence=0\r\n");
+    ASSERT_TRUE(vktest::WriteFileBytes(list, bytes));
+    const std::string journal = vktest::JournalFileOf(list);
+
+    vktest::ChildProcess first;
+    ASSERT_TRUE(first.Start(exe, {}));
+    ASSERT_TRUE(vktest::WaitFor([&] { return vktest::ReadFileBytes(journal).find("\tstarted\t") != std::string::npos; },
+                                20s));
+    ASSERT_TRUE(vktest::WaitFor([&] { return vktest::TopLevelWindowsOf(first.Id(), "VoktaForm").size() == 1; }, 10s));
+    EXPECT_NE(GetFileAttributesW(util::FromUtf8(vktest::ListLockFileOf(list)).c_str()), INVALID_FILE_ATTRIBUTES)
+        << "no claim beside the list";
+
+    // The second start finds the first one's claim by the same path, and leaves.
+    vktest::ChildProcess second;
+    ASSERT_TRUE(second.Start(exe, {}));
+    EXPECT_TRUE(second.WaitExit(30s)) << "a second watchdog runs on the same list";
+    EXPECT_TRUE(first.Running());
+
+    PostMessageW(vktest::TopLevelWindowsOf(first.Id(), "VoktaForm").at(0), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(first.WaitExit(20s));
+    EXPECT_EQ(vktest::ReadFileBytes(list), bytes) << "the list came back changed";
+    EXPECT_EQ(GetFileAttributesW(util::FromUtf8(vktest::ListLockFileOf(list)).c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::vector<vktest::JournalEntry> entries = vktest::ParseJournal(vktest::ReadFileBytes(journal));
+    std::vector<std::string> events;
+    for (const vktest::JournalEntry& e : entries)
+        events.push_back(e.event);
+    EXPECT_EQ(events, (std::vector<std::string>{"started", "exited"}));
+    ASSERT_FALSE(entries.empty());
+    EXPECT_TRUE(inspect::SamePath(util::FromUtf8(entries[0].program), util::FromUtf8(exe))) << entries[0].program;
 }
 
 }  // namespace
