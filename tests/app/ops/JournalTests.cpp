@@ -52,9 +52,9 @@ TEST(Journal, ARealRestartIsJournaledFromTheSignatureToTheNewProcess)
         EXPECT_EQ(journal[0].event, "started");
         for (size_t i = 1; i < journal.size(); ++i) {
             EXPECT_EQ(journal[i].time, "2026-12-15 12:00:00");
-            EXPECT_EQ(journal[i].program, Utf8Of(program.Path()));
+            EXPECT_EQ(journal[i].program, program.Path());
         }
-        EXPECT_EQ(journal[1].detail, Utf8Of(local + " Runtime Error 217"))
+        EXPECT_EQ(journal[1].detail, local + " Runtime Error 217")
             << "the line that holds the signature, tab as space";
         EXPECT_EQ(journal[1].detail.substr(0, cp936 ? 6 : 2), cp936 ? "\xE9\x94\x99\xE8\xAF\xAF" : "\xC3\xA4");
         EXPECT_EQ(journal[1].pid, "");
@@ -93,7 +93,7 @@ TEST(Journal, AStopThatFailsIsJournaledAndLaunchesNothing)
     EXPECT_EQ(dog.Events(), (std::vector<std::string>{"restart", "stop-failed"}));
     const JournalEntry* failed = dog.Last("stop-failed");
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->program, Utf8Of(program.Path()));
+    EXPECT_EQ(failed->program, program.Path());
     EXPECT_TRUE(first.Running());
     EXPECT_TRUE(program.Relaunches().empty());
     EXPECT_EQ(dog.Count(0), "1");
@@ -388,7 +388,7 @@ TEST(Alert, ACommandThatCannotBeFoundIsJournaledOnceWithTheReasonAndRestartsGoOn
                                                           "closed", "launched"}));
         const JournalEntry* failed = dog.Last("launch-failed");
         ASSERT_NE(failed, nullptr);
-        EXPECT_EQ(failed->program, Utf8Of(c.command));
+        EXPECT_EQ(failed->program, c.command);
         EXPECT_FALSE(failed->detail.empty());
         EXPECT_NE(failed->detail.find(c.reason), std::string::npos) << failed->detail;
     }

@@ -55,7 +55,7 @@ TEST(Metrics, AfterAScanARestartAndAPauseTheFileHoldsWhatTheyLeft)
     MainWindowFixture dog("[Settings]\r\nMetrics=" + folder.Path() + "\r\n");
     ASSERT_TRUE(WaitFor([&] { return !ReadFileBytes(file).empty(); })) << "written at the start";
     dog.AddRow("Static", signature, program.Path(), program.RelaunchParams("calm"));
-    const std::string labels = "program=\"" + app::MetricsLabel(Utf8Of(program.Path())) +
+    const std::string labels = "program=\"" + app::MetricsLabel(program.Path()) +
                                "\",class=\"Static\",signature=\"Error \\\"217\\\" \\\\x\"";
 
     dog.TickAt(At(12, 0, 0));
@@ -112,7 +112,7 @@ TEST(Metrics, AMemoryLimitShowsTheMemoryReadAndARowWithoutOneShowsNone)
     dog.AddRow("Static", "other", program.Path());
     dog.TickAt(At(12, 0, 0));
     const std::string text = ReadFileBytes(file);
-    const std::string row = "voktacheck_program_memory_bytes{program=\"" + app::MetricsLabel(Utf8Of(program.Path())) +
+    const std::string row = "voktacheck_program_memory_bytes{program=\"" + app::MetricsLabel(program.Path()) +
                             "\",class=\"Static\",signature=\"";
     const std::string bytes = Sample(text, row + "never\"}");
     ASSERT_FALSE(bytes.empty()) << text;

@@ -67,7 +67,6 @@ private:
     }
 };
 
-inline std::string Utf8Of(const std::string& text) { return app::Utf8(util::FromUtf8(text)); }
 // Bytes in the ANSI code page, as an ANSI window of a fixture holds them, in UTF-16.
 inline std::wstring FromCodePage(const std::string& ansi)
 {

@@ -53,7 +53,7 @@ TEST(StartInTray, TheTraySwitchStartsHiddenAndTheJournalTellsTheWholeRun)
         events.push_back(e.event);
     EXPECT_EQ(events, (std::vector<std::string>{"started", "restart", "closed", "launched", "exited"}));
     ASSERT_EQ(entries.size(), 5u);
-    EXPECT_EQ(entries[0].program, Utf8Of(exe));
+    EXPECT_EQ(entries[0].program, exe);
     EXPECT_EQ(entries[1].detail, "Runtime Error 217");
     EXPECT_EQ(entries[1].time.substr(17), "00") << "the restart is at second 0";
     EXPECT_EQ(entries[3].pid, std::to_string(program.Relaunches()[0].pid));
