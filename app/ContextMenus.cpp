@@ -3,7 +3,6 @@
 #include "app/Alert.h"
 #include "app/StartAtLogon.h"
 #include "res/TextIds.h"
-#include "util/Strings.h"
 #include "util/UiText.h"
 
 namespace app {

@@ -3,7 +3,6 @@
 #include "inspect/WindowQueries.h"
 #include "vcl/Dialogs.h"
 #include "res/TextIds.h"
-#include "util/Strings.h"
 #include "util/UiText.h"
 
 namespace app {

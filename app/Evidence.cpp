@@ -248,7 +248,7 @@ std::wstring EvidenceName(const SYSTEMTIME& time, std::wstring_view programPath,
     const std::wstring stamp = Digits(time.wYear, 4) + L'-' + Digits(time.wMonth, 2) + L'-' + Digits(time.wDay, 2) +
                                L'_' + Digits(time.wHour, 2) + L'-' + Digits(time.wMinute, 2) + L'-' +
                                Digits(time.wSecond, 2) + L'_';
-    return stamp + program + L"_" + util::FromUtf8(std::string(event.Word())) + L".png";
+    return stamp + program + L"_" + util::FromUtf8(event.Word()) + L".png";
 }
 
 bool IsEvidenceName(std::wstring_view name)

@@ -5,7 +5,6 @@
 #include "inspect/ProcessQueries.h"
 #include "inspect/UiaText.h"
 #include "inspect/WindowQueries.h"
-#include "util/Strings.h"
 
 namespace app {
 
@@ -22,10 +21,8 @@ void SystemPrograms::Forget()
 std::wstring SystemPrograms::ControlText(const WatchEntry& row)
 {
     drawnWindow_ = nullptr;
-    const std::wstring path = row.ProgramPath, className = row.ControlClass;
-    const std::wstring signature = row.Signature;
-    if (inspect::IsUiaClass(className)) {
-        inspect::UiaRead read = inspect::ReadUiaText(path, className, signature, &cache_);
+    if (inspect::IsUiaClass(row.ControlClass)) {
+        inspect::UiaRead read = inspect::ReadUiaText(row.ProgramPath, row.ControlClass, row.Signature, &cache_);
         textWindow_ = read.Window;
         drawnWindow_ = read.Window;
         if (!read.Answered) {
@@ -34,7 +31,7 @@ std::wstring SystemPrograms::ControlText(const WatchEntry& row)
         }
         return std::move(read.Text);
     }
-    return inspect::ReadControlText(path, className, signature, &cache_, &textWindow_);
+    return inspect::ReadControlText(row.ProgramPath, row.ControlClass, row.Signature, &cache_, &textWindow_);
 }
 
 bool SystemPrograms::Running(const std::wstring& programPath)

@@ -36,13 +36,11 @@ void ReadNumber(const std::function<std::wstring(std::wstring_view)>& reader, st
     value = *number;
 }
 
-bool SameWord(std::wstring_view a, std::wstring_view b) { return util::EqualIgnoringCase(a, b); }
-
 }  // namespace
 
 bool IsLanguageSetting(std::wstring_view value)
 {
-    return SameWord(value, kLanguageChinese) || SameWord(value, kLanguageEnglish);
+    return util::EqualIgnoringCase(value, kLanguageChinese) || util::EqualIgnoringCase(value, kLanguageEnglish);
 }
 
 bool IsAbsoluteFolderSetting(std::wstring_view value) { return inspect::IsAbsolutePath(value); }
@@ -77,7 +75,7 @@ Settings ReadSettings(const std::wstring& listFile)
     return ParseSettings([&](std::wstring_view key) {
         // Keys are found without regard to case, the first one counting, as the profile functions do.
         for (const auto& [name, value] : values) {
-            if (SameWord(name, key))
+            if (util::EqualIgnoringCase(name, key))
                 return value;
         }
         return std::wstring();
@@ -86,9 +84,9 @@ Settings ReadSettings(const std::wstring& listFile)
 
 util::UiLanguage ChooseUiLanguage(std::wstring_view setting, LANGID userUiLanguage)
 {
-    if (SameWord(setting, kLanguageChinese))
+    if (util::EqualIgnoringCase(setting, kLanguageChinese))
         return util::UiLanguage::Chinese;
-    if (SameWord(setting, kLanguageEnglish))
+    if (util::EqualIgnoringCase(setting, kLanguageEnglish))
         return util::UiLanguage::English;
     return PRIMARYLANGID(userUiLanguage) == LANG_CHINESE ? util::UiLanguage::Chinese : util::UiLanguage::English;
 }

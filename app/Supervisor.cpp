@@ -513,7 +513,6 @@ void Supervisor::Stop() noexcept
 void Supervisor::Proceed()
 {
     Restart& r = *restart_;
-    const std::wstring program = r.Path;
     switch (r.Next) {
     case Stage::Begin:
         // The reporter holding the crashed program goes first: it would outlive the kill.
@@ -532,16 +531,16 @@ void Supervisor::Proceed()
             programs_.Kill(r.Path);
             return WaitThen(Stage::AfterKill);
         }
-        reporter_.Report("closed", program, {}, Extras(r.Row));
+        reporter_.Report("closed", r.Path, {}, Extras(r.Row));
         break;
     case Stage::AfterKill:
         if (programs_.Running(r.Path)) {
             if (WatchRow* row = rows_.Find(r.Row))
                 row->Running = true;
-            reporter_.Report("stop-failed", program, {}, Extras(r.Row));
+            reporter_.Report("stop-failed", r.Path, {}, Extras(r.Row));
             return Finish(RestartOutcome::StopFailed);
         }
-        reporter_.Report("killed", program, {}, Extras(r.Row));
+        reporter_.Report("killed", r.Path, {}, Extras(r.Row));
         break;
     case Stage::Launch:
         break;
@@ -559,9 +558,9 @@ void Supervisor::Proceed()
     }
     if (launched.Started) {
         extras.ProcessId = launched.ProcessId;
-        reporter_.Report("launched", program, {}, extras);
+        reporter_.Report("launched", r.Path, {}, extras);
     } else {
-        reporter_.Report("launch-failed", program, launched.Error, extras);
+        reporter_.Report("launch-failed", r.Path, launched.Error, extras);
     }
     Finish(launched.Started ? RestartOutcome::Restarted : RestartOutcome::LaunchFailed);
 }

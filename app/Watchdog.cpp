@@ -11,7 +11,6 @@
 #include "vcl/Forms.h"
 #include "util/Digits.h"
 #include "util/IniFile.h"
-#include "util/Strings.h"
 #include "util/UiText.h"
 
 namespace app {

@@ -5,7 +5,6 @@
 #include "util/MessageFilter.h"
 #include "util/Platform.h"
 #include "vcl/Forms.h"
-#include "util/Strings.h"
 
 namespace tray {
 

@@ -62,17 +62,22 @@ bool DecodeFile(const std::string& bytes, FileForm form, std::wstring& text)
     return true;
 }
 
+// The form a file's first bytes say it is in.
+FileForm FormOfBytes(std::string_view bytes)
+{
+    if (bytes.starts_with(kUtf16Mark))
+        return FileForm::Utf16;
+    if (bytes.starts_with(kUtf8Mark))
+        return FileForm::Utf8;
+    return FileForm::Ansi;
+}
+
 }  // namespace
 
 FileForm FormOfFile(const std::wstring& fileName)
 {
     bool ok = false;
-    const std::string start = ReadBytes(fileName, 3, ok);
-    if (start.compare(0, 2, kUtf16Mark) == 0)
-        return FileForm::Utf16;
-    if (start == kUtf8Mark)
-        return FileForm::Utf8;
-    return FileForm::Ansi;
+    return FormOfBytes(ReadBytes(fileName, 3, ok));
 }
 
 bool SpelledInAnsi(std::wstring_view wide)
@@ -95,7 +100,7 @@ bool CopyAsUtf16(const std::wstring& from, const std::wstring& to)
     bool ok = false;
     const std::string bytes = ReadBytes(from, MAXDWORD, ok);
     std::wstring text;
-    if (!ok || !DecodeFile(bytes, FormOfFile(from), text))
+    if (!ok || !DecodeFile(bytes, FormOfBytes(bytes), text))
         return false;
     const FileHandle file(CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -59,5 +59,4 @@ std::optional<int> WholeNumber(std::wstring_view text)
     return static_cast<int>(n);
 }
 
-
 }  // namespace util

@@ -292,7 +292,6 @@ void TWinControl::SetCaption(std::wstring_view caption)
     SetWindowTextW(hwnd_, std::wstring(caption).c_str());
 }
 
-
 int TWinControl::AddHook(TMessageHook hook)
 {
     hooks_.push_back({nextHookId_, std::move(hook)});

@@ -794,7 +794,7 @@ TEST_F(ListFileTest, AListHeldTheWholeStartIsNeverWrittenOver)
     EXPECT_NE(form->Tray->Hint().find(L"\n监控列表无法读取"), std::wstring::npos);
     const std::string reason = app::Utf8(app::SystemErrorText(ERROR_SHARING_VIOLATION));
     const std::string journal = vktest::ReadFileBytes(vktest::JournalFileOf(SuiteListFile()));
-    EXPECT_NE(journal.find("\tlist-unreadable\t" + app::Utf8(util::FromUtf8(SuiteListFile())) + "\t" + reason + "\t"),
+    EXPECT_NE(journal.find("\tlist-unreadable\t" + SuiteListFile() + "\t" + reason + "\t"),
               std::string::npos)
         << journal;
 

@@ -128,7 +128,7 @@ public:
         const std::string path = util::Utf8(widePath);
         Step("Picture");
         pictures.push_back(std::string(event.Word()) + " " + path + " " + std::to_string(static_cast<int>(sight)));
-        return picturesOff ? std::wstring() : L"picture-" + util::FromUtf8(std::string(event.Word())) + L".png";
+        return picturesOff ? std::wstring() : L"picture-" + util::FromUtf8(event.Word()) + L".png";
     }
     // Waits on the program's processes when there are some.
     bool AwaitRunning(const std::wstring& widePath) override
